@@ -3,6 +3,8 @@
 # holds headers only. Headers are included as "folder/name.h".
 function(kalvoro_library folder)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  # app/program_end.cpp is built into kalvoro_shell (see the top-level file).
+  list(FILTER _sources EXCLUDE REGEX "/app/program_end\\.cpp$")
   set(_target kalvoro_${folder})
   set(_deps)
   foreach(_d IN LISTS ARGN)
