@@ -1,0 +1,68 @@
+// File channels addressed by unit number, with the record semantics of
+// Fortran sequential formatted files: read a record padded to a width, step
+// back one record, rewind, write a record with or without carriage control.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kalvoro::textio {
+
+enum class OpenMode {
+  READ_ONLY,       // an existing file, never written
+  NEW_OR_REPLACE,  // created, or emptied when it exists
+  APPEND,          // created when missing, positioned at its end
+  READ_WRITE,      // an existing file, or a new one, positioned at its start, not emptied
+  SCRATCH,         // a nameless temporary file, gone when closed and at process end
+};
+
+// What a read returns.
+enum class ReadResult {
+  OK,
+  END_OF_FILE,
+  ERROR,  // the channel is not open, or the system reported a read failure
+};
+
+// Opens path on unit (closing whatever the unit had open). carriage_control
+// makes every record written lose its first character, which says where the
+// record starts: blank or any other character a new line, "0" one empty line
+// first, "1" a new page, "+" over the current line; lines end in CR LF and
+// the last line feed is written at close. Without it, each record is written
+// as it is, one line per record, ending in LF. Returns false, with the unit
+// left closed, when the file cannot be opened in that mode.
+bool open(int unit, const std::string& path, OpenMode mode, bool carriage_control = false);
+
+// Unit 6 is the console: it is always open for writing and never closed.
+bool is_open(int unit);
+// The path a unit was opened with (empty for scratch files and the console).
+std::string path_of(int unit);
+// Flushes and closes; a scratch file is deleted. Closing a closed unit does nothing.
+void close(int unit);
+// Flushes and closes every open unit (the program end).
+void close_all();
+void flush(int unit);
+
+// Back to the first record.
+void rewind(int unit);
+// Back to the start of the record before the current position (nothing at the
+// first record). After a read that met the end of the file the position is the
+// end of the file, so a step back goes to the start of the last record.
+void backspace(int unit);
+
+// Byte position of the next record and a jump to one returned by it, for
+// callers that remember where a record started.
+std::int64_t tell(int unit);
+bool seek(int unit, std::int64_t position);
+
+// Reads the next record into line, exactly width characters: a shorter record
+// is padded with blanks, characters beyond width are not seen. A trailing CR
+// is dropped, so files with LF and CR LF line ends read alike. width < 0 gives
+// the whole record unpadded.
+ReadResult read_record(int unit, std::string& line, int width);
+
+// Writes one record (see open for carriage control). Returns false when the
+// unit is not open for writing or the system reports a failure.
+bool write_record(int unit, std::string_view record);
+
+}  // namespace kalvoro::textio

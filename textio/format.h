@@ -1,0 +1,93 @@
+// Formatted output of record layouts: In, Fw.d, An, nX, quoted literals and
+// "/", with Fortran's rules for fields too narrow for their value.
+//
+//   fmt(I(ISEQ, 6), I(H, 4), X(1), F(TWOTHETA, 7, 2), "   1")
+//
+// builds one record the way the layout (I6, I4, 1X, F7.2, "   1") does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvoro::textio {
+
+// Iw: an integer right-aligned in w columns; w asterisks when it does not fit.
+struct I {
+  long long value;
+  int w;
+};
+// Fw.d: a real in w columns with d decimals, rounded from the exact binary
+// value; w asterisks when it does not fit. Fortran's details are kept: Fw.0
+// keeps its decimal point ("999999."), a value that rounds to zero prints
+// without a sign, and the leading zero before the point is dropped when the
+// field is one short for it (F7.5 of -0.0005 is "-.00050").
+struct F {
+  double value;
+  int w;
+  int d;
+};
+// Ew.d: a real as 0.ddddE+xx in w columns (used where a layout asks for it).
+struct E {
+  double value;
+  int w;
+  int d;
+};
+// An: the text's first n characters, or the text followed by blanks to n.
+// n = 0 is a plain A: the text as it stands.
+struct A {
+  std::string_view text;
+  int n = 0;
+};
+// nX: n blanks.
+struct X {
+  int n;
+};
+// "/": ends the current record and starts the next (only in records()).
+struct Slash {};
+inline constexpr Slash SLASH{};
+
+std::string format_I(long long value, int w);
+std::string format_F(double value, int w, int d);
+std::string format_E(double value, int w, int d);
+std::string format_A(std::string_view text, int n);
+
+namespace detail {
+inline void put(std::vector<std::string>& r, const I& x) { r.back() += format_I(x.value, x.w); }
+inline void put(std::vector<std::string>& r, const F& x) { r.back() += format_F(x.value, x.w, x.d); }
+inline void put(std::vector<std::string>& r, const E& x) { r.back() += format_E(x.value, x.w, x.d); }
+inline void put(std::vector<std::string>& r, const A& x) { r.back() += format_A(x.text, x.n); }
+inline void put(std::vector<std::string>& r, const X& x) { r.back().append(static_cast<std::size_t>(x.n), ' '); }
+inline void put(std::vector<std::string>& r, const Slash&) { r.emplace_back(); }
+inline void put(std::vector<std::string>& r, std::string_view literal) { r.back() += literal; }
+inline void put(std::vector<std::string>& r, const char* literal) { r.back() += literal; }
+inline void put(std::vector<std::string>& r, const std::string& literal) { r.back() += literal; }
+}  // namespace detail
+
+// The records of a layout; each SLASH ends one and starts the next, so a
+// layout that begins or ends with "/" gives an empty first or last record.
+template <class... Items>
+std::vector<std::string> records(const Items&... items) {
+  std::vector<std::string> r(1);
+  (detail::put(r, items), ...);
+  return r;
+}
+
+// One record of a layout without "/".
+template <class... Items>
+std::string fmt(const Items&... items) {
+  std::vector<std::string> r(1);
+  (detail::put(r, items), ...);
+  return r.front();
+}
+
+bool write_records(int unit, const std::vector<std::string>& recs);
+
+// Writes the records of a layout to a unit; false when a write failed.
+template <class... Items>
+bool write(int unit, const Items&... items) {
+  return write_records(unit, records(items...));
+}
+
+}  // namespace kalvoro::textio
