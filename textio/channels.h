@@ -37,11 +37,12 @@ bool open(int unit, const std::string& path, OpenMode mode, bool carriage_contro
 bool is_open(int unit);
 // The path a unit was opened with (empty for scratch files and the console).
 std::string path_of(int unit);
-// Flushes and closes; a scratch file is deleted. Closing a closed unit does nothing.
-void close(int unit);
-// Flushes and closes every open unit (the program end).
+// Flushes and closes; a scratch file is deleted. Closing a closed unit does
+// nothing. False when the system reported a failure writing what was buffered.
+bool close(int unit);
+// Flushes and closes every open unit (the program end; also run at process exit).
 void close_all();
-void flush(int unit);
+bool flush(int unit);
 
 // Back to the first record.
 void rewind(int unit);

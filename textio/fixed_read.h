@@ -17,6 +17,7 @@ namespace kalvoro::textio {
 
 // Parses one numeric field's text; false when it is not a number of that kind.
 bool parse_int_field(std::string_view field, std::int64_t& value);
+bool parse_real_field(std::string_view field, int d, float& value);
 bool parse_real_field(std::string_view field, int d, double& value);
 
 class Fields {

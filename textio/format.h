@@ -19,10 +19,11 @@ struct I {
   int w;
 };
 // Fw.d: a real in w columns with d decimals, rounded from the exact binary
-// value; w asterisks when it does not fit. Fortran's details are kept: Fw.0
-// keeps its decimal point ("999999."), a value that rounds to zero prints
-// without a sign, and the leading zero before the point is dropped when the
-// field is one short for it (F7.5 of -0.0005 is "-.00050").
+// value (ties to even, as gfortran does); w asterisks when it does not fit.
+// Fortran's details are kept: Fw.0 keeps its decimal point ("999999."), a
+// negative zero prints as zero (a small negative value keeps its sign:
+// F5.2 of -0.001 is "-0.00"), and the leading zero before the point is
+// dropped when the field is one short for it (F7.5 of -0.0005 is "-.00050").
 struct F {
   double value;
   int w;

@@ -45,9 +45,10 @@ class ListRead {
   ListStatus status() const { return status_; }
 
  private:
-  // Positions at the next value; false (status set) when there is none.
+  // The next value's text; false when the read cannot give one (status set,
+  // or the read was ended by "/"). null_value: the item keeps its value.
   bool next_token(std::string& token, bool& null_value);
-  bool fill();
+  bool next_record();
 
   int unit_ = 0;
   bool from_unit_ = false;
@@ -56,6 +57,9 @@ class ListRead {
   bool have_record_ = false;
   bool ended_by_slash_ = false;
   bool after_value_ = false;
+  int repeat_left_ = 0;          // values still to come from an "r*c" item
+  std::string repeat_token_;
+  bool repeat_null_ = false;
   ListStatus status_ = ListStatus::OK;
 };
 

@@ -1,0 +1,91 @@
+// Formatted output: every expected string below was printed by gfortran 12
+// with the same edit descriptor (write(*,'(F5.2)') 0.125 and so on), except
+// the negative zero, which prints as zero here as the original Windows
+// compiler did by default.
+#include <gtest/gtest.h>
+
+#include "textio/format.h"
+
+namespace kt = kalvoro::textio;
+
+struct FCase {
+  float value;
+  int w, d;
+  const char* expected;
+};
+
+TEST(FormatF, MatchesFortranEditDescriptor) {
+  const FCase cases[] = {
+      {0.125f, 5, 2, " 0.12"},        // exact tie: to even, like gfortran
+      {0.375f, 5, 2, " 0.38"},
+      {-0.001f, 5, 2, "-0.00"},       // a small negative keeps its sign
+      {-0.0f, 5, 1, "  0.0"},         // negative zero prints as zero
+      {-0.0005f, 7, 5, "-.00050"},    // leading zero dropped to fit
+      {-0.0005f, 8, 5, "-0.00050"},
+      {999999.0f, 7, 0, "999999."},   // F7.0 keeps its point
+      {0.4f, 5, 0, "   0."},
+      {0.5f, 4, 2, "0.50"},
+      {0.5f, 3, 2, ".50"},
+      {-0.5f, 3, 2, "***"},           // even without the zero it is too wide
+      {1234.5f, 6, 2, "******"},
+      {2.5e-4f, 8, 3, "   0.000"},
+      {0.00005f, 8, 4, "  0.0000"},   // 0.00005f is just below 5e-5
+      {16777217.0f, 10, 3, "**********"},
+      {0.25f, 6, 1, "   0.2"},
+      {0.35f, 6, 1, "   0.3"},        // 0.35f is 0.3499999...
+      {-0.05f, 4, 1, "-0.1"},         // -0.05f is -0.0500000007...
+      {0.0f, 2, 1, ".0"},
+      {-12.345f, 8, 3, " -12.345"},
+      {123.456f, 12, 4, "    123.4560"},
+  };
+  for (const FCase& c : cases)
+    EXPECT_EQ(kt::format_F(c.value, c.w, c.d), c.expected) << "F" << c.w << "." << c.d << " of " << c.value;
+}
+
+TEST(FormatF, NonFiniteValues) {
+  EXPECT_EQ(kt::format_F(1.0 / 0.0, 8, 2), "Infinity");
+  EXPECT_EQ(kt::format_F(-1.0 / 0.0, 6, 2), "  -Inf");
+  EXPECT_EQ(kt::format_F(0.0 / 0.0, 6, 2), "   NaN");
+  EXPECT_EQ(kt::format_F(0.0 / 0.0, 2, 0), "**");
+}
+
+TEST(FormatI, RightAlignedOrAsterisks) {
+  EXPECT_EQ(kt::format_I(-999, 4), "-999");
+  EXPECT_EQ(kt::format_I(12345, 4), "****");
+  EXPECT_EQ(kt::format_I(-1000, 4), "****");
+  EXPECT_EQ(kt::format_I(0, 3), "  0");
+  EXPECT_EQ(kt::format_I(99999999, 8), "99999999");
+}
+
+TEST(FormatE, MatchesFortranEditDescriptor) {
+  EXPECT_EQ(kt::format_E(1234.5678f, 12, 4), "  0.1235E+04");
+  EXPECT_EQ(kt::format_E(-1234.5678f, 10, 4), "-.1235E+04");
+  EXPECT_EQ(kt::format_E(0.0, 12, 4), "  0.0000E+00");
+  EXPECT_EQ(kt::format_E(1.0e-5, 11, 3), "  0.100E-04");
+  EXPECT_EQ(kt::format_E(1.0e120, 11, 3), "  0.100+121");
+}
+
+TEST(FormatA, TruncatesOrPads) {
+  EXPECT_EQ(kt::format_A("BACKGROUND", 4), "BACK");
+  EXPECT_EQ(kt::format_A("ETA", 6), "ETA   ");
+  EXPECT_EQ(kt::format_A("as it stands", 0), "as it stands");
+}
+
+TEST(Layout, ItemsFillRecordsAndSlashesSplitThem) {
+  using kt::A;
+  using kt::F;
+  using kt::I;
+  using kt::SLASH;
+  using kt::X;
+  // (3I4, 1X, F7.2, "   1")
+  EXPECT_EQ(kt::fmt(I{1, 4}, I{-2, 4}, I{13, 4}, X{1}, F{123.456f, 7, 2}, "   1"),
+            "   1  -2  13  123.46   1");
+  // (/, " TITLE: ", A10, /) gives an empty record on either side.
+  const auto r = kt::records(SLASH, " TITLE: ", A{"SUCROSE", 10}, SLASH);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0], "");
+  EXPECT_EQ(r[1], " TITLE: SUCROSE   ");
+  EXPECT_EQ(r[2], "");
+  // "//" makes an empty record between two.
+  EXPECT_EQ(kt::records("A", SLASH, SLASH, "B").size(), 3u);
+}
