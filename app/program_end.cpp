@@ -1,12 +1,68 @@
-// The program end and the working message (being built).
+// The program end and the working message.
 #include "app/program_end.h"
 
-#include <cstdlib>
+#include "data/defaults_file.h"
+#include "data/records.h"
+#include "platform/gino.h"
+#include "platform/kit.h"
+#include "platform/transcript.h"
+#include "textio/channels.h"
 
 namespace kalvoro {
 
-void END_PROGRAM(std::string_view, std::int32_t) { std::exit(0); }
+namespace {
+constexpr std::size_t END_TEXT_LENGTH = 60;
+}
 
-void WORKING_WINDOW(std::int32_t) {}
+std::string END_PROGRAM_TEXT(std::string_view message, std::int32_t length) {
+  std::size_t n = length < 0 ? 0 : static_cast<std::size_t>(length);
+  if (n > message.size()) n = message.size();
+  if (n > END_TEXT_LENGTH) n = END_TEXT_LENGTH;
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(message[i]);
+    if (c < 32 || c > 122) break;
+    text += static_cast<char>(c);
+  }
+  text.resize(END_TEXT_LENGTH, ' ');
+  return text;
+}
+
+int END_PROGRAM_STATUS(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  text = end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+  return text.empty() || text == " END OF PROGRAM" ? 0 : 1;
+}
+
+void END_PROGRAM(std::string_view message, std::int32_t length) {
+  std::string text = END_PROGRAM_TEXT(message, length);
+  std::size_t end = text.find_last_not_of(' ');
+  std::string shown = end == std::string::npos ? std::string() : text.substr(0, end + 1);
+  // A run is empty only when its first character is outside the range; a
+  // message of blanks is still shown.
+  bool has_text = length > 0 && !message.empty() && static_cast<unsigned char>(message[0]) >= 32 &&
+                  static_cast<unsigned char>(message[0]) <= 122;
+  if (has_text) gmDisplayErrorBox("Kalvoro", shown);
+  WRITE_DEFAULTS();
+  gmCloseMenu();
+  GCLOSEDEVICE();
+  GCLOSEGINO();
+  textio::close_all();
+  int status = END_PROGRAM_STATUS(shown);
+  platform::transcript_line("end " + std::to_string(status) + " " + platform::quoted(shown));
+  throw ProgramEnded{status, shown};
+}
+
+void WORKING_WINDOW(std::int32_t on) {
+  int32 working = WIDGETS.WIDGET_ID(6, 60);
+  if (working == 0) return;
+  if (on == 1) {
+    gmDrawWindow(working);
+    gmSetActiveWindow(working);
+  } else {
+    gmRemoveWindow(working);
+    gmSetActiveWindow(WIDGETS.MASTER_WINDOW);
+  }
+}
 
 }  // namespace kalvoro

@@ -2,16 +2,41 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kalvoro {
 
-// Shows the message (its leading run of printable characters, at most 60) in
-// an error box, rewrites the defaults file, closes the kit and ends the run.
-// Never returns.
-[[noreturn]] void END_PROGRAM(std::string_view message, std::int32_t length);
+// How the run ends: END_PROGRAM does its work (box, defaults file, kit and
+// graphics closed, every file channel flushed and closed) and then throws this.
+// main() catches it and returns status from the process; a test catches it to
+// check the end. It deliberately derives from nothing, so that no
+// catch (const std::exception&) swallows it: let it through any catch (...).
+struct ProgramEnded {
+  int status = 0;        // 0 for the normal end, 1 for every fatal error
+  std::string message;   // the message as shown (its leading printable run), blanks trimmed at the right
+};
 
-// on = 1 shows the working window; any other value hides it.
+// The text END_PROGRAM shows: the leading run of characters with codes 32 to
+// 122, at most 60 (and at most length of them), blank-padded to 60.
+std::string END_PROGRAM_TEXT(std::string_view message, std::int32_t length);
+
+// Exit status of a message as END_PROGRAM cut it: 0 for an empty message and
+// for " END OF PROGRAM" (the user's own end), 1 for every other message.
+int END_PROGRAM_STATUS(std::string_view text);
+
+// Shows the message (its leading printable run, at most 60 characters) in an
+// error box titled "Kalvoro" when not empty, rewrites the defaults file,
+// closes the kit, the graphics layer and every file, and ends the run by
+// throwing ProgramEnded. Never returns.
+[[noreturn]] void END_PROGRAM(std::string_view message, std::int32_t length);
+[[noreturn]] inline void END_PROGRAM(std::string_view message) {
+  END_PROGRAM(message, static_cast<std::int32_t>(message.size()));
+}
+
+// on = 1 shows the working window and makes it active; any other value hides
+// it and makes the master window active. Nothing happens to a window that does
+// not exist (identifier 0).
 void WORKING_WINDOW(std::int32_t on);
 
 }  // namespace kalvoro

@@ -1,0 +1,249 @@
+// The widget model: look-ups, enquiries for back ends and tests, and the user
+// actions that turn into callback codes.
+#include "platform/model.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/backend.h"
+#include "platform/model_state.h"
+#include "platform/transcript.h"
+
+namespace kalvoro::platform {
+
+namespace detail {
+
+State& state() {
+  static State s;
+  return s;
+}
+
+Widget* get(int32 id) {
+  auto& w = state().widgets;
+  if (id <= 0 || id > static_cast<int32>(w.size())) return nullptr;
+  return &w[static_cast<std::size_t>(id - 1)];
+}
+
+int32 add(Widget widget) {
+  auto& w = state().widgets;
+  widget.id = static_cast<int32>(w.size()) + 1;
+  w.push_back(std::move(widget));
+  return w.back().id;
+}
+
+void set_shown(Widget& window, bool shown) {
+  if (window.shown == shown) {
+    if (shown && backend()) backend()->window_changed(window.id);
+    return;
+  }
+  window.shown = shown;
+  transcript_line(std::string(shown ? "show " : "hide ") + quoted(window.label));
+  if (backend()) backend()->window_changed(window.id);
+}
+
+}  // namespace detail
+
+using detail::get;
+using detail::state;
+
+namespace {
+
+WidgetLocator g_locator = nullptr;
+
+bool is_window(Kind k) { return k == Kind::MASTER_WINDOW || k == Kind::DIALOGUE; }
+
+void queue(int32 code) { state().waiting.push_back({code, false}); }
+
+}  // namespace
+
+const char* kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::NONE: return "nothing";
+    case Kind::MASTER_WINDOW: return "master window";
+    case Kind::DIALOGUE: return "dialogue";
+    case Kind::STATUS_BAR: return "status bar";
+    case Kind::ICON: return "icon";
+    case Kind::PUSH_BUTTON: return "push button";
+    case Kind::TEXT_ENTRY: return "text entry";
+    case Kind::VALUE_ENTRY: return "value entry";
+    case Kind::TOGGLE: return "toggle";
+    case Kind::RADIO_BOX: return "radio box";
+    case Kind::LIST_BOX: return "list box";
+    case Kind::MENU_BAR: return "menu bar";
+    case Kind::MENU_TITLE: return "menu title";
+    case Kind::PULLDOWN: return "pull-down menu";
+    case Kind::MENU_ENTRY: return "menu entry";
+    case Kind::MENU_SEPARATOR: return "menu separator";
+    case Kind::GRAPHICS_FRAME: return "graphics frame";
+  }
+  return "?";
+}
+
+void reset() {
+  detail::State& s = state();
+  s = detail::State();
+}
+
+const Widget* find(int32 id) { return get(id); }
+const std::vector<Widget>& widgets() { return state().widgets; }
+int32 master_window() { return state().master; }
+int32 active_window() { return state().active; }
+bool kit_open() { return state().kit_open; }
+
+int32 window_of(int32 id) {
+  // Parents always have smaller ids, so the walk ends.
+  for (const Widget* w = get(id); w; w = get(w->parent)) {
+    if (is_window(w->kind)) return w->id;
+    if (w->parent >= w->id) break;
+  }
+  return 0;
+}
+
+std::string shown_value(const Widget& widget) {
+  int decimals = widget.decimals < 0 ? 0 : (widget.decimals > 9 ? 9 : widget.decimals);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(widget.value));
+  std::string s = buf;
+  if (s == "-0" || (s.size() > 2 && s.compare(0, 3, "-0.") == 0 && s.find_first_not_of("-0.") == std::string::npos))
+    s.erase(0, 1);  // no minus sign on a value that shows as zero
+  return s;
+}
+
+bool usable(int32 id) {
+  const Widget* w = get(id);
+  if (!w || !state().kit_open) return false;
+  for (const Widget* p = w; p; p = get(p->parent)) {
+    if (p->status != 1) return false;
+    if (is_window(p->kind)) return p->shown;
+    if (p->parent >= p->id) break;
+  }
+  return false;
+}
+
+int32 window_titled(std::string_view title) {
+  for (const Widget& w : state().widgets)
+    if (is_window(w.kind) && w.label == title) return w.id;
+  return 0;
+}
+
+int32 widget_labelled(int32 window, std::string_view label) {
+  int32 found = 0;
+  for (const Widget& w : state().widgets) {
+    if (w.id == window || window_of(w.id) != window) continue;
+    bool match = (w.kind == Kind::TEXT_ENTRY && !w.editable) ? w.text == label : w.label == label;
+    if (!match || w.kind == Kind::PULLDOWN) continue;
+    if (usable(w.id)) return w.id;  // of two widgets sharing a label, the one in view
+    if (!found) found = w.id;
+  }
+  return found;
+}
+
+int32 widget_with_code(int32 code) {
+  if (code == 0) return 0;
+  int32 found = 0;
+  for (const Widget& w : state().widgets) {
+    if (w.code != code || is_window(w.kind)) continue;
+    if (usable(w.id)) return w.id;
+    if (!found) found = w.id;
+  }
+  return found;
+}
+
+int32 menu_entry(std::string_view title, std::string_view entry) {
+  for (const Widget& t : state().widgets) {
+    if (t.kind != Kind::MENU_TITLE || t.label != title) continue;
+    for (const Widget& e : state().widgets) {
+      if (e.kind != Kind::MENU_ENTRY || e.label != entry) continue;
+      const Widget* pull = get(e.parent);
+      if (pull && pull->kind == Kind::PULLDOWN && pull->parent == t.id) return e.id;
+    }
+  }
+  return 0;
+}
+
+int32 timer_code() { return state().timer_code; }
+int32 timer_interval() { return state().timer_interval; }
+bool tick_waiting() { return state().tick_waiting; }
+
+const std::vector<BoxRecord>& boxes() { return state().boxes; }
+void clear_boxes() { state().boxes.clear(); }
+
+bool press(int32 id) {
+  Widget* w = get(id);
+  if (!w || !usable(id)) return false;
+  if (w->kind != Kind::PUSH_BUTTON && w->kind != Kind::MENU_ENTRY) return false;
+  if (w->code != 0) queue(w->code);
+  return true;
+}
+
+bool type_text(int32 id, std::string_view text, bool confirm) {
+  Widget* w = get(id);
+  if (!w || w->kind != Kind::TEXT_ENTRY || !w->editable || !usable(id)) return false;
+  if (w->chars > 0 && text.size() > static_cast<std::size_t>(w->chars)) text = text.substr(0, w->chars);
+  w->text = std::string(text);
+  if (confirm && w->code != 0) queue(w->code);
+  return true;
+}
+
+bool type_value(int32 id, float value, bool confirm) {
+  Widget* w = get(id);
+  if (!w || w->kind != Kind::VALUE_ENTRY || !w->editable || !usable(id) || !std::isfinite(value)) return false;
+  w->value = value;
+  if (confirm && w->code != 0) queue(w->code);
+  return true;
+}
+
+namespace detail {
+// Radio exclusivity, shared by the program-side set and the user's switch.
+void set_toggle(Widget& t, int32 state_) {
+  t.state = state_ != 0 ? 1 : 0;
+  Widget* box = get(t.parent);
+  if (t.state == 1 && box && box->kind == Kind::RADIO_BOX) {
+    for (Widget& other : state().widgets)
+      if (other.kind == Kind::TOGGLE && other.parent == box->id && other.id != t.id) other.state = 0;
+  }
+}
+}  // namespace detail
+
+bool switch_toggle(int32 id, int32 new_state) {
+  Widget* w = get(id);
+  if (!w || w->kind != Kind::TOGGLE || !usable(id)) return false;
+  new_state = new_state != 0 ? 1 : 0;
+  Widget* box = get(w->parent);
+  // A radio toggle that is on cannot be switched off by the user: another is chosen instead.
+  if (box && box->kind == Kind::RADIO_BOX && new_state == 0 && w->state == 1) return false;
+  bool changed = w->state != new_state;
+  detail::set_toggle(*w, new_state);
+  if (changed && w->code != 0) queue(w->code);
+  return true;
+}
+
+bool choose_entry(int32 id, int32 entry) {
+  Widget* w = get(id);
+  if (!w || w->kind != Kind::LIST_BOX || !usable(id)) return false;
+  if (entry < 1 || entry > static_cast<int32>(w->entries.size())) return false;
+  w->chosen = entry;
+  return true;
+}
+
+bool close_window(int32 id) {
+  Widget* w = get(id);
+  if (!w || !is_window(w->kind) || !w->shown || !state().kit_open) return false;
+  if (w->kind == Kind::MASTER_WINDOW) queue(-1);
+  return true;
+}
+
+bool timer_tick() {
+  detail::State& s = state();
+  if (s.timer_code == 0 || s.tick_waiting) return false;
+  s.tick_waiting = true;
+  s.waiting.push_back({s.timer_code, true});
+  return true;
+}
+
+bool event_waiting() { return !state().waiting.empty(); }
+
+void set_widget_locator(WidgetLocator locate) { g_locator = locate; }
+int32 locate_widget(int32 group, int32 index) { return g_locator ? g_locator(group, index) : 0; }
+
+}  // namespace kalvoro::platform
