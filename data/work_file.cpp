@@ -1,0 +1,350 @@
+// Reading and writing reflection files in the Standard layout, and loading
+// the current reflection from the work file.
+#include "data/work_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/program_end.h"
+#include "platform/kit.h"
+#include "textio/channels.h"
+#include "textio/fixed_read.h"
+#include "textio/format.h"
+#include "textio/list_read.h"
+#include "textio/text.h"
+
+namespace kalvoro {
+namespace {
+
+using textio::A;
+using textio::F;
+using textio::I;
+using textio::ReadResult;
+
+// The loader's degrees per radian for the alpha1/alpha2 separation.
+constexpr float DEG_PER_RAD_LOADER = 57.29578f;
+
+// Counts are written as I8: the writer brings the largest below this.
+constexpr int32 COUNT_LIMIT = 100000000;
+
+// Every record is read as 120 columns; nothing the layout uses lies beyond.
+constexpr std::size_t RECORD_WIDTH = 120;
+
+// "DATA" in the first four columns, any case ("data", "Data" are found too).
+bool is_data_line(std::string_view line) {
+  if (line.size() < 4) return false;
+  return textio::to_upper(line.substr(0, 4)) == WORK_FILE_RECORDS::DATA;
+}
+
+// Column c (1-based) of a record, blank beyond its end.
+char column(std::string_view line, std::size_t c) { return c <= line.size() ? line[c - 1] : ' '; }
+
+// Reads the next record whole, cut to the columns the readers look at.
+ReadResult read_line(int unit, std::string& line) {
+  const ReadResult r = textio::read_record(unit, line, -1);
+  if (r == ReadResult::OK && line.size() > RECORD_WIDTH) line.resize(RECORD_WIDTH);
+  return r;
+}
+
+// The fields of one "R" record.
+struct ReflectionRecord {
+  int32 ISEQ = 0;
+  Vec<int32, 3> HKL;
+  Vec<float, 4> ANGLES;
+  int32 NSTEPS = 0;
+  float STEP = 0;
+  float TIME_FACTOR = 0;
+  int32 STD_INDEX = 0;
+  char TYPE = ' ';
+};
+
+// Takes the fields of a reflection record by their columns. A field that is
+// not a number, or a step count the 500-entry arrays cannot hold, makes the
+// record unreadable (the record is then not taken at all).
+bool parse_reflection(std::string_view line, ReflectionRecord& r) {
+  textio::Fields f(line);
+  r.ISEQ = f.i(2, 7);
+  r.HKL(1) = f.i(8, 11);
+  r.HKL(2) = f.i(12, 15);
+  r.HKL(3) = f.i(16, 19);
+  (void)f.f(20, 29, 4);  // spare real, written as 0.0 and not used
+  r.ANGLES(1) = f.f(30, 39, 4);
+  r.ANGLES(2) = f.f(40, 49, 4);
+  r.ANGLES(3) = f.f(50, 59, 4);
+  r.ANGLES(4) = f.f(60, 69, 4);
+  r.NSTEPS = f.i(70, 73);
+  r.STEP = f.f(74, 83, 5);
+  r.TIME_FACTOR = f.f(84, 93, 5);
+  r.STD_INDEX = f.i(94, 97);
+  r.TYPE = column(line, 98);
+  return f.ok() && r.NSTEPS >= 0 && r.NSTEPS <= MAX_STEPS;
+}
+
+void take_reflection(const ReflectionRecord& r) {
+  CurrentReflection& c = CURRENT_REFLECTION;
+  c.ISEQ = r.ISEQ;
+  c.HKL = r.HKL;
+  c.ANGLES = r.ANGLES;
+  c.NSTEPS = r.NSTEPS;
+  c.STEP = r.STEP;
+  c.TIME_FACTOR = r.TIME_FACTOR;
+  c.STD_INDEX = r.STD_INDEX;
+  c.TYPE = r.TYPE;
+}
+
+// Reads the count records of the reflection just taken into COUNTS(1..NSTEPS),
+// ten per record. A record that ends before the last count it should hold, a
+// count that is not a whole number, or the end of the file among the count
+// records is a read error.
+bool read_counts(int unit, std::string& line) {
+  CurrentReflection& c = CURRENT_REFLECTION;
+  const int32 n = c.NSTEPS;
+  for (int32 first = 1; first <= n; first += 10) {
+    if (read_line(unit, line) != ReadResult::OK) return false;
+    const int32 k = std::min<int32>(10, n - first + 1);
+    if (textio::trim_right(line).size() < static_cast<std::size_t>(1 + 8 * k)) return false;
+    const std::string_view rec(line);
+    for (int32 j = 0; j < k; ++j) {
+      std::int64_t v = 0;
+      if (!textio::parse_int_field(rec.substr(static_cast<std::size_t>(1 + 8 * j), 8), v)) return false;
+      c.COUNTS(first + j) = static_cast<float>(v);
+    }
+  }
+  return true;
+}
+
+// alpha2 - alpha1 separation in omega for the loaded 2theta. Where the arcsine
+// has no value (a second wavelength far longer than the first at high angle)
+// or the first wavelength is 0, the separation is taken as 0.
+float alpha12_separation(float twotheta) {
+  const Instrument& ins = INSTRUMENT;
+  if (ins.WAVEL(1) == 0.0f) return 0.0f;
+  const float r = ins.WAVEL(2) / ins.WAVEL(1);
+  const float t = static_cast<float>(ins.PARITY(1)) * twotheta / 2.0f;
+  const float s = r * std::sin(t / DEG_PER_RAD_LOADER);
+  if (!(std::fabs(s) <= 1.0f)) return 0.0f;
+  const float d = std::asin(s) * DEG_PER_RAD_LOADER - t;
+  return std::isfinite(d) ? d : 0.0f;
+}
+
+// The values the fitting needs, derived from the loaded record and counts.
+void derive_values() {
+  CurrentReflection& c = CURRENT_REFLECTION;
+  const int32 n = c.NSTEPS;
+  // For an odd step count the middle step lies at ANGLES(2); for an even one
+  // step n/2 + 1 does.
+  const float s = c.ANGLES(2) - static_cast<float>(n / 2) * c.STEP;
+  for (int32 i = 1; i <= n; ++i) c.OMEGA(i) = s + static_cast<float>(i - 1) * c.STEP;
+  c.MAXCOUNT = 0.0f;
+  for (int32 i = 1; i <= n; ++i) {
+    if (c.COUNTS(i) > c.MAXCOUNT) {
+      c.MAXCOUNT = c.COUNTS(i);
+      c.MAXSTEP = i;
+    }
+  }
+  c.DELTA12 = alpha12_separation(c.ANGLES(1));
+  const float signed_twotheta = static_cast<float>(INSTRUMENT.PARITY(1)) * c.ANGLES(1);
+  c.MONO_SHIFT = signed_twotheta >= 0.0f ? INSTRUMENT.MONO_CORR : -INSTRUMENT.MONO_CORR;
+  c.SCAN_WIDTH = static_cast<float>(n - 1) * c.STEP;
+  c.CALC.fill(0.0f);
+  c.FLAGS(FIT_FLAGS::TYPE) = c.TYPE;
+}
+
+// Mode -1: walks back from the read position one record at a time (each
+// record found by stepping back over its line end) and leaves the position
+// just before the reflection to load: the first reflection record met is the
+// one that ends at the position; the next one, unless it is a weak reflection
+// being skipped, is the one wanted. At the "DATA" line the position is left
+// after it, so the first reflection of the file is loaded. Returns false on a
+// read failure.
+bool walk_back(int unit) {
+  std::string line;
+  std::int64_t p = textio::tell(unit);
+  bool passed_own = false;
+  for (;;) {
+    if (p <= 0) return textio::seek(unit, 0);  // no "DATA" line above: read from the top
+    if (!textio::seek(unit, p)) return false;
+    textio::backspace(unit);
+    const std::int64_t q = textio::tell(unit);
+    if (q >= p) return false;
+    if (read_line(unit, line) != ReadResult::OK) return false;
+    if (is_data_line(line)) return true;  // positioned just after it
+    if (column(line, 1) == WORK_FILE_RECORDS::REFLECTION) {
+      if (!passed_own) {
+        passed_own = true;
+      } else if (!(PROGRAM_STATE.SKIP_WEAK == 1 && column(line, 98) == REFLECTION_TYPE::WEAK)) {
+        return textio::seek(unit, q);
+      }
+    }
+    p = q;
+  }
+}
+
+void show_box(std::string_view text) {
+  gmDisplayMessageBox("KALVORO", text, GICON_INFORMATION, GBUTTONS_OK);
+}
+
+}  // namespace
+
+bool WRITE_STD_HEADER(int unit) {
+  const Orientation& o = ORIENTATION;
+  const Vec<float, 7>& cell = o.CELL;
+  bool ok = textio::write(unit, "H");
+  ok = textio::write(unit, "T ", A{PROGRAM_STATE.TITLE.view(), 60}) && ok;
+  ok = textio::write(unit, "H", F{cell(1), 10, 4}, F{cell(2), 10, 4}, F{cell(3), 10, 4}, F{cell(4), 10, 4},
+                     F{cell(5), 10, 4}, F{cell(6), 10, 4}) && ok;
+  ok = textio::write(unit, "H") && ok;
+  ok = textio::write(unit, "H") && ok;
+  for (int i = 1; i <= 3; ++i)
+    ok = textio::write(unit, "U", F{o.UB(i, 1), 12, 7}, F{o.UB(i, 2), 12, 7}, F{o.UB(i, 3), 12, 7}) && ok;
+  ok = textio::write(unit, "A", F{INSTRUMENT.ATTEN, 10, 6}) && ok;
+  ok = textio::write(unit, WORK_FILE_RECORDS::DATA) && ok;
+  return ok;
+}
+
+void WRITE_STD_REFLECTION(int unit, int32& status, int32 iseq, const Vec<int32, 3>& hkl, float spare,
+                          const Vec<float, 4>& angles, int32 nsteps, float step, float& time_factor,
+                          int32 std_index, char type, Vec<int32, MAX_STEPS>& counts) {
+  status = 1;
+  if (nsteps < 0 || nsteps > MAX_STEPS) return;
+
+  int32 m = 0;
+  for (int32 i = 1; i <= nsteps; ++i) m = std::max(m, counts(i));
+  if (m > COUNT_LIMIT - 1) {
+    const int32 k = m / COUNT_LIMIT + 1;
+    for (int32 i = 1; i <= nsteps; ++i) counts(i) /= k;
+    time_factor *= static_cast<float>(k);
+  }
+
+  const char type_text[1] = {type};
+  if (!textio::write(unit, "R", I{iseq, 6}, I{hkl(1), 4}, I{hkl(2), 4}, I{hkl(3), 4}, F{spare, 10, 4},
+                     F{angles(1), 10, 4}, F{angles(2), 10, 4}, F{angles(3), 10, 4}, F{angles(4), 10, 4},
+                     I{nsteps, 4}, F{step, 10, 5}, F{time_factor, 10, 5}, I{std_index, 4},
+                     A{std::string_view(type_text, 1), 1}))
+    return;
+
+  std::string rec;
+  for (int32 first = 1; first <= nsteps; first += 10) {
+    const int32 last = std::min(nsteps, first + 9);
+    rec.assign(1, WORK_FILE_RECORDS::COUNTS);
+    for (int32 i = first; i <= last; ++i) rec += textio::format_I(counts(i), 8);
+    if (!textio::write_record(unit, rec)) return;
+  }
+  status = 0;
+}
+
+void FIND_DATA_LINE(int unit, int32& status) {
+  textio::rewind(unit);
+  std::string line;
+  for (;;) {
+    const ReadResult r = textio::read_record(unit, line, 4);
+    if (r == ReadResult::END_OF_FILE) {
+      status = READ_STATUS::END_OF_DATA;
+      return;
+    }
+    if (r != ReadResult::OK) {
+      status = READ_STATUS::READ_ERROR;
+      return;
+    }
+    if (is_data_line(line)) return;
+  }
+}
+
+void READ_STD_HEADER(int unit, int32& status) {
+  status = 0;
+  int u = 0;
+  std::string line;
+  for (;;) {
+    if (read_line(unit, line) != ReadResult::OK) {
+      status = 1;
+      return;
+    }
+    const std::string rec = textio::to_upper(line);
+    const char first = column(rec, 1);
+    if (first == WORK_FILE_RECORDS::UB_ROW) {
+      ++u;
+      if (u > 3) continue;
+      Mat<float, 3, 3>& UB = ORIENTATION.UB;
+      float x1 = UB(u, 1), x2 = UB(u, 2), x3 = UB(u, 3);
+      textio::ListRead r(std::string_view(rec).substr(1, 99));  // columns 2 to 100
+      r >> x1 >> x2 >> x3;
+      UB(u, 1) = x1;
+      UB(u, 2) = x2;
+      UB(u, 3) = x3;
+      if (r.ok() && u == 3) {
+        // A file written while no orientation matrix was set carries three
+        // zero rows: that is no orientation matrix.
+        bool all_zero = true;
+        for (int i = 1; i <= 3; ++i)
+          for (int j = 1; j <= 3; ++j) all_zero = all_zero && UB(i, j) == 0.0f;
+        ORIENTATION.UB_FLAG = all_zero ? 0 : 1;
+      }
+    } else if (first == WORK_FILE_RECORDS::TITLE) {
+      // Columns 2 to 61: the writer's blank after "T" and 59 characters.
+      const std::string padded = rec + std::string(61, ' ');
+      PROGRAM_STATE.TITLE = std::string_view(padded).substr(1, 60);
+    } else if (is_data_line(rec)) {
+      return;
+    }
+  }
+}
+
+void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& hkl, int32& status) {
+  const bool quiet = status == READ_STATUS::QUIET;
+  status = READ_STATUS::READ;
+  if (key < 0) key = 1;
+  const bool search = mode == ACCESS_MODE::BY_ISEQ || mode == ACCESS_MODE::BY_HKL;
+
+  if (search) {
+    int32 find_status = 0;
+    FIND_DATA_LINE(unit, find_status);  // without a "DATA" line the search ends at the file's end
+  } else if (mode == ACCESS_MODE::PREVIOUS) {
+    if (CURRENT_REFLECTION.ISEQ == 1) return;
+    if (!walk_back(unit)) {
+      status = READ_STATUS::READ_ERROR;
+      return;
+    }
+  }
+
+  std::string line;
+  ReflectionRecord r;
+  for (;;) {
+    const ReadResult got = read_line(unit, line);
+    if (got == ReadResult::END_OF_FILE) break;
+    if (got != ReadResult::OK) {
+      status = READ_STATUS::READ_ERROR;
+      return;
+    }
+    if (column(line, 1) != WORK_FILE_RECORDS::REFLECTION) continue;
+    if (!parse_reflection(line, r)) {
+      status = READ_STATUS::READ_ERROR;
+      return;
+    }
+    take_reflection(r);
+    if (mode == ACCESS_MODE::BY_ISEQ && r.ISEQ != key) continue;
+    if (mode == ACCESS_MODE::BY_HKL && (r.HKL(1) != hkl(1) || r.HKL(2) != hkl(2) || r.HKL(3) != hkl(3)))
+      continue;
+    if (!read_counts(unit, line)) {
+      status = READ_STATUS::READ_ERROR;
+      return;
+    }
+    derive_values();
+    if (mode == ACCESS_MODE::NEXT && PROGRAM_STATE.SKIP_WEAK == 1 && r.TYPE == REFLECTION_TYPE::WEAK) continue;
+    return;
+  }
+
+  // End of the file: the position stays at the end of the data.
+  WORKING_WINDOW(0);
+  if (search) {
+    show_box("Reflection not found");
+    status = READ_STATUS::SKIPPED;
+  } else {
+    if (!quiet) show_box("End of File");
+    status = READ_STATUS::END_OF_DATA;
+  }
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,52 @@
+// The reflection work file and the Standard layout: the header and reflection
+// writers, the header reader, the rewind to the "DATA" line and the loader of
+// the current reflection (next, previous, by sequence number, by indices).
+//
+// The layout, one text line per record:
+//   H                                  header filler
+//   T <title, 60 columns>
+//   H <a, b, c, alpha, beta, gamma as 6F10.4>
+//   H
+//   H
+//   U <row i of UB as 3F12.7>          three records, i = 1, 2, 3
+//   A <attenuator factor as F10.6>
+//   DATA
+//   R<ISEQ I6><HKL 3I4><spare F10.4><2theta omega chi phi 4F10.4><NSTEPS I4>
+//    <STEP F10.5><TIME_FACTOR F10.5><STD_INDEX I4><TYPE A1>   (98 columns)
+//   S<up to ten counts as I8>          NSTEPS/10 full records, then the rest
+#pragma once
+
+#include "data/records.h"
+
+namespace kalvoro {
+
+// Writes the ten header records from TITLE, CELL, UB and ATTEN. Returns false
+// when a record could not be written (callers that only need the layout may
+// ignore it; the first reflection write then fails as well).
+bool WRITE_STD_HEADER(int unit);
+
+// Writes one reflection record and its count records; status 0 written, 1 a
+// write failed (or nsteps outside 0..MAX_STEPS). A largest count above
+// 99,999,999 divides every count by the smallest whole k that brings it below
+// 100,000,000 and multiplies time_factor by k, in the caller's variables.
+void WRITE_STD_REFLECTION(int unit, int32& status, int32 iseq, const Vec<int32, 3>& hkl, float spare,
+                          const Vec<float, 4>& angles, int32 nsteps, float step, float& time_factor,
+                          int32 std_index, char type, Vec<int32, MAX_STEPS>& counts);
+
+// Rewinds unit and reads up to and including the "DATA" line (any case).
+// Found: status is left as given. 11 read error, 12 no "DATA" line.
+void FIND_DATA_LINE(int unit, int32& status);
+
+// Reads a Standard header from the current position up to its "DATA" line:
+// TITLE from the "T" record, UB and UB_FLAG from the three "U" rows. status
+// 0 the "DATA" line was reached, 1 end of file or read error first.
+void READ_STD_HEADER(int unit, int32& status);
+
+// Loads a reflection of the work file into CURRENT_REFLECTION with its derived
+// values. mode (ACCESS_MODE): -1 previous, 0 next, 1 ISEQ = key (key < 0 counts
+// as 1), 2 indices = hkl. status on entry: -1 suppresses the "End of File"
+// box. Returned: 0 loaded (or nothing to do), 11 read error, 12 end of the
+// data (modes 0, -1), 13 not found (modes 1, 2).
+void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& hkl, int32& status);
+
+}  // namespace kalvoro
