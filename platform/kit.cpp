@@ -73,24 +73,25 @@ int32 show_box(bool error, std::string_view title, std::string_view text, int32 
   rec.text = std::string(text);
   rec.icon = icon;
   rec.buttons = buttons;
-  // The box is recorded before the back end sees it, so that a script that
-  // fails on it still leaves it in the transcript.
   std::string line = (error ? "error " : "box ") + platform::quoted(title) + " " + platform::quoted(text);
   if (!error) line += " icon " + std::to_string(icon) + " buttons " + std::to_string(buttons);
   int32 answer = dismissed(buttons);
+  // Recorded before the back end sees it, so that a script can check the box
+  // it is answering and a run that fails on it still shows it.
+  auto& list = state().boxes;
+  list.push_back(rec);
+  std::size_t index = list.size() - 1;
   if (platform::Backend* be = platform::backend()) {
     platform::BoxRequest req{error, rec.title, rec.text, icon, buttons};
     try {
       answer = offered(buttons, be->message_box(req));
     } catch (...) {
+      if (index < list.size()) list[index].answer = answer;
       platform::transcript_line(line);
-      rec.answer = answer;
-      state().boxes.push_back(rec);
       throw;
     }
   }
-  rec.answer = answer;
-  state().boxes.push_back(rec);
+  if (index < list.size()) list[index].answer = answer;
   if (!error) line += std::string(" -> ") + answer_name(answer);
   platform::transcript_line(line);
   return answer;

@@ -171,7 +171,7 @@ void clear_boxes() { state().boxes.clear(); }
 bool press(int32 id) {
   Widget* w = get(id);
   if (!w || !usable(id)) return false;
-  if (w->kind != Kind::PUSH_BUTTON && w->kind != Kind::MENU_ENTRY) return false;
+  if (w->kind != Kind::PUSH_BUTTON && w->kind != Kind::MENU_ENTRY && w->kind != Kind::GRAPHICS_FRAME) return false;
   if (w->code != 0) queue(w->code);
   return true;
 }

@@ -1,0 +1,104 @@
+// The scripted headless back end: a session read from a line-oriented script
+// (docs/script-format.md) plays the user. Each call that waits for the user
+// takes the next item of its kind; edits and checks standing before that item
+// are carried out first, in order.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace kalvoro::platform {
+
+// The script does not fit what the program does, names something that is not
+// there, or cannot be read. The message names the script line.
+class ScriptFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The program waits for an event after the script's end item: the session is
+// over and the program should end as the user's exit does.
+class ScriptEnd {};
+
+// How an item names a widget.
+struct WidgetRef {
+  enum Kind { NONE, CODE, PLACE, LABEL } kind = NONE;
+  int32 code = 0;                // CODE
+  int32 group = 0, index = 0;    // PLACE: the program's (window group, index)
+  std::string window, label;     // LABEL: window title and widget label
+};
+
+struct ScriptItem {
+  enum Kind {
+    // events, taken by gmAction
+    PRESS, MENU, CLOSE, TICKS, END,
+    // edits
+    SET, TOGGLE, CHOOSE,
+    // answers, taken by boxes, the open-file dialogue and the browser
+    ANSWER, OPEN, BROWSE,
+    // checks and pictures
+    EXPECT_BOX, EXPECT_VALUE, EXPECT_TEXT, EXPECT_TOGGLE, EXPECT_STATUS, EXPECT_SHOWN, EXPECT_HIDDEN,
+    EXPECT_TIMER, SVG,
+  };
+  Kind kind = END;
+  int line = 0;
+  std::string source;   // the line as written, for messages
+  WidgetRef ref;
+  std::string text1;    // MENU title; CLOSE window; SET value; EXPECT_* window/title/text; OPEN title; BROWSE name; SVG path
+  std::string text2;    // MENU entry; EXPECT_BOX text; OPEN path; BROWSE title (empty = not checked)
+  int32 number = 0;     // TICKS count (-1 until the timer stops); ANSWER code (0 = dismiss); OPEN filter (0 = as
+                        // preselected); TOGGLE / EXPECT_TOGGLE / EXPECT_STATUS value; CHOOSE entry (0 = by text)
+  bool flag = false;    // SET confirm; OPEN / BROWSE cancel; EXPECT_TIMER running
+};
+
+struct Script {
+  std::string name;      // for messages: the file name
+  std::string base_dir;  // relative paths in the script are taken from here ("" = current folder)
+  std::vector<ScriptItem> items;
+};
+
+// Reads a script; throws ScriptFailure naming the line of the first fault.
+Script parse_script(std::string_view text, const std::string& name, const std::string& base_dir = "");
+Script load_script(const std::string& path);
+
+class ScriptBackend : public Backend {
+ public:
+  explicit ScriptBackend(Script script);
+
+  void wait_for_event() override;
+  int32 message_box(const BoxRequest& box) override;
+  bool open_file(OpenFileName& ofn) override;
+  void file_refused(const OpenFileName& ofn, const std::string& why) override;
+  std::string browse(const BrowseRequest& request) override;
+
+  // The program has ended: carries out the checks left and fails when events
+  // or answers are left unused.
+  void finish();
+  // Items not yet used (for tests).
+  std::size_t items_left() const { return script_.items.size() - next_; }
+
+ private:
+  [[noreturn]] void fail(const std::string& message) const;
+  [[noreturn]] void mismatch(const std::string& what_the_program_does) const;
+  // Carries out edits and checks up to the next item of another kind.
+  // Returns false when an edit left a code waiting for gmAction.
+  bool run_edits_and_checks();
+  void run_edit(const ScriptItem& item);
+  void run_check(const ScriptItem& item);
+  int32 resolve(const ScriptItem& item, bool want_field = false) const;
+  std::string path_of(const std::string& path) const;
+  const ScriptItem* current() const;
+
+  Script script_;
+  std::size_t next_ = 0;
+  std::size_t boxes_checked_ = 0;  // expect box looks at the boxes shown from here on
+  long ticks_given_ = 0;           // ticks given for the current TICKS item
+  bool ended_ = false;
+};
+
+}  // namespace kalvoro::platform

@@ -1,0 +1,369 @@
+// The scripted back end: plays the user from a session script.
+#include <charconv>
+
+#include "platform/model.h"
+#include "platform/script.h"
+#include "platform/transcript.h"
+
+namespace kalvoro::platform {
+
+namespace {
+
+constexpr long MOST_TICKS_UNTIL_STOPPED = 10000000;  // a timer that never stops fails the run
+
+bool is_edit(ScriptItem::Kind k) {
+  return k == ScriptItem::SET || k == ScriptItem::TOGGLE || k == ScriptItem::CHOOSE;
+}
+
+bool is_check(ScriptItem::Kind k) { return k >= ScriptItem::EXPECT_BOX; }
+
+std::string rtrim(std::string_view s) {
+  std::size_t e = s.find_last_not_of(' ');
+  return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+bool parse_float(const std::string& text, float& v) {
+  const char* b = text.data();
+  const char* e = b + text.size();
+  if (b != e && *b == '+') ++b;
+  auto r = std::from_chars(b, e, v);
+  return r.ec == std::errc() && r.ptr == e && b != e;
+}
+
+bool is_window(Kind k) { return k == Kind::MASTER_WINDOW || k == Kind::DIALOGUE; }
+
+std::string name_of(const Widget& w) {
+  std::string n = kind_name(w.kind);
+  if (!w.label.empty()) return n + " " + quoted(w.label);
+  if (w.kind == Kind::TEXT_ENTRY && !w.editable && !w.text.empty()) return n + " " + quoted(rtrim(w.text));
+  return n + " " + std::to_string(w.id);
+}
+
+// Why the user cannot act on the widget; empty when they can.
+std::string unusable_reason(int32 id) {
+  const Widget* w = find(id);
+  if (!w) return "does not exist";
+  if (!kit_open()) return "cannot be used: the kit is not open";
+  for (const Widget* p = w; p; p = find(p->parent)) {
+    const char* state = p->status == 0 ? "greyed" : (p->status < 0 ? "out of view" : nullptr);
+    if (state) return p == w ? std::string("is ") + state : "is in the " + name_of(*p) + ", which is " + state;
+    if (is_window(p->kind)) return p->shown ? std::string() : "is in the window " + quoted(p->label) + ", which is hidden";
+    if (p->parent >= p->id) break;
+  }
+  return "is in no window";
+}
+
+const char* buttons_name(int32 buttons) {
+  return buttons == 3 ? "Yes/No" : (buttons == 4 ? "Yes/No/Cancel" : "OK");
+}
+
+}  // namespace
+
+ScriptBackend::ScriptBackend(Script script) : script_(std::move(script)) {}
+
+const ScriptItem* ScriptBackend::current() const {
+  return next_ < script_.items.size() ? &script_.items[next_] : nullptr;
+}
+
+void ScriptBackend::fail(const std::string& message) const {
+  std::string where = script_.name;
+  std::size_t at = next_ < script_.items.size() ? next_ : script_.items.size();
+  if (at < script_.items.size()) where += ":" + std::to_string(script_.items[at].line);
+  throw ScriptFailure(where + ": " + message);
+}
+
+void ScriptBackend::mismatch(const std::string& what) const {
+  const ScriptItem* it = current();
+  if (!it) throw ScriptFailure(script_.name + ": " + what + ", but the script has run out (it has no end item)");
+  if (it->kind == ScriptItem::END) fail(what + ", but the script has ended");
+  fail(what + ", but the script's next item is: " + it->source);
+}
+
+std::string ScriptBackend::path_of(const std::string& path) const {
+  if (path.empty() || path[0] == '/') return path;
+  return script_.base_dir + path;
+}
+
+// want_field: a label names the entry created right after it in its window
+// (1: the next editable field; 2: the next text or value entry of any kind).
+int32 ScriptBackend::resolve(const ScriptItem& item, bool want_field) const {
+  const WidgetRef& ref = item.ref;
+  int32 id = 0;
+  switch (ref.kind) {
+    case WidgetRef::CODE:
+      id = widget_with_code(ref.code);
+      if (!id) fail("no widget has the callback code " + std::to_string(ref.code));
+      return id;
+    case WidgetRef::PLACE:
+      id = locate_widget(ref.group, ref.index);
+      if (!id || !find(id))
+        fail("there is no widget (" + std::to_string(ref.group) + ", " + std::to_string(ref.index) + ")");
+      return id;
+    case WidgetRef::LABEL: {
+      int32 window = window_titled(ref.window);
+      if (!window) fail("there is no window titled " + quoted(ref.window));
+      id = widget_labelled(window, ref.label);
+      if (!id) fail("the window " + quoted(ref.window) + " has nothing labelled " + quoted(ref.label));
+      const Widget* w = find(id);
+      if (want_field && w->kind == Kind::TEXT_ENTRY && !w->editable) {
+        for (const Widget& f : widgets()) {
+          if (f.id <= id || window_of(f.id) != window) continue;
+          bool entry = f.kind == Kind::TEXT_ENTRY || f.kind == Kind::VALUE_ENTRY;
+          if (entry && (f.editable || item.kind != ScriptItem::SET)) return f.id;
+        }
+        fail("the label " + quoted(ref.label) + " has no field after it");
+      }
+      return id;
+    }
+    case WidgetRef::NONE:
+      break;
+  }
+  fail("the item names no widget");
+}
+
+bool ScriptBackend::run_edits_and_checks() {
+  while (const ScriptItem* it = current()) {
+    if (is_edit(it->kind)) {
+      run_edit(*it);
+      ++next_;
+      if (event_waiting()) return false;
+    } else if (is_check(it->kind)) {
+      run_check(*it);
+      ++next_;
+    } else {
+      break;
+    }
+  }
+  return true;
+}
+
+void ScriptBackend::run_edit(const ScriptItem& it) {
+  int32 id = resolve(it, it.kind == ScriptItem::SET);
+  const Widget& w = *find(id);
+  std::string why = unusable_reason(id);
+  if (!why.empty()) fail("the " + name_of(w) + " " + why);
+  switch (it.kind) {
+    case ScriptItem::SET:
+      if (w.kind == Kind::VALUE_ENTRY) {
+        float v = 0;
+        if (!parse_float(it.text1, v)) fail(quoted(it.text1) + " is not a number for the value field");
+        if (!type_value(id, v, it.flag)) fail("the " + name_of(w) + " cannot be edited");
+      } else if (w.kind == Kind::TEXT_ENTRY) {
+        if (!type_text(id, it.text1, it.flag)) fail("the " + name_of(w) + " cannot be edited");
+      } else {
+        fail("the " + name_of(w) + " is not a field");
+      }
+      break;
+    case ScriptItem::TOGGLE:
+      if (w.kind != Kind::TOGGLE) fail("the " + name_of(w) + " is not a toggle");
+      if (!switch_toggle(id, it.number))
+        fail("the radio toggle " + quoted(w.label) + " is switched off only by choosing another");
+      break;
+    case ScriptItem::CHOOSE: {
+      if (w.kind != Kind::LIST_BOX) fail("the " + name_of(w) + " is not a list");
+      int32 n = it.number;
+      if (n == 0) {
+        for (std::size_t i = 0; i < w.entries.size(); ++i)
+          if (rtrim(w.entries[i]) == rtrim(it.text1)) n = static_cast<int32>(i) + 1;
+        if (n == 0) fail("the list has no entry " + quoted(it.text1));
+      }
+      if (!choose_entry(id, n)) fail("the list has no entry " + std::to_string(n));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ScriptBackend::run_check(const ScriptItem& it) {
+  switch (it.kind) {
+    case ScriptItem::EXPECT_BOX: {
+      const auto& shown = boxes();
+      for (std::size_t i = boxes_checked_; i < shown.size(); ++i) {
+        if (shown[i].title == it.text1 && rtrim(shown[i].text) == rtrim(it.text2)) {
+          boxes_checked_ = i + 1;
+          return;
+        }
+      }
+      std::string seen;
+      for (std::size_t i = boxes_checked_; i < shown.size(); ++i)
+        seen += "\n  " + quoted(shown[i].title) + " " + quoted(shown[i].text);
+      fail("expected the box " + quoted(it.text1) + " " + quoted(it.text2) + "; boxes shown since the last check:" +
+           (seen.empty() ? std::string(" none") : seen));
+    }
+    case ScriptItem::EXPECT_VALUE: {
+      const Widget& w = *find(resolve(it, true));
+      if (w.kind != Kind::VALUE_ENTRY) fail("the " + name_of(w) + " holds no value");
+      Widget want = w;
+      parse_float(it.text1, want.value);
+      if (shown_value(w) != shown_value(want))
+        fail("the " + name_of(w) + " shows " + shown_value(w) + ", not " + shown_value(want));
+      return;
+    }
+    case ScriptItem::EXPECT_TEXT: {
+      const Widget& w = *find(resolve(it, true));
+      if (w.kind != Kind::TEXT_ENTRY && w.kind != Kind::STATUS_BAR) fail("the " + name_of(w) + " holds no text");
+      if (rtrim(w.text) != rtrim(it.text1))
+        fail("the " + name_of(w) + " shows " + quoted(rtrim(w.text)) + ", not " + quoted(it.text1));
+      return;
+    }
+    case ScriptItem::EXPECT_TOGGLE: {
+      const Widget& w = *find(resolve(it));
+      if (w.kind != Kind::TOGGLE) fail("the " + name_of(w) + " is not a toggle");
+      if (w.state != it.number) fail("the toggle " + quoted(w.label) + " is " + (w.state ? "on" : "off"));
+      return;
+    }
+    case ScriptItem::EXPECT_STATUS: {
+      const Widget& w = *find(resolve(it));
+      if (w.status != it.number)
+        fail("the " + name_of(w) + " has status " + std::to_string(w.status) + ", not " + std::to_string(it.number));
+      return;
+    }
+    case ScriptItem::EXPECT_SHOWN:
+    case ScriptItem::EXPECT_HIDDEN: {
+      int32 window = window_titled(it.text1);
+      if (!window) fail("there is no window titled " + quoted(it.text1));
+      bool want = it.kind == ScriptItem::EXPECT_SHOWN;
+      if (find(window)->shown != want)
+        fail("the window " + quoted(it.text1) + " is " + (want ? "hidden" : "shown"));
+      return;
+    }
+    case ScriptItem::EXPECT_TIMER:
+      if ((timer_code() != 0) != it.flag) fail(std::string("the timer is ") + (it.flag ? "stopped" : "running"));
+      return;
+    case ScriptItem::SVG: {
+      int32 frame = 0;
+      for (const Widget& w : widgets())
+        if (w.kind == Kind::GRAPHICS_FRAME) {
+          frame = w.id;
+          break;
+        }
+      if (!frame) fail("there is no graphics frame to write");
+      if (!write_frame_svg(frame, path_of(it.text1))) fail("cannot write " + quoted(path_of(it.text1)));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void ScriptBackend::wait_for_event() {
+  for (;;) {
+    if (!run_edits_and_checks()) return;
+    const ScriptItem* it = current();
+    if (!it) mismatch("the program waits for an event");
+    switch (it->kind) {
+      case ScriptItem::END:
+        ended_ = true;
+        throw ScriptEnd();
+      case ScriptItem::PRESS:
+      case ScriptItem::MENU: {
+        int32 id = 0;
+        if (it->kind == ScriptItem::MENU) {
+          id = menu_entry(it->text1, it->text2);
+          if (!id) fail("there is no menu entry " + quoted(it->text1 + "/" + it->text2));
+        } else {
+          id = resolve(*it);
+        }
+        std::string why = unusable_reason(id);
+        if (!why.empty()) fail("the " + name_of(*find(id)) + " " + why);
+        if (!press(id)) fail("the " + name_of(*find(id)) + " cannot be pressed");
+        ++next_;
+        break;
+      }
+      case ScriptItem::CLOSE: {
+        int32 window = it->text1.empty() ? master_window() : window_titled(it->text1);
+        if (!window) fail(it->text1.empty() ? "there is no master window" : "there is no window titled " + quoted(it->text1));
+        if (!close_window(window)) fail("the window " + quoted(find(window)->label) + " is not shown");
+        ++next_;
+        break;
+      }
+      case ScriptItem::TICKS:
+        if (timer_code() == 0) {
+          if (it->number < 0) {
+            ++next_;
+            ticks_given_ = 0;
+            continue;
+          }
+          fail("the script gives timer ticks, but the timer is not running (" + std::to_string(ticks_given_) + " of " +
+               std::to_string(it->number) + " given)");
+        }
+        timer_tick();
+        ++ticks_given_;
+        if (it->number > 0 && ticks_given_ >= it->number) {
+          ++next_;
+          ticks_given_ = 0;
+        } else if (it->number < 0 && ticks_given_ > MOST_TICKS_UNTIL_STOPPED) {
+          fail("the timer has not stopped after " + std::to_string(MOST_TICKS_UNTIL_STOPPED) + " ticks");
+        }
+        break;
+      default:
+        mismatch("the program waits for an event");
+    }
+    if (event_waiting()) return;
+  }
+}
+
+int32 ScriptBackend::message_box(const BoxRequest& box) {
+  if (box.error || (box.buttons != 3 && box.buttons != 4)) return 0;  // nothing to choose: OK
+  run_edits_and_checks();
+  const ScriptItem* it = current();
+  std::string what = "the program asks " + quoted(box.title) + " " + quoted(box.text) + " (" +
+                     buttons_name(box.buttons) + ")";
+  if (!it || it->kind != ScriptItem::ANSWER) mismatch(what);
+  int32 answer = it->number;
+  if (answer == 1 && box.buttons == 3) fail(what + ", which has no Cancel");
+  ++next_;
+  if (answer == 0) return box.buttons == 3 ? 3 : 1;  // dismissed
+  return answer;
+}
+
+bool ScriptBackend::open_file(OpenFileName& ofn) {
+  run_edits_and_checks();
+  const ScriptItem* it = current();
+  std::string what = "the program shows the open-file dialogue " + quoted(ofn.title);
+  if (!it || it->kind != ScriptItem::OPEN) mismatch(what);
+  if (it->text1 != ofn.title) fail(what + ", but the script answers the dialogue " + quoted(it->text1));
+  if (it->number > static_cast<int32>(ofn.filters.size()))
+    fail(what + ", which has only " + std::to_string(ofn.filters.size()) + " filters");
+  ++next_;
+  if (it->flag) return false;
+  ofn.file = path_of(it->text2);
+  if (it->number > 0)
+    ofn.filter_index = it->number;
+  else if (ofn.filter_index < 1)
+    ofn.filter_index = 1;
+  return true;
+}
+
+void ScriptBackend::file_refused(const OpenFileName& ofn, const std::string& why) {
+  --next_;  // name the open item in the message
+  fail("the open-file dialogue " + quoted(ofn.title) + " refuses " + why);
+}
+
+std::string ScriptBackend::browse(const BrowseRequest& request) {
+  run_edits_and_checks();
+  const ScriptItem* it = current();
+  std::string what = "the program shows the file browser " + quoted(request.title);
+  if (!it || it->kind != ScriptItem::BROWSE) mismatch(what);
+  if (!it->text2.empty() && it->text2 != request.title)
+    fail(what + ", but the script answers the browser " + quoted(it->text2));
+  if (it->text1.size() > 30) fail("the browser takes a name of at most 30 characters");
+  ++next_;
+  return it->flag ? std::string() : it->text1;
+}
+
+void ScriptBackend::finish() {
+  while (const ScriptItem* it = current()) {
+    if (it->kind == ScriptItem::END) {
+      ++next_;
+    } else if (is_check(it->kind)) {
+      run_check(*it);
+      ++next_;
+    } else {
+      fail("the program has ended, but the script's next item is: " + it->source);
+    }
+  }
+}
+
+}  // namespace kalvoro::platform
