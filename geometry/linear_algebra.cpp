@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/kit.h"
+
 
 namespace kalvoro {
 
@@ -12,8 +14,6 @@ namespace {
 
 constexpr int LU_LD = 6;              // leading dimension of the LU work storage
 constexpr float TINY_PIVOT = 1.0E-20f;  // what an exactly zero LU pivot becomes
-
-void singular_matrix_box() {}
 
 // One-based access to the 6 x 6 LU storage.
 inline float& at6(float* A, int i, int j) { return A[(i - 1) + (j - 1) * LU_LD]; }
@@ -36,7 +36,7 @@ void LUDCMP(float* A, int32* INDX, int32 N, float& D, int32& IERR) {
       if (a > big) big = a;
     }
     if (big == 0.0f) {
-      singular_matrix_box();
+      GUIERR("Kalvoro", "Singular matrix in LUDCMP");
       IERR = 1;
       return;
     }

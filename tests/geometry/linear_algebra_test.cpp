@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/model.h"
+
 namespace kalvoro {
 namespace {
 
@@ -138,9 +140,14 @@ TEST(Matinv, ZeroRowLeavesInverseUntouchedAndDeterminantZero) {
   const std::vector<float> a = {1, 0, 4, 2, 0, 5, 3, 0, 6};  // row 2 is zero
   std::vector<float> inv(9, 42.0f);
   float DET = 5.0f;
+  platform::clear_boxes();
   MATINV(a.data(), inv.data(), DET, 3);
   EXPECT_EQ(DET, 0.0f);
   EXPECT_EQ(inv, std::vector<float>(9, 42.0f));
+  ASSERT_EQ(platform::boxes().size(), 1u);
+  EXPECT_EQ(platform::boxes()[0].source, platform::BoxRecord::ERROR);
+  EXPECT_EQ(platform::boxes()[0].title, "Kalvoro");
+  EXPECT_EQ(platform::boxes()[0].text, "Singular matrix in LUDCMP");
 }
 
 TEST(Matinv, EqualRowsGiveTinyDeterminantNotZero) {
@@ -148,7 +155,9 @@ TEST(Matinv, EqualRowsGiveTinyDeterminantNotZero) {
   const std::vector<float> a = {1, 4, 1, 2, 5, 2, 3, 6, 3};
   std::vector<float> inv(9);
   float DET = 0.0f;
+  platform::clear_boxes();
   MATINV(a.data(), inv.data(), DET, 3);
+  EXPECT_TRUE(platform::boxes().empty());
   EXPECT_NE(DET, 0.0f);
   EXPECT_LT(std::fabs(DET), 1e-18f);
   EXPECT_GT(max_abs(std::vector<double>(inv.begin(), inv.end())), 1e15);
