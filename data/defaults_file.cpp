@@ -1,9 +1,124 @@
-// The defaults file (being built).
+// The defaults file: data directory and format codes carried from one run to
+// the next, kept open on its own channel from start-up to the program end.
 #include "data/defaults_file.h"
 
-namespace kalvoro {
+#include <sys/stat.h>
 
-void READ_DEFAULTS() {}
-void WRITE_DEFAULTS() {}
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "data/records.h"
+#include "platform/winapi.h"
+#include "textio/channels.h"
+#include "textio/format.h"
+#include "textio/list_read.h"
+#include "textio/text.h"
+
+namespace kalvoro {
+namespace {
+
+constexpr const char* DEFAULTS_NAME = "Kalvoro_defaults.dat";
+constexpr int PATH_TEXT = 255;  // PROGRAM_DIR, DEFAULTS_PATH, DATA_DIR and the lines read
+constexpr std::string_view KEY_DIR = "IN_DIR: ";
+constexpr std::string_view KEY_FORMATS = "FORMATS";
+
+bool file_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// The original test was "the directory holds a drive letter (':')". Here a
+// directory counts when it is absolute: a POSIX path from the root, or a
+// drive path kept in a file written on Windows ("D:\xtal\run5\").
+bool is_absolute_dir(std::string_view dir) {
+  if (!dir.empty() && (dir[0] == '/' || dir[0] == '\\')) return true;
+  return dir.size() >= 2 && std::isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':';
+}
+
+void read_settings() {
+  ProgramState& ps = PROGRAM_STATE;
+  std::string line;
+  while (textio::read_record(UNIT::DEFAULTS, line, PATH_TEXT) == textio::ReadResult::OK) {
+    const std::string_view rec(line);
+    if (const auto k = rec.find(KEY_DIR); k != std::string_view::npos) {
+      ps.DATA_DIR = textio::trim_right(rec.substr(k + KEY_DIR.size()));
+    } else if (const auto f = rec.find(KEY_FORMATS); f != std::string_view::npos) {
+      // From the second character after the key: the writer's colon is passed over.
+      const std::size_t from = f + KEY_FORMATS.size() + 1;
+      int32 in = ps.INPUT_FORMAT, out = ps.OUTPUT_FORMAT;
+      textio::ListRead r(from < rec.size() ? rec.substr(from) : std::string_view());
+      r >> in >> out;
+      ps.INPUT_FORMAT = in;
+      ps.OUTPUT_FORMAT = out;
+    }
+  }
+}
+
+}  // namespace
+
+void READ_DEFAULTS() {
+  char path[PATH_TEXT + 1] = {};
+  const int32 n = GetModuleFileNameA(nullptr, path, PATH_TEXT);
+  READ_DEFAULTS_FOR(n > 0 ? std::string_view(path, static_cast<std::size_t>(n)) : std::string_view());
+}
+
+void READ_DEFAULTS_FOR(std::string_view program_path) {
+  ProgramState& ps = PROGRAM_STATE;
+  ps.INPUT_FORMAT = 1;
+  ps.OUTPUT_FORMAT = 1;
+  if (program_path.empty()) return;
+
+  const auto slash = program_path.find_last_of("/\\");
+  const std::string dir(slash == std::string_view::npos ? std::string_view() : program_path.substr(0, slash + 1));
+  const std::string full = dir + DEFAULTS_NAME;
+  // A path cut to the 255 characters of DEFAULTS_PATH would name another file.
+  if (full.size() > static_cast<std::size_t>(PATH_TEXT)) return;
+  ps.PROGRAM_DIR = dir;
+  ps.DEFAULTS_PATH = full;
+
+  if (!file_exists(full)) {
+    // First run: an empty file, nothing to read; DATA_DIR stays as it is.
+    textio::open(UNIT::DEFAULTS, full, textio::OpenMode::READ_WRITE, true);
+    return;
+  }
+  // An existing file that cannot be opened is left alone (never created anew,
+  // which would empty it).
+  if (!textio::open(UNIT::DEFAULTS, full, textio::OpenMode::READ_WRITE, true)) return;
+  read_settings();
+  if (!is_absolute_dir(ps.DATA_DIR.trimmed())) ps.DATA_DIR = ps.PROGRAM_DIR.view();
+}
+
+void WRITE_DEFAULTS() {
+  const ProgramState& ps = PROGRAM_STATE;
+  std::string path;
+  if (textio::is_open(UNIT::DEFAULTS)) {
+    path = textio::path_of(UNIT::DEFAULTS);
+    textio::close(UNIT::DEFAULTS);
+  } else {
+    path = ps.DEFAULTS_PATH.trimmed();
+    if (path.empty() || file_exists(path)) return;
+  }
+  // Reopened empty: what the file held before is replaced, not overwritten
+  // in place with the rest of a longer old file left behind it.
+  if (!textio::open(UNIT::DEFAULTS, path, textio::OpenMode::NEW_OR_REPLACE, true)) {
+    std::fprintf(stderr, "Kalvoro: cannot rewrite the defaults file %s\n", path.c_str());
+    return;
+  }
+  // The data directory up to its first run of four blanks; none within its
+  // 255 characters writes nothing after the key.
+  const std::string_view dir = ps.DATA_DIR.view();
+  const auto cut = dir.find("    ");
+  const std::string_view dir_text = cut == std::string_view::npos ? std::string_view() : dir.substr(0, cut);
+  using textio::A;
+  using textio::I;
+  using textio::X;
+  bool ok = textio::write(UNIT::DEFAULTS, X{7}, "This is the configuration file for Kalvoro");
+  ok = textio::write(UNIT::DEFAULTS, X{7}, "Created on: ", A{DATE_TEXT(), 24}) && ok;
+  ok = textio::write(UNIT::DEFAULTS, " IN_DIR: ", A{dir_text}) && ok;
+  ok = textio::write(UNIT::DEFAULTS, " FORMATS: ", I{ps.INPUT_FORMAT, 5}, I{ps.OUTPUT_FORMAT, 5}) && ok;
+  ok = textio::close(UNIT::DEFAULTS) && ok;
+  if (!ok) std::fprintf(stderr, "Kalvoro: the defaults file %s could not be written completely\n", path.c_str());
+}
 
 }  // namespace kalvoro
