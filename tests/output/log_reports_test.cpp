@@ -1,0 +1,198 @@
+// The input-type summary and the integration report against golden text that
+// gfortran wrote from the same layouts (tests/output/oracle), on a plain
+// channel as on the experiment file and on the log with carriage control.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/records.h"
+#include "output/log_reports.h"
+#include "textio/channels.h"
+
+using namespace kalvoro;
+namespace kt = kalvoro::textio;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string golden(const std::string& name) {
+  const std::string path = std::string(KALVORO_SOURCE_DIR) + "/tests/output/golden/" + name;
+  const std::string text = slurp(path);
+  EXPECT_FALSE(text.empty()) << "missing golden file " << path;
+  return text;
+}
+
+// The same records as the log stores them: each loses its first character
+// (all of these start with a blank or are empty), lines end CR LF.
+std::string as_log(const std::string& plain) {
+  std::string out;
+  std::istringstream in(plain);
+  std::string line;
+  while (std::getline(in, line)) out += (line.empty() ? line : line.substr(1)) + "\r\n";
+  return out;
+}
+
+template <class Report>
+std::string written(Report report, bool carriage_control) {
+  const std::string path = ::testing::TempDir() + "/kalvoro_report_test.txt";
+  EXPECT_TRUE(kt::open(UNIT::EXPERIMENT, path, kt::OpenMode::NEW_OR_REPLACE, carriage_control));
+  report(UNIT::EXPERIMENT);
+  EXPECT_TRUE(kt::close(UNIT::EXPERIMENT));
+  const std::string text = slurp(path);
+  std::remove(path.c_str());
+  return text;
+}
+
+void set_type_counts(std::vector<int32> counts) {
+  for (int i = 1; i <= 7; ++i) TYPE_COUNTS.TYPE_COUNT(i) = counts[static_cast<std::size_t>(i - 1)];
+}
+void set_fit_counts(std::vector<int32> counts) {
+  for (int i = 1; i <= 11; ++i) FIT_COUNTERS.FIT_COUNT(i) = counts[static_cast<std::size_t>(i - 1)];
+}
+template <int N>
+void set(Vec<int32, N>& v, std::vector<int32> x) {
+  for (int i = 1; i <= N; ++i) v(i) = x[static_cast<std::size_t>(i - 1)];
+}
+void set_ub_rows(std::vector<std::vector<float>> rows) {
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) ORIENTATION.UB(i, j) = rows[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+}
+void set_cell(std::vector<float> cell) {
+  for (int i = 1; i <= 7; ++i) ORIENTATION.CELL(i) = cell[static_cast<std::size_t>(i - 1)];
+}
+
+class LogReports : public ::testing::Test {
+ protected:
+  void SetUp() override { RESET_RECORDS(); }
+};
+
+TEST_F(LogReports, TypeSummaryLongForm) {
+  // A standards count too wide for I5, a total that overflows with it, and a
+  // data file name cut to 20 characters.
+  set_type_counts({12, 3, 250, 4100, 7, 123456, 0});
+  PROGRAM_STATE.DATA_FILE = "alanine_293K_mo_run2.dat";
+  const std::string expected = golden("type_summary_long.txt");
+  EXPECT_EQ(written(WRITE_TYPE_SUMMARY, false), expected);
+  // On the log: two empty lines, the heading six blanks in, the counts seven.
+  const std::string log = written(WRITE_TYPE_SUMMARY, true);
+  EXPECT_EQ(log, as_log(expected));
+  EXPECT_EQ(log.substr(0, 4 + 6 + 11), "\r\n\r\n      REFLECTIONS");
+}
+
+TEST_F(LogReports, TypeSummaryShortFormCountsAllSevenInItsTotal) {
+  set_type_counts({1, 0, 0, 0, 2, 18, 1480});
+  PROGRAM_STATE.DATA_FILE = "si.rfl";
+  const std::string expected = golden("type_summary_short.txt");
+  EXPECT_EQ(written(WRITE_TYPE_SUMMARY, false), expected);
+  EXPECT_EQ(written(WRITE_TYPE_SUMMARY, true), as_log(expected));
+}
+
+TEST_F(LogReports, FitSummaryAllRefinedWithoutMatrixOrOutputFile) {
+  set(PROFILE_BLOCK.RFLAG, {1, 1, 1, 1, 1, 1});
+  INSTRUMENT.IRATIO = 0.5f;
+  PROGRAM_STATE.DATA_FILE = "si.rfl";
+  set_fit_counts({1402, 3, 1, 0, 12, 40, 7, 2, 0, 9, 1});
+  PROGRAM_STATE.OUTPUT_FILE = "never_shown.int";  // not open: no "WRITTEN TO" line
+  const std::string expected = golden("fit_summary_refined.txt");
+  EXPECT_EQ(written(WRITE_FIT_SUMMARY, false), expected);
+  EXPECT_EQ(written(WRITE_FIT_SUMMARY, true), as_log(expected));
+}
+
+TEST_F(LogReports, FitSummaryAllFixedWithCellAndOutputFile) {
+  ProfileBlock& pb = PROFILE_BLOCK;
+  set(pb.RFLAG, {0, 0, 0, 0, 0, 0});
+  set(pb.DFLAG, {1, 1, 0, 1, 0, 0});
+  BACKGROUND_SETTINGS.BG_OPTION = BG_OPTION::EXPONENTIAL;
+  pb.PKPAR(1, 1) = 1.5f;
+  pb.PKPAR(1, 2) = 0.02f;
+  pb.PKPAR(1, 3) = 3.0f;
+  pb.PKPAR(2, 1) = 0.1f;
+  pb.PKPAR(2, 2) = 0.05f;
+  pb.PKPAR(5, 1) = 0.5f;
+  pb.PKPAR(6, 1) = 0.9f;  // the report shows the instrument's ratio, not this default
+  INSTRUMENT.IRATIO = 0.498f;
+  ORIENTATION.UB_FLAG = 1;
+  set_cell({5.4310f, 5.4310f, 5.4310f, 90.0f, 90.0f, 90.0f, 160.1907f});
+  set_ub_rows({{0.1234567f, -0.0456789f, 0.0012345f}, {-0.0031f, 0.1729f, -0.0555f}, {0.0444f, 0.0333f, -0.1911f}});
+  PROGRAM_STATE.SKIP_WEAK = 1;
+  PROGRAM_STATE.OUTPUT_OPEN = 1;
+  PROGRAM_STATE.OUTPUT_FILE = "alanine_293K_integrated.int";
+  PROGRAM_STATE.DATA_FILE = "alanine_293K_mo_run2.dat";
+  set_fit_counts({100, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0});
+  FIT_COUNTERS.PASS2_TRIED = 5;
+  FIT_COUNTERS.PASS2_OK = 3;
+  const std::string expected = golden("fit_summary_fixed.txt");
+  EXPECT_EQ(written(WRITE_FIT_SUMMARY, false), expected);
+  EXPECT_EQ(written(WRITE_FIT_SUMMARY, true), as_log(expected));
+}
+
+TEST_F(LogReports, FitSummaryFieldsTooNarrowShowAsterisks) {
+  ProfileBlock& pb = PROFILE_BLOCK;
+  set(pb.RFLAG, {0, 0, 1, 1, 1, 1});
+  set(pb.DFLAG, {1, 0, 0, 1, 0, 0});
+  BACKGROUND_SETTINGS.BG_OPTION = BG_OPTION::EXPONENTIAL;
+  pb.PKPAR(1, 1) = 12.5f;
+  pb.PKPAR(1, 2) = -0.05f;
+  pb.PKPAR(1, 3) = 3.0f;
+  ORIENTATION.UB_FLAG = 1;
+  set_cell({25.123f, 30.5f, 41.25f, 90.0f, 101.5f, 90.0f, 1234567.0f});
+  set_ub_rows({{0.01f, 0.02f, 0.03f}, {-0.04f, 0.05f, -0.06f}, {0.07f, -0.08f, -10.0f}});
+  PROGRAM_STATE.DATA_FILE = "alanine_293K_mo_run2.dat";
+  set_fit_counts({100000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(written(WRITE_FIT_SUMMARY, false), golden("fit_summary_overflow.txt"));
+}
+
+// The setting texts the golden reports do not reach.
+TEST_F(LogReports, SettingTexts) {
+  struct Case {
+    const char* what;
+    int k;
+    int rflag, dflag, bg_option;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"background option 0", 1, 0, 1, 0, "FIXED TO AVERAGE OF END STEPS"},
+      {"background option 1", 1, 0, 1, 1, "FIXED TO AVERAGE VALUE FOR 2THETA"},
+      {"background option 3", 1, 0, 1, 3, "FIXED TO AVERAGE OF   7 END STEPS"},
+      {"background without its D switch", 1, 0, 0, 2, "FIXED TO AVERAGE OF END STEPS"},
+      {"background option outside the table", 1, 0, 1, 5, "REFINED"},
+      {"background refined", 1, 1, 1, 2, "REFINED"},
+      {"FWHM from its defaults", 2, 0, 1, 3, "FIXED AT 0.100+0.050TAN(THETA)"},
+      {"FWHM from the profile", 2, 0, 0, 3, "FIXED AT VALUE DETERMINED FROM PROFILE"},
+      {"intensity", 3, 0, 0, 3, "FIXED"},
+      {"position refined, D on", 4, 1, 1, 3, "REFINED, BUT FIXED FROM UB IF FAIL ON PASS 1"},
+      {"position fixed, D on", 4, 0, 1, 3, "FIXED TO POSITION CALCULATED FROM UB"},
+      {"position fixed, D off", 4, 0, 0, 3, "FIXED AT PEAK MAXIMUM"},
+      {"position refined, D off", 4, 1, 0, 3, "REFINED"},
+      {"eta", 5, 0, 0, 3, "FIXED AT 0.35"},
+      {"iratio", 6, 0, 1, 3, "FIXED AT 0.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RESET_RECORDS();
+    PROFILE_BLOCK.RFLAG(c.k) = c.rflag;
+    PROFILE_BLOCK.DFLAG(c.k) = c.dflag;
+    BACKGROUND_SETTINGS.BG_OPTION = c.bg_option;
+    BACKGROUND_SETTINGS.NSTEP_BG = 7;
+    PROFILE_BLOCK.PKPAR(1, 1) = 1.5f;
+    PROFILE_BLOCK.PKPAR(2, 1) = 0.1f;
+    PROFILE_BLOCK.PKPAR(2, 2) = 0.05f;
+    PROFILE_BLOCK.PKPAR(5, 1) = 0.35f;
+    INSTRUMENT.IRATIO = 0.0f;  // one wavelength
+    const std::string t = FIT_SETTING_TEXT(c.k);
+    EXPECT_EQ(t.size(), 50u);
+    EXPECT_EQ(t, c.text + std::string(50 - std::string(c.text).size(), ' '));
+  }
+}
+
+}  // namespace
