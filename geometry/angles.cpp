@@ -41,14 +41,23 @@ void hkl_of_vector(const Mat<float, 3, 3>& UBINV, const Vec<float, 3>& X, Vec<fl
   }
 }
 
-float misfit_with_inverse(const Mat<float, 3, 3>& UBINV, const Vec<float, 4>& ANG, const Vec<int32, 3>& HKL) {
+// Indices of the angles through a given inverse of UB.
+void hkl_of_angles(const Mat<float, 3, 3>& UBINV, const Vec<float, 4>& ANG, Vec<float, 3>& H) {
   Vec<float, 3> X;
-  Vec<float, 3> H;
   ANGLES_TO_HPHI(ANG, X);
   hkl_of_vector(UBINV, X, H);
+}
+
+float misfit_of(const Vec<float, 3>& H, const Vec<int32, 3>& HKL) {
   float m = 0.0f;
   for (int i = 1; i <= 3; ++i) m += std::fabs(H(i) - static_cast<float>(HKL(i)));
   return m;
+}
+
+float misfit_with_inverse(const Mat<float, 3, 3>& UBINV, const Vec<float, 4>& ANG, const Vec<int32, 3>& HKL) {
+  Vec<float, 3> H;
+  hkl_of_angles(UBINV, ANG, H);
+  return misfit_of(H, HKL);
 }
 
 // MATINV writes neither the inverse nor anything else when UB has a row of
@@ -100,17 +109,13 @@ void ANGLES_FROM_UB(const Vec<int32, 3>& HKL, Vec<float, 4>& ANG) {
 void ANGLES_TO_HKL(const Vec<float, 4>& ANG, Vec<float, 3>& H) {
   Mat<float, 3, 3> UBINV;  // stays zero when UB has no inverse
   invert_ub(UBINV);
-  Vec<float, 3> X;
-  ANGLES_TO_HPHI(ANG, X);
-  hkl_of_vector(UBINV, X, H);
+  hkl_of_angles(UBINV, ANG, H);
 }
 
 float HKL_MISFIT(const Vec<float, 4>& ANG, const Vec<int32, 3>& HKL) {
   Vec<float, 3> H;
   ANGLES_TO_HKL(ANG, H);
-  float m = 0.0f;
-  for (int i = 1; i <= 3; ++i) m += std::fabs(H(i) - static_cast<float>(HKL(i)));
-  return m;
+  return misfit_of(H, HKL);
 }
 
 void OMEGA_FROM_UB(const Vec<float, 4>& ANG, const Vec<int32, 3>& HKL, float& OMEGA) {

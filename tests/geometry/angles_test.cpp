@@ -81,6 +81,23 @@ TEST_F(Angles_, AnglesFromUbAndBackGiveTheDiffractionVector) {
   }
 }
 
+TEST_F(Angles_, AnglesFromUbAndBackGiveTheIndicesInEveryCrystalSystem) {
+  INSTRUMENT.WAVEL(1) = 0.70926f;
+  for (const blref::Cell& cell : blref::test_cells()) {
+    SCOPED_TRACE(cell.name);
+    blref::store(blref::ub(cell), ORIENTATION.UB);
+    for (const auto& r : REFLECTIONS) {
+      SCOPED_TRACE(::testing::Message() << r[0] << " " << r[1] << " " << r[2]);
+      Vec<float, 4> ANG;
+      ANGLES_FROM_UB(hkl(r[0], r[1], r[2]), ANG);
+      if (ANG(1) == 0.0f) continue;  // out of reach at Mo
+      Vec<float, 3> H;
+      ANGLES_TO_HKL(ANG, H);
+      for (int i = 1; i <= 3; ++i) EXPECT_NEAR(H(i), r[i - 1], 2e-4);
+    }
+  }
+}
+
 TEST_F(Angles_, IdentityUbEdgeCases) {
   ORIENTATION.UB(1, 1) = ORIENTATION.UB(2, 2) = ORIENTATION.UB(3, 3) = 1.0f;
   INSTRUMENT.WAVEL(1) = 1.54056f;

@@ -163,35 +163,40 @@ TEST(Matinv, EqualRowsGiveTinyDeterminantNotZero) {
   EXPECT_GT(max_abs(std::vector<double>(inv.begin(), inv.end())), 1e15);
 }
 
-TEST(Ludcmp, EqualScaledCandidatesTakeTheLaterRow) {
-  // Column 1 scaled: row 1 2 * (1/2) = 1, row 2 1 * (1/1) = 1.
-  float A[36] = {};
-  A[0] = 2; A[1] = 1; A[6] = 1; A[7] = 1;
+// LUDCMP of a packed n x n matrix in the 6 x 6 work storage MATINV uses.
+struct LuRun {
+  float W[36] = {};
   int32 INDX[6] = {};
   float D = 0;
   int32 IERR = -1;
-  LUDCMP(A, INDX, 2, D, IERR);
-  EXPECT_EQ(IERR, 0);
-  EXPECT_EQ(INDX[0], 2);
-  EXPECT_EQ(D, -1.0f);
+};
+
+LuRun run_lu(const std::vector<float>& packed, int n) {
+  LuRun r;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) r.W[i + 6 * j] = packed[i + n * j];
+  LUDCMP(r.W, r.INDX, n, r.D, r.IERR);
+  return r;
+}
+
+TEST(Ludcmp, EqualScaledCandidatesTakeTheLaterRow) {
+  // Rows (2, 1) and (1, 1): column 1 scaled gives 2 x (1/2) = 1 and 1 x (1/1) = 1.
+  const LuRun r = run_lu({2, 1, 1, 1}, 2);
+  EXPECT_EQ(r.IERR, 0);
+  EXPECT_EQ(r.INDX[0], 2);
+  EXPECT_EQ(r.D, -1.0f);
 }
 
 TEST(Ludcmp, ZeroColumnPivotsOnLastRowAndBecomesTiny) {
-  // Column 2 below the diagonal is zero after step 1: rows 2 and 3 are
-  // exchanged (the last row reaching the maximum 0) and the pivot becomes 1e-20.
-  float A[36] = {};
-  const float rows[3][3] = {{1, 2, 3}, {0, 0, 4}, {0, 0, 5}};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) A[i + 6 * j] = rows[i][j];
-  int32 INDX[6] = {};
-  float D = 0;
-  int32 IERR = -1;
-  LUDCMP(A, INDX, 3, D, IERR);
-  EXPECT_EQ(IERR, 0);
-  EXPECT_EQ(INDX[0], 1);
-  EXPECT_EQ(INDX[1], 3);
-  EXPECT_EQ(A[1 + 6 * 1], 1.0E-20f);
-  EXPECT_EQ(D, -1.0f);
+  // Rows (1, 2, 3), (0, 0, 4), (0, 0, 5): column 2 below the diagonal is zero
+  // after step 1, so rows 2 and 3 are exchanged (the last row reaching the
+  // maximum 0) and the pivot becomes 1e-20.
+  const LuRun r = run_lu({1, 0, 0, 2, 0, 0, 3, 4, 5}, 3);
+  EXPECT_EQ(r.IERR, 0);
+  EXPECT_EQ(r.INDX[0], 1);
+  EXPECT_EQ(r.INDX[1], 3);
+  EXPECT_EQ(r.W[1 + 6 * 1], 1.0E-20f);
+  EXPECT_EQ(r.D, -1.0f);
 }
 
 TEST(LuBacksubst, SolvesWithPermutationAndLeadingZeros) {
@@ -200,15 +205,9 @@ TEST(LuBacksubst, SolvesWithPermutationAndLeadingZeros) {
   std::vector<double> inv;
   double det = 0.0;
   ASSERT_TRUE(ref_inverse(a, 3, inv, det));
-  float W[36] = {};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) W[i + 6 * j] = a[i + 3 * j];
-  int32 INDX[6];
-  float D;
-  int32 IERR;
-  LUDCMP(W, INDX, 3, D, IERR);
+  LuRun r = run_lu(a, 3);
   float b[3] = {0, 0, 1};
-  LU_BACKSUBST(W, INDX, 3, b);
+  LU_BACKSUBST(r.W, r.INDX, 3, b);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(b[i], inv[i + 3 * 2], 1e-6);
 }
 
