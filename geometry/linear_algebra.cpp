@@ -7,7 +7,6 @@
 
 #include "platform/kit.h"
 
-
 namespace kalvoro {
 
 namespace {

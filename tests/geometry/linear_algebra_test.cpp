@@ -311,5 +311,24 @@ TEST(GaussJordan, OverflowGuardStopsOnlyBeforeALargePositivePivot) {
   }
 }
 
+TEST(OrderOutOfRange, RefusedWithoutTouchingTheResult) {
+  platform::clear_boxes();
+  std::vector<float> a(49, 1.0f), inv(49, 42.0f);
+  for (int i = 0; i < 7; ++i) a[i + 7 * i] = 3.0f;
+  float DET = 5.0f;
+  MATINV(a.data(), inv.data(), DET, 7);
+  EXPECT_EQ(DET, 0.0f);
+  EXPECT_EQ(inv, std::vector<float>(49, 42.0f));
+  EXPECT_TRUE(platform::boxes().empty());
+
+  // 256 x 256: the pivot record 256 p + q could not tell rows from columns.
+  std::vector<float> big(256 * 256, 0.0f);
+  for (int i = 0; i < 256; ++i) big[i + 256 * i] = 1.0f;
+  std::vector<int32> iwork(256);
+  int32 RANK = -1;
+  GAUSS_JORDAN(big.data(), 256, 256, DET, RANK, 1.0E-6f, iwork.data(), 0);
+  EXPECT_EQ(RANK, 0);
+}
+
 }  // namespace
 }  // namespace kalvoro
