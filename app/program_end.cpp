@@ -28,10 +28,13 @@ std::string END_PROGRAM_TEXT(std::string_view message, std::int32_t length) {
   return text;
 }
 
-int END_PROGRAM_STATUS(std::string_view text) {
-  std::size_t end = text.find_last_not_of(' ');
-  text = end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-  return text.empty() || text == " END OF PROGRAM" ? 0 : 1;
+int END_PROGRAM_STATUS(std::string_view message, std::int32_t length) {
+  std::size_t n = length < 0 ? 0 : static_cast<std::size_t>(length);
+  message = message.substr(0, n < message.size() ? n : message.size());
+  std::size_t end = message.find_last_not_of(' ');
+  if (end == std::string_view::npos) return 0;
+  std::string text = END_PROGRAM_TEXT(message, length);
+  return text.substr(0, text.find_last_not_of(' ') + 1) == " END OF PROGRAM" ? 0 : 1;
 }
 
 void END_PROGRAM(std::string_view message, std::int32_t length) {
@@ -48,7 +51,7 @@ void END_PROGRAM(std::string_view message, std::int32_t length) {
   GCLOSEDEVICE();
   GCLOSEGINO();
   textio::close_all();
-  int status = END_PROGRAM_STATUS(shown);
+  int status = END_PROGRAM_STATUS(message, length);
   platform::transcript_line("end " + std::to_string(status) + " " + platform::quoted(shown));
   throw ProgramEnded{status, shown};
 }

@@ -21,9 +21,10 @@ struct ProgramEnded {
 // 122, at most 60 (and at most length of them), blank-padded to 60.
 std::string END_PROGRAM_TEXT(std::string_view message, std::int32_t length);
 
-// Exit status of a message as END_PROGRAM cut it: 0 for an empty message and
-// for " END OF PROGRAM" (the user's own end), 1 for every other message.
-int END_PROGRAM_STATUS(std::string_view text);
+// Exit status of END_PROGRAM's message: 0 for an empty (or all-blank) message
+// and for " END OF PROGRAM" (the user's own end), 1 for every other message,
+// also one whose printable run is empty (a fatal error must not look like success).
+int END_PROGRAM_STATUS(std::string_view message, std::int32_t length);
 
 // Shows the message (its leading printable run, at most 60 characters) in an
 // error box titled "Kalvoro" when not empty, rewrites the defaults file,
