@@ -49,8 +49,11 @@ class Backend {
   virtual void file_refused(const OpenFileName& /*ofn*/, const std::string& /*why*/) {}
   // The chosen name, or "" when the user cancels.
   virtual std::string browse(const BrowseRequest& request) = 0;
-  // Hints for repainting; the headless back end ignores them.
+  // Hints for repainting; the headless back end ignores them. A window was
+  // shown, hidden or redrawn; the program set a widget's value, text, toggle,
+  // list or status.
   virtual void window_changed(int32 /*window*/) {}
+  virtual void widget_changed(int32 /*widget*/) {}
   virtual void frame_flushed(int32 /*frame*/) {}
   virtual void kit_closed() {}
 };

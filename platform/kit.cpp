@@ -37,6 +37,10 @@ std::string cut(std::string_view text, int32 max_chars) {
   return std::string(text);
 }
 
+void changed(int32 widget) {
+  if (platform::Backend* be = platform::backend()) be->widget_changed(widget);
+}
+
 Widget* of_kind(int32 id, Kind kind) {
   Widget* w = get(id);
   return w && w->kind == kind ? w : nullptr;
@@ -225,6 +229,7 @@ void gmSetTextSetting(int32 widget, std::string_view text) {
     w->text = cut(text, w->chars);
   else if (w->kind == Kind::STATUS_BAR)
     w->text = std::string(text);
+  changed(widget);
 }
 
 std::string gmEnqTextSetting(int32 widget) {
@@ -248,7 +253,10 @@ int32 gmCreateValueEntry(int32 parent, int32 x, int32 y, int32 width, int32 heig
 }
 
 void gmSetValueSetting(int32 widget, float value) {
-  if (Widget* w = of_kind(widget, Kind::VALUE_ENTRY)) w->value = value;
+  if (Widget* w = of_kind(widget, Kind::VALUE_ENTRY)) {
+    w->value = value;
+    changed(widget);
+  }
 }
 
 float gmEnqValueSetting(int32 widget) {
@@ -273,7 +281,10 @@ int32 gmCreateRadioBox(int32 parent, int32 x, int32 y, int32 width, int32 height
 }
 
 void gmSetToggleSwitch(int32 toggle, int32 on) {
-  if (Widget* w = of_kind(toggle, Kind::TOGGLE)) platform::detail::set_toggle(*w, on);
+  if (Widget* w = of_kind(toggle, Kind::TOGGLE)) {
+    platform::detail::set_toggle(*w, on);
+    changed(toggle);
+  }
 }
 
 int32 gmEnqToggleSwitch(int32 toggle) {
@@ -289,7 +300,10 @@ int32 gmCreateListBox(int32 parent, int32 x, int32 y, int32 width, int32 height,
 
 void gmSetListEntry(int32 list, int32 action, std::string_view text) {
   Widget* w = of_kind(list, Kind::LIST_BOX);
-  if (w && action == GLIST_ADD) w->entries.emplace_back(text);
+  if (w && action == GLIST_ADD) {
+    w->entries.emplace_back(text);
+    changed(list);
+  }
 }
 
 void gmEnqListStatus(int32 list, int32& entries, int32& chosen_count, int32& chosen) {
@@ -303,11 +317,13 @@ void gmSetWidgetStatus(int32 widget, int32 status) {
   Widget* w = get(widget);
   if (!w) return;
   w->status = status > 0 ? 1 : (status < 0 ? -1 : 0);
-  if (platform::Backend* be = platform::backend()) be->window_changed(platform::window_of(widget));
+  changed(widget);
 }
 
 // --- Menus -------------------------------------------------------------------
 int32 gmCreateMenuBar(int32 master) { return create(Kind::MENU_BAR, master, 0, 0, 0, 0); }
+
+int32 gmCreateMenuEntry(int32 parent, std::string_view label) { return gmCreateMenuEntry(parent, label, '\0', 0); }
 
 int32 gmCreateMenuEntry(int32 parent, std::string_view label, char accelerator, int32 code) {
   Widget* p = get(parent);

@@ -140,8 +140,10 @@ void gmSetWidgetStatus(int32 widget, int32 status);
 // --- Menus -------------------------------------------------------------------
 int32 gmCreateMenuBar(int32 master);
 // A title (parent: the menu bar; no code) or an entry (parent: a pull-down
-// menu; its code). accelerator '\0' = none.
-int32 gmCreateMenuEntry(int32 parent, std::string_view label, char accelerator = '\0', int32 code = 0);
+// menu; its code). accelerator '\0' = none. There is deliberately no form
+// with three arguments, so that a code is never taken for an accelerator key.
+int32 gmCreateMenuEntry(int32 parent, std::string_view label, char accelerator, int32 code);
+int32 gmCreateMenuEntry(int32 parent, std::string_view label);
 int32 GMCREATEPULLDOWNMENU(int32 title);
 int32 gmCreateMenuSeparator(int32 pulldown);
 

@@ -34,7 +34,7 @@ struct SmallGui {
     exit_button = gmCreatePushButton(master, 16, 0, 2, 1, "Exit", 101);
     start = gmCreatePushButton(master, 16, 2, 2, 1, "Start", 118);
     bar = gmCreateMenuBar(master);
-    file = gmCreateMenuEntry(bar, "File", 'F');
+    file = gmCreateMenuEntry(bar, "File", 'F', 0);
     utilities = gmCreateMenuEntry(bar, "Utilities");
     file_menu = GMCREATEPULLDOWNMENU(file);
     open_entry = gmCreateMenuEntry(file_menu, "Open data file", '\0', 312);
