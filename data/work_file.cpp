@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/program_end.h"
 #include "platform/kit.h"
@@ -95,6 +96,26 @@ void take_reflection(const ReflectionRecord& r) {
   c.TYPE = r.TYPE;
 }
 
+// One I8 count. The usual field, blanks then digits, is taken directly (a
+// pass over the data set parses some two million of them); anything else goes
+// through the general field reader with its rules for signs and inner blanks.
+bool parse_count(std::string_view field, std::int64_t& value) {
+  std::size_t k = 0;
+  while (k < field.size() && field[k] == ' ') ++k;
+  if (k == field.size()) {
+    value = 0;
+    return true;
+  }
+  std::int64_t v = 0;
+  for (std::size_t j = k; j < field.size(); ++j) {
+    const char c = field[j];
+    if (c < '0' || c > '9') return textio::parse_int_field(field, value);
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
 // Reads the count records of the reflection just taken into COUNTS(1..NSTEPS),
 // ten per record. A record that ends before the last count it should hold, a
 // count that is not a whole number, or the end of the file among the count
@@ -109,7 +130,7 @@ bool read_counts(int unit, std::string& line) {
     const std::string_view rec(line);
     for (int32 j = 0; j < k; ++j) {
       std::int64_t v = 0;
-      if (!textio::parse_int_field(rec.substr(static_cast<std::size_t>(1 + 8 * j), 8), v)) return false;
+      if (!parse_count(rec.substr(static_cast<std::size_t>(1 + 8 * j), 8), v)) return false;
       c.COUNTS(first + j) = static_cast<float>(v);
     }
   }
@@ -153,34 +174,70 @@ void derive_values() {
   c.FLAGS(FIT_FLAGS::TYPE) = c.TYPE;
 }
 
-// Mode -1: walks back from the read position one record at a time (each
-// record found by stepping back over its line end) and leaves the position
-// just before the reflection to load: the first reflection record met is the
-// one that ends at the position; the next one, unless it is a weak reflection
-// being skipped, is the one wanted. At the "DATA" line the position is left
-// after it, so the first reflection of the file is loaded. Returns false on a
-// read failure.
+// Bytes of the reflection loaded last, record and counts: the size of a step back.
+std::int64_t last_reflection_bytes = 0;
+
+// Mode -1: walks back from the read position record by record and leaves the
+// position just before the reflection to load: the first reflection record
+// met is the one that ends at the position; the next one, unless it is a weak
+// reflection being skipped, is the one wanted. At the "DATA" line the
+// position is left after it, so the first reflection of the file is loaded.
+//
+// The records before the position are found by seeking back a block at a time
+// and reading the whole records that end inside it, which are then examined
+// last to first; the record cut by the block's start is examined with the
+// block before. One seek and one block read per step back, instead of one
+// per record. The block is sized to hold two reflections as long as the one
+// loaded last (a guess that only saves reading: a block too short is followed
+// by the block before it). Returns false on a read failure.
 bool walk_back(int unit) {
-  std::string line;
+  struct Seen {
+    std::int64_t start;
+    std::int64_t end;
+    char kind;  // 'D' the "DATA" line, 'R' a reflection, 'W' a weak reflection, ' ' anything else
+  };
+  const std::int64_t BLOCK = std::max<std::int64_t>(1024, 2 * last_reflection_bytes + 512);
+  std::int64_t block = BLOCK;
   std::int64_t p = textio::tell(unit);
   bool passed_own = false;
-  for (;;) {
-    if (p <= 0) return textio::seek(unit, 0);  // no "DATA" line above: read from the top
-    if (!textio::seek(unit, p)) return false;
-    textio::backspace(unit);
-    const std::int64_t q = textio::tell(unit);
-    if (q >= p) return false;
-    if (read_line(unit, line) != ReadResult::OK) return false;
-    if (is_data_line(line)) return true;  // positioned just after it
-    if (column(line, 1) == WORK_FILE_RECORDS::REFLECTION) {
+  std::string line;
+  std::vector<Seen> seen;
+  while (p > 0) {
+    const std::int64_t w = std::max<std::int64_t>(0, p - block);
+    if (!textio::seek(unit, w)) return false;
+    std::int64_t first = w;
+    if (w > 0) {
+      if (read_line(unit, line) != ReadResult::OK) return false;  // the record cut by the block's start
+      first = textio::tell(unit);
+    }
+    if (first >= p) {  // one record longer than the block: take a longer block
+      block *= 2;
+      continue;
+    }
+    seen.clear();
+    for (std::int64_t s = first; s < p;) {
+      if (read_line(unit, line) != ReadResult::OK) return false;
+      const std::int64_t e = textio::tell(unit);
+      char kind = ' ';
+      if (is_data_line(line)) kind = 'D';
+      else if (column(line, 1) == WORK_FILE_RECORDS::REFLECTION)
+        kind = column(line, 98) == REFLECTION_TYPE::WEAK ? 'W' : 'R';
+      seen.push_back({s, e, kind});
+      s = e;
+    }
+    for (auto it = seen.rbegin(); it != seen.rend(); ++it) {
+      if (it->kind == 'D') return textio::seek(unit, it->end);
+      if (it->kind == ' ') continue;
       if (!passed_own) {
         passed_own = true;
-      } else if (!(PROGRAM_STATE.SKIP_WEAK == 1 && column(line, 98) == REFLECTION_TYPE::WEAK)) {
-        return textio::seek(unit, q);
+      } else if (!(PROGRAM_STATE.SKIP_WEAK == 1 && it->kind == 'W')) {
+        return textio::seek(unit, it->start);
       }
     }
-    p = q;
+    p = first;
+    block = BLOCK;
   }
+  return textio::seek(unit, 0);  // no "DATA" line above: read from the top
 }
 
 void show_box(std::string_view text) {
@@ -312,6 +369,7 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
   std::string line;
   ReflectionRecord r;
   for (;;) {
+    const std::int64_t record_start = textio::tell(unit);
     const ReadResult got = read_line(unit, line);
     if (got == ReadResult::END_OF_FILE) break;
     if (got != ReadResult::OK) {
@@ -332,6 +390,7 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
       return;
     }
     derive_values();
+    last_reflection_bytes = textio::tell(unit) - record_start;
     if (mode == ACCESS_MODE::NEXT && PROGRAM_STATE.SKIP_WEAK == 1 && r.TYPE == REFLECTION_TYPE::WEAK) continue;
     return;
   }

@@ -145,6 +145,29 @@ TEST_F(NavigationTest, BackwardWalkEndsAtTheFirstReflection) {
   EXPECT_EQ(CURRENT_REFLECTION.COUNTS(4), static_cast<float>(fixture_count(11, 4)));
 }
 
+// The walk back reads the file in blocks: records far longer than a block, and
+// reflections far longer than the one loaded before, are stepped over whole.
+TEST_F(NavigationTest, BackwardWalkOverLongRecords) {
+  std::vector<std::string> lines = header_lines();
+  const std::vector<Refl> refls = {{1, 1, 0, 0, 10.0f, 0.0f, 0.0f, 0.0f, 2, 0.02f, 1.0f, 0, 'N'},
+                                   {2, 2, 0, 0, 20.0f, 0.0f, 0.0f, 0.0f, 500, 0.02f, 1.0f, 0, 'N'},
+                                   {3, 3, 0, 0, 30.0f, 0.0f, 0.0f, 0.0f, 1, 0.02f, 1.0f, 0, 'N'},
+                                   {4, 4, 0, 0, 40.0f, 0.0f, 0.0f, 0.0f, 1, 0.02f, 1.0f, 0, 'N'}};
+  for (const Refl& r : refls) {
+    std::vector<std::string> one = data_set({r});
+    lines.insert(lines.end(), one.begin() + 10, one.end());
+    lines.push_back("C " + std::string(static_cast<std::size_t>(3000 * r.iseq), '-'));  // a long comment line
+  }
+  open_lines(lines);
+  for (int32 iseq = 1; iseq <= 4; ++iseq) ASSERT_EQ(read(0), 0);
+  for (int32 iseq = 3; iseq >= 1; --iseq) {
+    ASSERT_EQ(read(-1), 0);
+    EXPECT_EQ(CURRENT_REFLECTION.ISEQ, iseq);
+    EXPECT_EQ(CURRENT_REFLECTION.COUNTS(CURRENT_REFLECTION.NSTEPS),
+              static_cast<float>(fixture_count(iseq, refls[static_cast<std::size_t>(iseq - 1)].nsteps)));
+  }
+}
+
 // Records the arrays cannot hold, or that are cut or garbled, give status 11
 // and never write past the 500 entries.
 TEST_F(NavigationTest, BadRecordsAreReadErrors) {
