@@ -44,8 +44,9 @@ class Backend {
   // returns false when the user cancels. The model applies the default
   // extension, the checks of the flags and the offsets.
   virtual bool open_file(OpenFileName& ofn) = 0;
-  // The dialogue refused the file chosen (it must exist, or must be writable);
-  // the dialogue is shown again. why says what was wrong.
+  // The dialogue refused the file chosen (it must exist, or must be writable):
+  // tell the user why; open_file is then called again, so the user must be
+  // able to choose anew or cancel (or this throws).
   virtual void file_refused(const OpenFileName& /*ofn*/, const std::string& /*why*/) {}
   // The chosen name, or "" when the user cancels.
   virtual std::string browse(const BrowseRequest& request) = 0;

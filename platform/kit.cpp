@@ -137,10 +137,11 @@ void gmCloseMenu() {
 
 // --- Windows -----------------------------------------------------------------
 int32 gmCreateMasterWindow(int32 x, int32 y, int32 width, int32 height, int32 type, std::string_view title,
-                           int32, int32) {
+                           int32 icon, int32) {
   int32 id = create(Kind::MASTER_WINDOW, 0, x, y, width, height);
   Widget* w = get(id);
   w->type = type;
+  w->resource = icon;
   w->label = std::string(title);
   state().master = id;
   state().active = id;
@@ -183,9 +184,8 @@ int32 gmCreateIcon(int32 parent, int32 x, int32 y, int32 width, int32 height, in
                    int32 type) {
   int32 id = create(Kind::ICON, parent, x, y, width, height);
   if (Widget* w = get(id)) {
-    w->code = 0;
     w->type = type;
-    w->value = static_cast<float>(resource);
+    w->resource = resource;
   }
   return id;
 }

@@ -64,6 +64,7 @@ struct Widget {
   int32 alignment = -1;    // -1 = not given
   int32 font = 0;          // font setting
   char accelerator = '\0';
+  int32 resource = 0;      // icon resource of an icon or of the master window's title bar
   std::vector<std::string> entries;  // list box
   int32 chosen = 0;                  // list box: chosen entry, 1-based, 0 = none
   float xmin = 0, ymin = 0, xmax = 0, ymax = 0;  // graphics frame user limits

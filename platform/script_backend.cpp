@@ -9,7 +9,7 @@ namespace kalvoro::platform {
 
 namespace {
 
-constexpr long MOST_TICKS_UNTIL_STOPPED = 10000000;  // a timer that never stops fails the run
+constexpr long MOST_TICKS_UNTIL_STOPPED = 1000000;  // a timer that never stops fails the run
 
 bool is_edit(ScriptItem::Kind k) {
   return k == ScriptItem::SET || k == ScriptItem::TOGGLE || k == ScriptItem::CHOOSE;
