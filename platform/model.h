@@ -77,8 +77,8 @@ class NoUserInterface : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Forgets every window, widget, event, box and the timer; the back end and the
-// transcript file stay. For tests.
+// Forgets every window, widget, event, box and the timer; the back end, the
+// widget locator and the transcript stay. For tests.
 void reset();
 
 // nullptr for 0 and for unknown identifiers.

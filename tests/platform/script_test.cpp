@@ -289,3 +289,25 @@ end
 
 }  // namespace
 }  // namespace kalvoro::test
+
+namespace kalvoro::test {
+namespace {
+
+TEST_F(ScriptRun, BrowserNamesComeBackPaddedToThirtyUnderTheLastTitle) {
+  std::string first = "proposal.exp", second = "x";
+  std::string failure = run_scripted("browse \"run\" title \"Open Log File\"\nbrowse cancel title \"Open Log File\"\n",
+                                     [&] {
+                                       WIDSTR("Open Log File");
+                                       BROWSE(0, 0, 0, 0, first, "C:", "*.log|(Log File)|*.*|(All)");
+                                       // Shown again after a failed open, without a new title.
+                                       BROWSE(0, 0, 0, 0, second, "C:", "*.log|(Log File)|*.*|(All)");
+                                     });
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(first, "run" + std::string(27, ' '));
+  EXPECT_EQ(second, std::string(30, ' '));
+  EXPECT_EQ(platform::transcript(), (std::vector<std::string>{"browse \"Open Log File\" -> \"run\"",
+                                                              "browse \"Open Log File\" -> cancel"}));
+}
+
+}  // namespace
+}  // namespace kalvoro::test
