@@ -12,6 +12,7 @@
 #include "data/records.h"
 #include "data/work_file.h"
 #include "platform/model.h"
+#include "std_fixture.h"
 #include "textio/channels.h"
 
 using namespace kalvoro;
@@ -22,16 +23,11 @@ namespace {
 const std::string RFL = std::string(KALVORO_SOURCE_DIR) + "/examples/alanine.rfl";
 const std::string PAR = std::string(KALVORO_SOURCE_DIR) + "/examples/alanine.par";
 
-class ExampleData : public ::testing::Test {
+class ExampleData : public kalvoro::testing::WorkFileFixture {
  protected:
-  void SetUp() override {
-    RESET_RECORDS();
-    platform::reset();
-    platform::clear_boxes();
-  }
   void TearDown() override {
-    kt::close(UNIT::WORK);
     kt::close(UNIT::PARAMETERS);
+    WorkFileFixture::TearDown();
   }
 };
 
