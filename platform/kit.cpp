@@ -83,6 +83,8 @@ int32 show_box(bool error, std::string_view title, std::string_view text, int32 
   // Recorded before the back end sees it, so that a script can check the box
   // it is answering and a run that fails on it still shows it.
   auto& list = state().boxes;
+  if (!platform::backend() && list.size() >= 2 * platform::BOXES_KEPT)
+    list.erase(list.begin(), list.begin() + platform::BOXES_KEPT);  // see boxes()
   list.push_back(rec);
   std::size_t index = list.size() - 1;
   if (platform::Backend* be = platform::backend()) {

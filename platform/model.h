@@ -116,6 +116,9 @@ struct BoxRecord {
   int32 buttons = 0;
   int32 answer = 0;
 };
+// Without a back end only the most recent boxes are kept (at least BOXES_KEPT):
+// a routine run thousands of times in a test may show a box each time.
+constexpr std::size_t BOXES_KEPT = 100000;
 const std::vector<BoxRecord>& boxes();
 void clear_boxes();
 

@@ -20,6 +20,10 @@ std::FILE*& file() {
 }  // namespace
 
 void transcript_line(std::string_view line) {
+  // Unit tests may show a box for every call of a routine run thousands of
+  // times: memory keeps the recent lines only (the file keeps them all).
+  if (lines().size() >= 2 * TRANSCRIPT_LINES_KEPT)
+    lines().erase(lines().begin(), lines().begin() + TRANSCRIPT_LINES_KEPT);
   lines().emplace_back(line);
   if (std::FILE* f = file()) {
     std::fwrite(line.data(), 1, line.size(), f);

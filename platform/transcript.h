@@ -13,6 +13,7 @@
 //   end 0 " END OF PROGRAM"
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@
 namespace kalvoro::platform {
 
 void transcript_line(std::string_view line);
+// The lines in memory: at least the last TRANSCRIPT_LINES_KEPT of them.
+constexpr std::size_t TRANSCRIPT_LINES_KEPT = 100000;
 const std::vector<std::string>& transcript();
 void clear_transcript();
 // Also writes every later line to path (replaced). False when it cannot be opened.

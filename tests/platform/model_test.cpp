@@ -276,6 +276,18 @@ TEST_F(KitTest, BoxesWithoutABackEndAreRecordedAndAnsweredAsDismissed) {
   EXPECT_EQ(name, std::string(30, ' '));  // cancelled
 }
 
+TEST_F(KitTest, MemoryKeepsTheRecentBoxesOfARoutineRunManyTimes) {
+  // A singular matrix met on every call of a routine in a long test shows a box each time.
+  const std::size_t shown = 2 * platform::BOXES_KEPT + 1;
+  for (std::size_t i = 0; i < shown; ++i) GUIERR("Kalvoro", i + 1 == shown ? "last" : "Singular matrix in LUDCMP");
+  EXPECT_GE(platform::boxes().size(), platform::BOXES_KEPT);
+  EXPECT_LT(platform::boxes().size(), shown);
+  EXPECT_EQ(platform::boxes().back().text, "last");
+  EXPECT_GE(platform::transcript().size(), platform::TRANSCRIPT_LINES_KEPT);
+  EXPECT_LT(platform::transcript().size(), shown);
+  EXPECT_EQ(platform::transcript().back(), "error \"Kalvoro\" \"last\"");
+}
+
 class AnswerBackend : public platform::Backend {
  public:
   int32 answer = 0;
