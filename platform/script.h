@@ -101,4 +101,23 @@ class ScriptBackend : public Backend {
   bool ended_ = false;
 };
 
+// Plays a script for the length of a scope, as tests of dialogue routines do:
+//   platform::ScriptedSession session("set widget 6 71 0.0005\npress code 672\n");
+//   ASK_STEP_SIZE(step);
+//   session.finish();   // fails (throws ScriptFailure) when items are left
+// The back end in use before is put back at the end of the scope.
+class ScriptedSession {
+ public:
+  explicit ScriptedSession(std::string_view script_text, const std::string& base_dir = "");
+  ~ScriptedSession();
+  ScriptedSession(const ScriptedSession&) = delete;
+  ScriptedSession& operator=(const ScriptedSession&) = delete;
+  ScriptBackend& backend() { return backend_; }
+  void finish() { backend_.finish(); }
+
+ private:
+  ScriptBackend backend_;
+  Backend* previous_;
+};
+
 }  // namespace kalvoro::platform

@@ -366,4 +366,11 @@ void ScriptBackend::finish() {
   }
 }
 
+ScriptedSession::ScriptedSession(std::string_view script_text, const std::string& base_dir)
+    : backend_(parse_script(script_text, "session", base_dir)), previous_(platform::backend()) {
+  set_backend(&backend_);
+}
+
+ScriptedSession::~ScriptedSession() { set_backend(previous_); }
+
 }  // namespace kalvoro::platform

@@ -81,20 +81,17 @@ class KitTest : public ::testing::Test {
 // else the failure message.
 inline std::string run_scripted(const std::string& script_text, const std::function<void()>& program,
                                 const std::string& base_dir = "") {
-  platform::ScriptBackend backend(platform::parse_script(script_text, "session", base_dir));
-  platform::set_backend(&backend);
-  std::string failure;
+  platform::ScriptedSession session(script_text, base_dir);
   try {
     try {
       program();
     } catch (const platform::ScriptEnd&) {
     }
-    backend.finish();
+    session.finish();
   } catch (const platform::ScriptFailure& f) {
-    failure = f.what();
+    return f.what();
   }
-  platform::set_backend(nullptr);
-  return failure;
+  return "";
 }
 
 }  // namespace kalvoro::test
