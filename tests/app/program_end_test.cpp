@@ -2,6 +2,8 @@
 // closed) and the working message window.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "app/program_end.h"
+#include "data/defaults_file.h"
 #include "data/records.h"
 #include "platform/backend.h"
 #include "platform/kit.h"
@@ -120,6 +123,29 @@ TEST_F(ProgramEnd, ClosesTheKitAndFlushesEveryOpenFile) {
   const std::vector<std::string> tail(t.end() - 4, t.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"error \"Kalvoro\" \"ERROR WRITING OUTPUT FILE\"", "hide \"KALVORO V3.5\"",
                                             "timer stopped", "end 1 \"ERROR WRITING OUTPUT FILE\""}));
+}
+
+TEST_F(ProgramEnd, RewritesTheDefaultsFileAtEveryEnd) {
+  char tmpl[] = "/tmp/kalvoro-defaults-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = std::string(tmpl) + "/";
+  const char* messages[] = {" END OF PROGRAM", "", "ERROR READING DATA FILE"};
+  for (const char* m : messages) {
+    SCOPED_TRACE(m);
+    RESET_RECORDS();
+    READ_DEFAULTS_FOR(dir + "kalvoro");  // opens (first time: creates) the defaults file beside the program
+    PROGRAM_STATE.DATA_DIR = "/data/run5/";
+    PROGRAM_STATE.INPUT_FORMAT = 3;
+    PROGRAM_STATE.OUTPUT_FORMAT = 2;
+    end(m, static_cast<int32>(std::string(m).size()));
+    std::ifstream in(dir + "Kalvoro_defaults.dat");
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_NE(content.str().find("IN_DIR: /data/run5/"), std::string::npos) << content.str();
+    EXPECT_NE(content.str().find("FORMATS:     3    2"), std::string::npos) << content.str();
+  }
+  std::remove((dir + "Kalvoro_defaults.dat").c_str());
+  rmdir(tmpl);
 }
 
 class WorkingWindow : public ProgramEnd {
