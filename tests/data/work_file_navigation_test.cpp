@@ -168,6 +168,27 @@ TEST_F(NavigationTest, BackwardWalkOverLongRecords) {
   }
 }
 
+// A Standard file written on Windows: CR LF line ends read as LF ones, both
+// ways through the file.
+TEST_F(NavigationTest, WindowsLineEnds) {
+  std::vector<std::string> lines = data_set(six_reflections());
+  for (std::string& l : lines) l += "\r";
+  open_lines(lines);
+  for (int32 iseq = 1; iseq <= 6; ++iseq) {
+    ASSERT_EQ(read(0), 0);
+    EXPECT_EQ(CURRENT_REFLECTION.ISEQ, iseq);
+  }
+  EXPECT_EQ(CURRENT_REFLECTION.TYPE, 'S');
+  EXPECT_EQ(CURRENT_REFLECTION.COUNTS(5), static_cast<float>(fixture_count(6, 5)));
+  PROGRAM_STATE.SKIP_WEAK = 1;
+  for (int32 iseq : {5, 3, 1}) {
+    ASSERT_EQ(read(-1), 0);
+    EXPECT_EQ(CURRENT_REFLECTION.ISEQ, iseq);
+  }
+  ASSERT_EQ(read(2, 0, Vec<int32, 3>{{0, 2, 0}}), 0);
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 2);
+}
+
 // Records the arrays cannot hold, or that are cut or garbled, give status 11
 // and never write past the 500 entries.
 TEST_F(NavigationTest, BadRecordsAreReadErrors) {
