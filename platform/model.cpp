@@ -120,10 +120,17 @@ bool usable(int32 id) {
   return false;
 }
 
-int32 window_titled(std::string_view title) {
+std::vector<int32> windows_titled(std::string_view title) {
+  std::vector<int32> shown, hidden;
   for (const Widget& w : state().widgets)
-    if (is_window(w.kind) && w.label == title) return w.id;
-  return 0;
+    if (is_window(w.kind) && w.label == title) (w.shown ? shown : hidden).push_back(w.id);
+  shown.insert(shown.end(), hidden.begin(), hidden.end());
+  return shown;
+}
+
+int32 window_titled(std::string_view title) {
+  std::vector<int32> all = windows_titled(title);
+  return all.empty() ? 0 : all.front();
 }
 
 int32 widget_labelled(int32 window, std::string_view label) {

@@ -96,7 +96,10 @@ std::string shown_value(const Widget& widget);
 bool usable(int32 id);
 bool kit_open();  // between gmInitializeMenu and gmCloseMenu
 
-// Look-ups for back ends and scripts. 0 when none.
+// Look-ups for back ends and scripts. 0 when none. Several windows may share a
+// title (the working window and the omega-step window are both "Kalvoro"):
+// the shown ones come first, then the others in creation order.
+std::vector<int32> windows_titled(std::string_view title);
 int32 window_titled(std::string_view title);
 int32 widget_labelled(int32 window, std::string_view label);  // buttons, toggles, labels, menu items
 int32 widget_with_code(int32 code);                           // the first usable one, else the first

@@ -100,9 +100,16 @@ int32 ScriptBackend::resolve(const ScriptItem& item, bool want_field) const {
         fail("there is no widget (" + std::to_string(ref.group) + ", " + std::to_string(ref.index) + ")");
       return id;
     case WidgetRef::LABEL: {
-      int32 window = window_titled(ref.window);
-      if (!window) fail("there is no window titled " + quoted(ref.window));
-      id = widget_labelled(window, ref.label);
+      std::vector<int32> windows = windows_titled(ref.window);
+      if (windows.empty()) fail("there is no window titled " + quoted(ref.window));
+      int32 window = 0;
+      for (int32 w : windows) {
+        id = widget_labelled(w, ref.label);
+        if (id) {
+          window = w;
+          break;
+        }
+      }
       if (!id) fail("the window " + quoted(ref.window) + " has nothing labelled " + quoted(ref.label));
       const Widget* w = find(id);
       if (want_field && w->kind == Kind::TEXT_ENTRY && !w->editable) {
@@ -221,6 +228,7 @@ void ScriptBackend::run_check(const ScriptItem& it) {
     }
     case ScriptItem::EXPECT_SHOWN:
     case ScriptItem::EXPECT_HIDDEN: {
+      // Of windows sharing a title, one shown counts as shown.
       int32 window = window_titled(it.text1);
       if (!window) fail("there is no window titled " + quoted(it.text1));
       bool want = it.kind == ScriptItem::EXPECT_SHOWN;
