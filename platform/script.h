@@ -98,7 +98,6 @@ class ScriptBackend : public Backend {
   std::size_t next_ = 0;
   std::size_t boxes_checked_ = 0;  // expect box looks at the boxes shown from here on
   long ticks_given_ = 0;           // ticks given for the current TICKS item
-  bool ended_ = false;
 };
 
 // Plays a script for the length of a scope, as tests of dialogue routines do:

@@ -262,7 +262,6 @@ void ScriptBackend::wait_for_event() {
     if (!it) mismatch("the program waits for an event");
     switch (it->kind) {
       case ScriptItem::END:
-        ended_ = true;
         throw ScriptEnd();
       case ScriptItem::PRESS:
       case ScriptItem::MENU: {
