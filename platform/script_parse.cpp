@@ -1,5 +1,8 @@
 // Reading a session script into items (the format: docs/script-format.md).
+#include <unistd.h>
+
 #include <charconv>
+#include <climits>
 #include <fstream>
 #include <sstream>
 
@@ -304,8 +307,15 @@ Script load_script(const std::string& path) {
   if (!in) throw ScriptFailure(path + ": the script cannot be read");
   std::ostringstream all;
   all << in.rdbuf();
+  // The folder is made absolute now: the open-file dialogues change the
+  // current folder while the session runs.
   std::size_t slash = path.find_last_of('/');
-  return parse_script(all.str(), path, slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  if (folder.empty() || folder[0] != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd)) folder = std::string(cwd) + "/" + folder;
+  }
+  return parse_script(all.str(), path, folder);
 }
 
 }  // namespace kalvoro::platform

@@ -1,5 +1,11 @@
 // Reading session scripts, and the failures a script that does not fit the
 // program's course must give.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+
 #include "kit_fixture.h"
 
 namespace kalvoro::test {
@@ -341,6 +347,29 @@ press "Kalvoro" "Ok"
   EXPECT_EQ(failure, "");
   EXPECT_EQ(step, 0.05f);
   EXPECT_EQ(platform::windows_titled("Kalvoro"), (std::vector<int32>{working, step_window}));
+}
+
+}  // namespace
+}  // namespace kalvoro::test
+
+namespace kalvoro::test {
+namespace {
+
+TEST(ScriptLoad, RelativePathsAreTakenFromTheScriptsFolderWhereverTheProgramMoves) {
+  char tmpl[] = "/tmp/kalvoro-load-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/s.script") << "open \"Open Input Data File\" \"data/run1.rfl\"\nend\n";
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  platform::Script s = platform::load_script("s.script");
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_EQ(s.base_dir, dir + "/");
+  EXPECT_EQ(s.name, "s.script");
+  ASSERT_EQ(s.items.size(), 2u);
+  std::remove((dir + "/s.script").c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
