@@ -8,9 +8,11 @@
 //   error "Kalvoro" "Singular matrix in LUDCMP"
 //   show "Input Data file Format"        hide "Input Data file Format"
 //   open "Open Input Data File" -> "/data/run1.dat" filter 1      (or -> cancel)
+//   open "Open Input Data File" -> refused "/data/run9.dat" does not exist
 //   browse "Open Log File" -> "run.log"                            (or -> cancel)
 //   timer 50 990                          timer stopped
-//   end 0 " END OF PROGRAM"
+//   end 0 " END OF PROGRAM"               (the program end: exit status, message)
+//   failed "session.txt:12: ..."          (kalvoro --script: the script did not fit)
 #pragma once
 
 #include <cstddef>
