@@ -436,6 +436,25 @@ TEST_F(ParFile, NothingIsLoggedWhileNoLogIsOpen) {
   std::remove(log_path.c_str());
 }
 
+// The example data set's parameter file (examples/alanine.par) reads cleanly.
+TEST_F(ParFile, ExampleFileReadsCleanly) {
+  const std::string example = std::string(KALVORO_SOURCE_DIR) + "/examples/alanine.par";
+  ASSERT_TRUE(kt::open(UNIT::PARAMETERS, example, kt::OpenMode::READ_ONLY)) << example;
+  ASSERT_EQ(read(), "");
+  EXPECT_TRUE(platform::boxes().empty());
+  EXPECT_EQ(PROFILE_BLOCK.P(2), 0.12f);
+  EXPECT_EQ(PROFILE_BLOCK.P(5), 0.30f);
+  EXPECT_EQ(PROFILE_BLOCK.P(6), 0.5f);
+  EXPECT_EQ(PROFILE_BLOCK.RWPMAX, 0.25f);
+  EXPECT_EQ(INSTRUMENT.NWAVE, 2);
+  EXPECT_EQ(INSTRUMENT.WAVEL(1), 0.70930f);
+  EXPECT_EQ(INSTRUMENT.MONO_PRESENT, 1);
+  EXPECT_NEAR(INSTRUMENT.MONO_CORR, 0.036913f, 2e-5f);
+  EXPECT_EQ(BACKGROUND_SETTINGS.BG_OPTION, 3);
+  EXPECT_EQ(BACKGROUND_SETTINGS.NSTEP_BG, 5);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(ORIENTATION.BLAXES(i), i);
+}
+
 // References from double-precision asin(r sin(t)) - t with t half the
 // monochromator 2theta: Mo Ka1/Ka2 0.70930/0.71359 A, Cu Ka1/Ka2
 // 1.54056/1.54439 A; graphite (002) 2theta 12.16 (Mo) and 26.6 (Cu).
