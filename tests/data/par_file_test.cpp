@@ -14,6 +14,7 @@
 #include "data/par_file.h"
 #include "data/records.h"
 #include "platform/model.h"
+#include "support/files.h"
 #include "textio/channels.h"
 
 using namespace kalvoro;
@@ -41,12 +42,7 @@ const std::vector<std::string> COMPLETE = {
 
 std::string temp_path(const std::string& name) { return ::testing::TempDir() + "/" + name; }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kalvoro::testing::slurp;
 
 // The lines of COMPLETE with the lines starting with any of drop removed and
 // extra appended.

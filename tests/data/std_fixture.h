@@ -12,6 +12,7 @@
 
 #include "data/records.h"
 #include "platform/model.h"
+#include "support/files.h"
 #include "textio/channels.h"
 
 namespace kalvoro::testing {
@@ -86,26 +87,9 @@ inline std::vector<Refl> six_reflections() {
           {6, 0, 4, 0, 13.1980f, 0.0f, 0.0f, 90.0f, 5, 0.02f, 0.5f, 0, 'S'}};
 }
 
-inline void write_lines(const std::string& path, const std::vector<std::string>& lines) {
-  std::ofstream out(path, std::ios::binary);
-  for (const std::string& l : lines) out << l << "\n";
-}
-
-inline std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A file name of this test's own, so that tests run in parallel do not meet.
-inline std::string own_path(const std::string& suffix) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-  return ::testing::TempDir() + "/kalvoro_" + name + suffix;
-}
+using kalvoro::testing::own_path;
+using kalvoro::testing::slurp;
+using kalvoro::testing::write_lines;
 
 // The texts of the boxes shown since the last clear.
 inline std::vector<std::string> box_texts() {

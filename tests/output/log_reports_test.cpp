@@ -11,6 +11,7 @@
 
 #include "data/records.h"
 #include "output/log_reports.h"
+#include "support/files.h"
 #include "textio/channels.h"
 
 using namespace kalvoro;
@@ -18,12 +19,7 @@ namespace kt = kalvoro::textio;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kalvoro::testing::slurp;
 
 std::string golden(const std::string& name) {
   const std::string path = std::string(KALVORO_SOURCE_DIR) + "/tests/output/golden/" + name;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/files.h"
 #include "textio/channels.h"
 #include "textio/text.h"
 
@@ -14,12 +15,7 @@ namespace kt = kalvoro::textio;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using kalvoro::testing::slurp;
 
 std::string temp_path(const char* name) { return ::testing::TempDir() + "/" + name; }
 

@@ -1,0 +1,38 @@
+// File helpers shared by the test suites: whole-file reads and writes and
+// temporary names of a test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kalvoro::testing {
+
+// The bytes of a file, as they stand on disk (empty when it cannot be read).
+inline std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Writes lines ending in LF.
+inline void write_lines(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& l : lines) out << l << "\n";
+}
+
+// A file name of the running test's own, so that tests never meet in the
+// temporary folder, however they are run.
+inline std::string own_path(const std::string& suffix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "no_test";
+  for (char& c : name)
+    if (c == '/') c = '_';
+  return ::testing::TempDir() + "/kalvoro_" + name + suffix;
+}
+
+}  // namespace kalvoro::testing
