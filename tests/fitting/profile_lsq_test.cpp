@@ -411,3 +411,59 @@ TEST(ProfileLsqExit, AShiftThroughZeroWidthEndsTheFitBeforeReachingP) {
   EXPECT_NEAR(f.RWP, r.rwp, 1e-4 * r.rwp);
   EXPECT_NEAR(f.CHI2, r.srr / (f.N - 2), 1e-4 * f.CHI2);
 }
+
+TEST(ProfileLsqSynthetic, EsdsMatchAFiniteDifferenceCovariance) {
+  // Independent of the fit's own derivatives: the Jacobian of the
+  // closed-form model by central differences, the weighted normal matrix
+  // inverted in double precision, scaled by CHI2 (at least 1). A wrongly
+  // assembled derivative changes the esds even where the fit still lands
+  // near the optimum. (The fit's alpha2 position factor differs from the
+  // exact derivative by 0.6 % of the alpha2 term here, far inside 2 %.)
+  kt::ScanGeometry g;
+  const kt::ProfileTruth t;
+  const std::vector<float> counts = noisy_scan(g, t, 9);
+  Fit f(g, counts, perturbed(t), ALL);
+  f.run();
+  ASSERT_EQ(f.STATUS, LSQ_STATUS::OK);
+
+  const kt::ProfileTruth at = lsq_ref::truth_of(f.P);
+  double kt::ProfileTruth::*field[6] = {&kt::ProfileTruth::background, &kt::ProfileTruth::fwhm,
+                                        &kt::ProfileTruth::intensity,  &kt::ProfileTruth::position,
+                                        &kt::ProfileTruth::eta,        &kt::ProfileTruth::iratio};
+  const double h[6] = {1e-3, 1e-6, 1e-3, 1e-6, 1e-5, 1e-5};
+  const int n = g.nsteps;
+  std::vector<std::vector<double>> J(6);
+  for (int k = 0; k < 6; ++k) {
+    kt::ProfileTruth up = at, down = at;
+    up.*field[k] += h[k];
+    down.*field[k] -= h[k];
+    const std::vector<double> mu = kt::expected_counts(g, up), md = kt::expected_counts(g, down);
+    J[k].assign(static_cast<size_t>(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i) J[k][i] = (mu[i] - md[i]) / (2.0 * h[k]);
+  }
+  // Normal matrix with an identity block beside it, reduced to the inverse.
+  double a[6][12] = {};
+  for (int j = 0; j < 6; ++j) {
+    for (int l = 0; l < 6; ++l)
+      for (int i = 1; i <= n; ++i) a[j][l] += J[j][i] * J[l][i] / (counts[i] + 1.0);
+    a[j][6 + j] = 1.0;
+  }
+  for (int c = 0; c < 6; ++c) {
+    int piv = c;
+    for (int r = c + 1; r < 6; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[piv][c])) piv = r;
+    for (int l = 0; l < 12; ++l) std::swap(a[c][l], a[piv][l]);
+    const double d = a[c][c];
+    for (int l = 0; l < 12; ++l) a[c][l] /= d;
+    for (int r = 0; r < 6; ++r) {
+      if (r == c) continue;
+      const double m = a[r][c];
+      for (int l = 0; l < 12; ++l) a[r][l] -= m * a[c][l];
+    }
+  }
+  const double F = std::fmax(f.CHI2, 1.0);
+  for (int k = 0; k < 6; ++k) {
+    const double want = std::sqrt(F * a[k][6 + k]);
+    EXPECT_NEAR(f.ESD(k + 1), want, 0.02 * want) << PROFILE_BLOCK.PNAME(k + 1).trimmed();
+  }
+}
