@@ -1,0 +1,24 @@
+// Fitting and classifying the current reflection: the profile fit from the
+// start values in P, the reject tests, and the fitted and summation
+// intensities of an accepted fit on the common counting-time scale.
+#pragma once
+
+#include "data/records.h"
+
+namespace kalvoro {
+
+// Fits CURRENT_REFLECTION from PROFILE_BLOCK.P and classifies the fit into
+// FLAGS(2..3): "F " accepted, or "R" and a REJECT_REASON letter. FIX_POSITION
+// = 1 keeps POSITION fixed in the first fit and the final refit whatever
+// RFLAG(4) says (the second pass). RESULTS are filled for an accepted fit and
+// for a rejection on Rwp ("RF") only; every other rejection leaves 0, 1, 1, 0.
+// IERR = 1 when the summation found no valid background / peak limits.
+void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR);
+
+// Background-peak-background summation of CURRENT_REFLECTION over BGLIM
+// (sorted ascending in place first) into RESULTS.SUMI and SIGSUMI, unscaled.
+// IERR = 1, and the two results untouched, when the limits fall outside the
+// scan.
+void SUMMATION_INTEGRATE(int32& IERR);
+
+}  // namespace kalvoro
