@@ -4,7 +4,7 @@
 // Precision is deliberately mixed: data, model, right-hand side, shifts and
 // the fit indices are 32-bit; the normal matrix is summed, scaled and
 // unscaled in 64-bit, and inverted as a 32-bit copy of its scaled form. The
-// thresholds below were tuned against that mixture.
+// thresholds below assume that mixture.
 #include "fitting/profile_lsq.h"
 
 #include <algorithm>

@@ -19,11 +19,22 @@ constexpr int32 LSQ_MAX_CYCLES = 200;
 // Fits P (BACKGROUND, FWHM, INTENSITY, POSITION, ETA, IRATIO) to the first N
 // steps of OMEGA / COUNTS. IFLAG(k) = 1 refines parameter k. TWOTHETA is the
 // signed 2theta (PARITY(1) x ANGLES(1)); WAVEL(2) < 0.1 means one line, and
-// then P(6) is set to 0. On return CALC holds the model of the last
-// evaluation, background included (1.0 at every step for status 3), ESD the
-// esds of the refined parameters (0 for fixed ones), RWP the weighted R as a
-// fraction and CHI2 the reduced chi-square. Which outputs each status leaves
-// untouched is documented at the exits in profile_lsq.cpp.
+// then P(6) is set to 0. CALC receives the model, background included; ESD
+// the esds (0 for fixed parameters); RWP the weighted R as a fraction; CHI2
+// the reduced chi-square. What each exit leaves:
+//   3  not more steps than refined parameters (or N beyond MAX_STEPS): CALC
+//      is 1.0 at steps 1..N; P, ESD, RWP and CHI2 untouched.
+//   0  nothing refined: one evaluation, CHI2 = S_rr / N; P and ESD untouched.
+//   0  converged: P, CALC, RWP and CHI2 of the final evaluation, ESD of the
+//      cycle before it.
+//   1  zero diagonal, short rank, variance too small, or a shift to a FWHM of
+//      zero or less or to values that are not finite: P, CALC, RWP and CHI2
+//      of the last evaluation, ESD of the cycle before (untouched in cycle 1).
+//   1  a start FWHM of zero or less, or an evaluation that is not finite:
+//      CALC is 0; RWP and CHI2 of the last usable evaluation (untouched in
+//      cycle 1); no NaN reaches any output.
+//   2  200 cycles without convergence: P after the 200th shift, ESD of the
+//      200th cycle, CALC, RWP and CHI2 of the 200th evaluation.
 void PROFILE_LSQ(const Vec<float, MAX_STEPS>& OMEGA, const Vec<float, MAX_STEPS>& COUNTS, int32 N,
                  const Vec<float, 2>& WAVEL, float MONO_SHIFT, float TWOTHETA, Vec<float, 6>& P,
                  const Vec<int32, 6>& IFLAG, Vec<float, MAX_STEPS>& CALC, Vec<float, 6>& ESD, float& RWP,
