@@ -116,11 +116,12 @@ ListRead& ListRead::operator>>(std::int32_t& value) {
   return *this;
 }
 
-ListRead& ListRead::operator>>(float& value) {
+template <class Real>
+ListRead& ListRead::read_real(Real& value) {
   std::string t;
   bool null_value = false;
   if (!next_token(t, null_value) || null_value) return *this;
-  float v = 0;
+  Real v = 0;
   if (t.empty() || !parse_real_field(t, 0, v)) {
     status_ = ListStatus::ERROR;
     return *this;
@@ -129,18 +130,8 @@ ListRead& ListRead::operator>>(float& value) {
   return *this;
 }
 
-ListRead& ListRead::operator>>(double& value) {
-  std::string t;
-  bool null_value = false;
-  if (!next_token(t, null_value) || null_value) return *this;
-  double v = 0;
-  if (t.empty() || !parse_real_field(t, 0, v)) {
-    status_ = ListStatus::ERROR;
-    return *this;
-  }
-  value = v;
-  return *this;
-}
+ListRead& ListRead::operator>>(float& value) { return read_real(value); }
+ListRead& ListRead::operator>>(double& value) { return read_real(value); }
 
 ListRead& ListRead::operator>>(std::string& value) {
   std::string t;

@@ -49,6 +49,8 @@ class ListRead {
   // or the read was ended by "/"). null_value: the item keeps its value.
   bool next_token(std::string& token, bool& null_value);
   bool next_record();
+  template <class Real>
+  ListRead& read_real(Real& value);
 
   int unit_ = 0;
   bool from_unit_ = false;
