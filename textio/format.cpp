@@ -46,8 +46,10 @@ std::string format_F(double value, int w, int d) {
   std::string s(static_cast<std::size_t>(n) + 1, '\0');
   std::snprintf(s.data(), s.size(), "%.*f", d, value);
   s.resize(static_cast<std::size_t>(n));
-  if (d == 0) s += '.';
-  drop_leading_zero(s, w);
+  if (d == 0)
+    s += '.';  // and the zero before it stays: F2.0 of -0.3 is "**", not "-."
+  else
+    drop_leading_zero(s, w);
   return right(s, w);
 }
 

@@ -24,6 +24,9 @@ TEST(FormatF, MatchesFortranEditDescriptor) {
       {-0.0005f, 8, 5, "-0.00050"},
       {999999.0f, 7, 0, "999999."},   // F7.0 keeps its point
       {0.4f, 5, 0, "   0."},
+      {-0.32125f, 2, 0, "**"},        // Fw.0 keeps the zero before its point
+      {0.34675f, 1, 0, "*"},
+      {0.4f, 2, 0, "0."},
       {0.5f, 4, 2, "0.50"},
       {0.5f, 3, 2, ".50"},
       {-0.5f, 3, 2, "***"},           // even without the zero it is too wide

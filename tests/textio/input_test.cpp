@@ -1,6 +1,8 @@
 // Fixed-column and free-format input. The expected values follow Fortran's
 // READ with the same edit descriptors (BN: blanks ignored in numeric fields)
-// and list-directed READ, checked against gfortran 12.
+// and list-directed READ, checked against gfortran 12, except that a real
+// field holding nothing but a sign or a point (gfortran reads it as 0) is
+// refused here as unreadable, like the same field read as an integer.
 #include <gtest/gtest.h>
 
 #include <cstdio>
