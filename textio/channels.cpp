@@ -90,9 +90,12 @@ bool finish(Channel& c) {
 
 }  // namespace
 
-bool open(int unit, const std::string& path, OpenMode mode, bool carriage_control) {
+bool open(int unit, const std::string& name, OpenMode mode, bool carriage_control) {
   if (unit == CONSOLE_UNIT) return false;
   close(unit);
+  // Trailing blanks of the name are not part of it, as in a Fortran OPEN: the
+  // kit's browser hands back its name blank-padded to 30 characters.
+  const std::string path = name.substr(0, name.find_last_not_of(' ') + 1);
   std::FILE* fp = nullptr;
   switch (mode) {
     case OpenMode::READ_ONLY: fp = std::fopen(path.c_str(), "rb"); break;

@@ -29,8 +29,10 @@ enum class ReadResult {
 // record starts: blank or any other character a new line, "0" one empty line
 // first, "1" a new page, "+" over the current line; lines end in CR LF and
 // the last line feed is written at close. Without it, each record is written
-// as it is, one line per record, ending in LF. Returns false, with the unit
-// left closed, when the file cannot be opened in that mode.
+// as it is, one line per record, ending in LF. Trailing blanks of path are
+// not part of the name (a blank-padded name opens the file it names).
+// Returns false, with the unit left closed, when the file cannot be opened in
+// that mode.
 bool open(int unit, const std::string& path, OpenMode mode, bool carriage_control = false);
 
 // Unit 6 is the console: it is always open for writing and never closed.

@@ -125,6 +125,20 @@ TEST(Channels, ReadOnlyRefusesWritesAndClosedUnitsFailCleanly) {
   std::remove(path.c_str());
 }
 
+TEST(Channels, BlankPaddedNameOpensTheFileItNames) {
+  // The kit's file browser hands back its name padded to 30 characters.
+  std::string padded = temp_path("run.log");
+  padded.resize(padded.size() + 23, ' ');
+  ASSERT_TRUE(kt::open(20, padded, kt::OpenMode::APPEND, true));
+  EXPECT_EQ(kt::path_of(20), temp_path("run.log"));
+  kt::write_record(20, " LOG");
+  ASSERT_TRUE(kt::close(20));
+  EXPECT_EQ(slurp(temp_path("run.log")), "LOG\r\n");
+  std::remove(temp_path("run.log").c_str());
+  EXPECT_FALSE(kt::open(20, std::string(30, ' '), kt::OpenMode::APPEND, true));  // a blank name names nothing
+  EXPECT_FALSE(kt::is_open(20));
+}
+
 TEST(Channels, ScratchFileReadsBackAndLeavesNoName) {
   ASSERT_TRUE(kt::open(25, "", kt::OpenMode::SCRATCH));
   EXPECT_EQ(kt::path_of(25), "");
