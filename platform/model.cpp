@@ -133,11 +133,19 @@ int32 window_titled(std::string_view title) {
   return all.empty() ? 0 : all.front();
 }
 
+namespace {
+// Labels are named without their trailing blanks ("Vol  " is "Vol").
+bool same_label(std::string_view a, std::string_view b) {
+  auto trim = [](std::string_view t) { return t.substr(0, t.find_last_not_of(' ') + 1); };
+  return trim(a) == trim(b);
+}
+}  // namespace
+
 int32 widget_labelled(int32 window, std::string_view label) {
   int32 found = 0;
   for (const Widget& w : state().widgets) {
     if (w.id == window || window_of(w.id) != window) continue;
-    bool match = (w.kind == Kind::TEXT_ENTRY && !w.editable) ? w.text == label : w.label == label;
+    bool match = same_label((w.kind == Kind::TEXT_ENTRY && !w.editable) ? w.text : w.label, label);
     if (!match || w.kind == Kind::PULLDOWN) continue;
     if (usable(w.id)) return w.id;  // of two widgets sharing a label, the one in view
     if (!found) found = w.id;

@@ -321,6 +321,11 @@ TEST_F(KitTest, LookUpsFindWindowsWidgetsAndMenuEntries) {
   EXPECT_EQ(platform::widget_labelled(g.dialogue, "OK"), g.ok);
   EXPECT_EQ(platform::widget_labelled(g.other, "OK"), g.other_ok);
   EXPECT_EQ(platform::widget_labelled(g.dialogue, "Input omega step size:"), g.step_label);
+  // Trailing blanks of a label do not count ("Vol  " of the cell results is "Vol").
+  int32 vol = gmCreateTextEntry(g.dialogue, 1, 4, 2, 1, "Vol  ", 5, GENTRY_DISPLAY_ONLY, 0, 2);
+  EXPECT_EQ(platform::widget_labelled(g.dialogue, "Vol"), vol);
+  EXPECT_EQ(platform::widget_labelled(g.dialogue, "Vol  "), vol);
+  EXPECT_EQ(platform::widget_labelled(g.dialogue, "Vo"), 0);
   EXPECT_EQ(platform::menu_entry("Utilities", "Delta-d/d"), g.calc_entry);
   EXPECT_EQ(platform::menu_entry("File", "Delta-d/d"), 0);
   EXPECT_EQ(platform::window_of(g.calc_entry), g.master);
