@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/program_end.h"
 #include "data/records.h"
 #include "data/work_file.h"
+#include "platform/kit.h"
 #include "platform/model.h"
 #include "std_fixture.h"
 #include "textio/channels.h"
@@ -143,6 +145,64 @@ TEST_F(NavigationTest, BackwardWalkEndsAtTheFirstReflection) {
   EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 11);
   EXPECT_EQ(CURRENT_REFLECTION.NSTEPS, 4);
   EXPECT_EQ(CURRENT_REFLECTION.COUNTS(4), static_cast<float>(fixture_count(11, 4)));
+}
+
+// A step back from the reflection numbered 1 does nothing at all, wherever
+// that reflection stands in the file: not reloaded, the read position kept.
+TEST_F(NavigationTest, StepBackFromSequenceNumberOneChangesNothing) {
+  const std::vector<Refl> refls = {{7, 1, 0, 0, 10.0f, 0.0f, 0.0f, 0.0f, 4, 0.02f, 1.0f, 0, 'N'},
+                                   {1, 2, 0, 0, 20.0f, 0.0f, 0.0f, 0.0f, 3, 0.02f, 1.0f, 0, 'N'},
+                                   {8, 3, 0, 0, 30.0f, 0.0f, 0.0f, 0.0f, 5, 0.02f, 1.0f, 0, 'N'}};
+  open_lines(data_set(refls));
+  ASSERT_EQ(read(0), 0);
+  ASSERT_EQ(read(0), 0);
+  ASSERT_EQ(CURRENT_REFLECTION.ISEQ, 1);
+  CURRENT_REFLECTION.COUNTS(1) = -5.0f;  // a reload would replace it
+  CURRENT_REFLECTION.OMEGA(1) = -6.0f;
+  EXPECT_EQ(read(-1, 0, NO_HKL, 11), 0);
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 1);
+  EXPECT_EQ(CURRENT_REFLECTION.COUNTS(1), -5.0f);
+  EXPECT_EQ(CURRENT_REFLECTION.OMEGA(1), -6.0f);
+  EXPECT_EQ(read(0), 0);  // the position was kept: on to the next one
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 8);
+  // From the end: back to 1 (a real load), then a step back from it stays put.
+  EXPECT_EQ(read(0, 0, NO_HKL, READ_STATUS::QUIET), 12);
+  EXPECT_EQ(read(-1), 0);
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 1);
+  EXPECT_EQ(CURRENT_REFLECTION.COUNTS(1), static_cast<float>(fixture_count(1, 1)));
+  EXPECT_EQ(read(-1), 0);
+  EXPECT_EQ(read(0), 0);
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 8);
+  EXPECT_TRUE(box_texts().empty());
+}
+
+// Running into the end of the data takes down the "Working; Please wait..."
+// window that a long read put up, on every way to the end, box or no box.
+TEST_F(NavigationTest, EndOfDataRemovesTheWorkingWindow) {
+  gmInitializeMenu();
+  WIDGETS.MASTER_WINDOW = gmCreateMasterWindow(5, 5, 20, 19, GWINDOW_MASTER, "KALVORO");
+  const int32 working = gmCreateComplexDialogueBox(WIDGETS.MASTER_WINDOW, 10, 10, 10, 2, GWINDOW_DIALOGUE, "Kalvoro");
+  WIDGETS.WIDGET_ID(6, 60) = working;
+  gmManage();
+  auto shown = [&] { return platform::find(working)->shown; };
+  struct Case { const char* what; int32 mode, key; Vec<int32, 3> hkl; int32 status_in, status; };
+  const Case cases[] = {
+      {"next, with the box", 0, 0, NO_HKL, 0, 12},
+      {"next, quiet", 0, 0, NO_HKL, READ_STATUS::QUIET, 12},
+      {"sequence number not there", 1, 77, NO_HKL, 0, 13},
+      {"indices not there", 2, 0, Vec<int32, 3>{{9, 9, 9}}, READ_STATUS::QUIET, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_lines(data_set(six_reflections()));  // then read to the last reflection
+    for (int32 i = 1; i <= 6; ++i) ASSERT_EQ(read(0), 0);
+    WORKING_WINDOW(1);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(read(c.mode, c.key, c.hkl, c.status_in), c.status);
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(platform::active_window(), WIDGETS.MASTER_WINDOW);
+  }
+  platform::reset();
 }
 
 // The walk back reads the file in blocks: records far longer than a block, and

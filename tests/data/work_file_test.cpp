@@ -195,6 +195,21 @@ TEST_F(WorkFileTest, ZeroOrientationRowsSetNoMatrix) {
   EXPECT_EQ(ORIENTATION.UB(2, 2), 0.0f);
 }
 
+// A header without three readable "U" rows leaves the matrix of the data set
+// before it, and its flag, as they were: nothing is cleared first.
+TEST_F(WorkFileTest, HeaderWithoutMatrixRowsKeepsTheEarlierMatrix) {
+  ORIENTATION.UB(1, 1) = 0.25f;
+  ORIENTATION.UB(3, 3) = 0.5f;
+  ORIENTATION.UB_FLAG = 1;
+  open_lines({"H", "T NO MATRIX", "U 0.1 0.2 0.3", "A 1.0", "DATA"});
+  int32 status = 5;
+  READ_STD_HEADER(UNIT::WORK, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
+  EXPECT_EQ(ORIENTATION.UB(1, 1), 0.1f);  // the one row read replaces row 1
+  EXPECT_EQ(ORIENTATION.UB(3, 3), 0.5f);
+}
+
 TEST_F(WorkFileTest, HeaderRecordsInAnyCase) {
   struct Case {
     std::vector<std::string> lines;
@@ -350,6 +365,31 @@ TEST_F(WorkFileTest, SeparationWithoutAnArcsineIsZero) {
     EXPECT_EQ(CURRENT_REFLECTION.DELTA12, 0.0f) << c.w1 << " " << c.w2 << " " << c.twotheta;
     kt::close(UNIT::WORK);
   }
+}
+
+// Only an upper-case "R" starts a reflection record; the spare real is read
+// and dropped; the count records are taken by position, whatever their first
+// column holds.
+TEST_F(WorkFileTest, WhatTheLoaderLooksAt) {
+  std::vector<std::string> lines = header_lines();
+  std::string lower = r_record({1, 1, 0, 0, 10.0f, 0.0f, 0.0f, 0.0f, 2, 0.02f, 1.0f, 0, 'N'});
+  lower[0] = 'r';
+  lines.push_back(lower);
+  lines.push_back("S       1       2");
+  std::string spare = r_record({2, 2, 0, 0, 20.0f, 0.0f, 0.0f, 0.0f, 12, 0.02f, 1.0f, 0, 'S'});
+  spare.replace(19, 10, "  123.4567");
+  lines.push_back(spare);
+  lines.push_back("X       1       2       3       4       5       6       7       8       9      10");
+  lines.push_back("       11      12");
+  open_lines(lines);
+  int32 status = 0;
+  READ_STD_REFLECTION(UNIT::WORK, 0, 0, Vec<int32, 3>{}, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 2);
+  EXPECT_EQ(CURRENT_REFLECTION.ANGLES(1), 20.0f);
+  ASSERT_EQ(CURRENT_REFLECTION.NSTEPS, 12);
+  for (int i = 1; i <= 12; ++i) EXPECT_EQ(CURRENT_REFLECTION.COUNTS(i), static_cast<float>(i));
+  EXPECT_EQ(CURRENT_REFLECTION.MAXSTEP, 12);
 }
 
 // Fixed-point fields: a real without a decimal point takes its field's decimals.
