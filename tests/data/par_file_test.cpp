@@ -40,8 +40,7 @@ const std::vector<std::string> COMPLETE = {
     "MONO 1 12.16 90.0 1",
 };
 
-std::string temp_path(const std::string& name) { return ::testing::TempDir() + "/" + name; }
-
+using kalvoro::testing::own_path;
 using kalvoro::testing::slurp;
 
 // The lines of COMPLETE with the lines starting with any of drop removed and
@@ -75,7 +74,7 @@ class ParFile : public ::testing::Test {
   // Writes the lines (each ended by CR LF, as the files come from Windows)
   // and opens the file on the parameter channel.
   void open_par(const std::vector<std::string>& lines) {
-    path_ = temp_path("kalvoro_test.par");
+    path_ = own_path(".par");
     std::ofstream out(path_, std::ios::binary);
     for (const std::string& l : lines) out << l << "\r\n";
     out.close();
@@ -394,7 +393,7 @@ TEST_F(ParFile, ExperimentFileLinesReadBack) {
 }
 
 TEST_F(ParFile, LogEchoAndEndRecords) {
-  const std::string log_path = temp_path("kalvoro_par_test.log");
+  const std::string log_path = own_path(".log");
   ASSERT_TRUE(kt::open(UNIT::LOG, log_path, kt::OpenMode::NEW_OR_REPLACE, true));
   PROGRAM_STATE.LOG_OPEN = 1;
   const std::string long_line = "! " + std::string(78, '-') + "cut";  // 83 columns; 80 are seen
@@ -422,7 +421,7 @@ TEST_F(ParFile, LogEchoAndEndRecords) {
 }
 
 TEST_F(ParFile, NothingIsLoggedWhileNoLogIsOpen) {
-  const std::string log_path = temp_path("kalvoro_par_nolog.log");
+  const std::string log_path = own_path(".log");
   ASSERT_TRUE(kt::open(UNIT::LOG, log_path, kt::OpenMode::NEW_OR_REPLACE, true));
   PROGRAM_STATE.LOG_OPEN = 0;
   open_par(COMPLETE);
