@@ -4,6 +4,12 @@
 // compiler did by default.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "support/files.h"
 #include "textio/format.h"
 
 namespace kt = kalvoro::textio;
@@ -43,6 +49,32 @@ TEST(FormatF, MatchesFortranEditDescriptor) {
   };
   for (const FCase& c : cases)
     EXPECT_EQ(kt::format_F(c.value, c.w, c.d), c.expected) << "F" << c.w << "." << c.d << " of " << c.value;
+}
+
+// 2000 reals in fields of every width, against what gfortran wrote for them
+// (tests/textio/oracle/f_edit_oracle.f90): rounding of the exact binary
+// value, asterisks, the dropped leading zero, Fw.0.
+TEST(FormatF, MatchesGfortranOnTwoThousandFields) {
+  const std::string path = std::string(KALVORO_SOURCE_DIR) + "/tests/textio/golden/f_edit.txt";
+  std::istringstream golden(kalvoro::testing::slurp(path));
+  std::string line;
+  int n = 0, wrong = 0;
+  while (std::getline(golden, line)) {
+    // "C2857AE1 10 3 [   -66.740]"
+    const std::size_t open = line.find('['), close = line.rfind(']');
+    ASSERT_TRUE(line.size() > 14 && open == 14 && close != std::string::npos) << line;
+    const std::uint32_t bits = static_cast<std::uint32_t>(std::stoul(line.substr(0, 8), nullptr, 16));
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    const int w = std::stoi(line.substr(9, 2)), d = std::stoi(line.substr(12, 1));
+    const std::string field = line.substr(open + 1, close - open - 1);
+    ++n;
+    if (kt::format_F(v, w, d) != field && ++wrong <= 10)
+      ADD_FAILURE() << "F" << w << "." << d << " of " << v << " (" << line.substr(0, 8) << "): \""
+                    << kt::format_F(v, w, d) << "\", gfortran \"" << field << "\"";
+  }
+  EXPECT_EQ(n, 2000) << path;
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(FormatF, NonFiniteValues) {
