@@ -121,8 +121,9 @@ void evaluate(const Model& MD, int32 N, Vec<float, MAX_STEPS>& CALC, double (&NS
 #pragma GCC unroll 6
       for (int l = j; l < M; ++l) NS[j][l] += WGD[j] * GD[l];
     }
-    SRR += WR * R;
-    SYY += WI * MD.Y(i) * MD.Y(i);
+    // w r^2 and w Y^2, the square first: (w r) r rounds differently.
+    SRR += WI * (R * R);
+    SYY += WI * (MD.Y(i) * MD.Y(i));
   }
   for (int j = 0; j < M; ++j) {
     RSUM[j] = RS[j];

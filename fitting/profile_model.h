@@ -18,11 +18,12 @@ constexpr float GAUSS_CUTOFF = 6.0f;      // the Gaussian is 0 beyond 6 widths f
 constexpr float LORENTZ_K = 0.63661977f;  // 2 / pi
 
 // G(x) of full width H centred at p; 0 (with zero derivatives) when |x - p| / H > 6.
-// The derivative formulas are the textbook ones, dG/dp = 2 c^2 d G / H^2 and
-// dG/dH = (G / H) (2 (c d / H)^2 - 1), dL/dp = 8 k H d / D^2 and
-// dL/dH = k (4 d^2 - H^2) / D^2 (D = H^2 + 4 d^2), regrouped around 1 / H
-// and 1 / D: in the fit H is the same at every step, so the compiler takes
-// 1 / H out of the loop and a step costs few divisions.
+// Each value is evaluated in 32 bits exactly as its formula is written,
+// G = A exp(-(c d / H)^2) / H, dG/dp = 2 c^2 d G / H^2 and
+// dG/dH = (G / H) (2 (c d / H)^2 - 1), and likewise for the Lorentzian: the
+// fit's last digits, and with them its cycle count near the convergence
+// threshold, follow from that rounding. Regrouping around 1 / H would save a
+// few divisions per step but changes the last bit of half the values.
 inline float GAUSSIAN_PEAK(float X, float P, float H, float& DGDP, float& DGDH) {
   const float D = X - P;
   if (std::fabs(D) / H > GAUSS_CUTOFF) {
@@ -30,25 +31,24 @@ inline float GAUSSIAN_PEAK(float X, float P, float H, float& DGDP, float& DGDH) 
     DGDH = 0.0f;
     return 0.0f;
   }
-  const float RH = 1.0f / H;
-  const float T = GAUSS_C * D * RH;
+  const float T = GAUSS_C * D / H;
   const float T2 = T * T;
-  const float G = GAUSS_A * std::exp(-T2) * RH;
-  const float GH = G * RH;
-  DGDP = 2.0f * GAUSS_C * T * GH;
-  DGDH = GH * (2.0f * T2 - 1.0f);
+  const float G = GAUSS_A * std::exp(-T2) / H;
+  DGDP = 2.0f * GAUSS_C * GAUSS_C * D * G / (H * H);
+  DGDH = (G / H) * (2.0f * T2 - 1.0f);
   return G;
 }
 
-// L(x) of full width H centred at p; no cut-off.
+// L(x) of full width H centred at p, with D = H^2 + 4 d^2: L = k H / D,
+// dL/dp = 8 k H d / D^2, dL/dH = k (4 d^2 - H^2) / D^2; no cut-off.
 inline float LORENTZIAN_PEAK(float X, float P, float H, float& DLDP, float& DLDH) {
   const float D = X - P;
-  const float D4 = 4.0f * D * D;
-  const float RDEN = 1.0f / (H * H + D4);
-  const float RDEN2 = RDEN * RDEN;
-  DLDP = 8.0f * LORENTZ_K * H * D * RDEN2;
-  DLDH = LORENTZ_K * (D4 - H * H) * RDEN2;
-  return LORENTZ_K * H * RDEN;
+  const float D2 = D * D;
+  const float DEN = H * H + 4.0f * D2;
+  const float DEN2 = DEN * DEN;
+  DLDP = 8.0f * LORENTZ_K * H * D / DEN2;
+  DLDH = LORENTZ_K * (4.0f * D2 - H * H) / DEN2;
+  return LORENTZ_K * H / DEN;
 }
 
 // V = (1 - eta) G + eta L, both at the same x, p and H.

@@ -68,19 +68,6 @@ std::vector<float> noisy_scan(const kt::ScanGeometry& g, const kt::ProfileTruth&
 const Vec<int32, 6> ALL{{1, 1, 1, 1, 1, 1}};
 const Vec<int32, 6> NONE{{0, 0, 0, 0, 0, 0}};
 
-// Start values about as far from the truth as the fitting commands' rough
-// start values usually are.
-Vec<float, 6> perturbed(const kt::ProfileTruth& t) {
-  Vec<float, 6> p = kt::as_parameters(t);
-  p(1) *= 1.1f;
-  p(2) *= 1.2f;
-  p(3) *= 0.8f;
-  p(4) += 0.03f;
-  p(5) = 0.2f;
-  p(6) = 0.6f;
-  return p;
-}
-
 }  // namespace
 
 // --- Exits -------------------------------------------------------------------
@@ -122,7 +109,7 @@ TEST(ProfileLsqExit, NothingRefinedEvaluatesOnce) {
   kt::ScanGeometry g;
   const kt::ProfileTruth t;
   const std::vector<float> counts = noisy_scan(g, t, 2);
-  Fit f(g, counts, perturbed(t), NONE);
+  Fit f(g, counts, kt::rough_start(t), NONE);
   const Vec<float, 6> start = f.P;
   f.run();
   EXPECT_EQ(f.STATUS, LSQ_STATUS::OK);
@@ -135,6 +122,38 @@ TEST(ProfileLsqExit, NothingRefinedEvaluatesOnce) {
   const lsq_ref::Indices r = lsq_ref::indices(CURRENT_REFLECTION.COUNTS, f.N, calc);
   EXPECT_NEAR(f.RWP, r.rwp, 1e-5 * r.rwp);
   EXPECT_NEAR(f.CHI2, r.srr / f.N, 1e-4 * r.srr / f.N);  // divided by n, not n - m
+}
+
+TEST(ProfileLsqExit, FitIndicesSumWeightedSquaresIn32Bits) {
+  // A flat model (intensity 0, nothing refined) is exactly background + 1,
+  // so the fit indices can be summed here independently, step by step in
+  // 32-bit reals as written: S_rr += w r^2 and S_yy += w Y^2 with r and Y
+  // the data + 1 side, w = 1 / Y, and w = 1 where Y is not positive (counts
+  // of -1 or less). RWP = sqrt(S_rr / S_yy); CHI2 = S_rr / n (m = 0).
+  // With this seed, summing (w r) r instead of w (r r) ends one ulp off.
+  kt::ScanGeometry g;
+  g.nsteps = 61;
+  std::vector<float> counts(62);
+  kt::SeededRandom rng(7);
+  for (int i = 1; i <= g.nsteps; ++i) counts[i] = static_cast<float>(rng.poisson(i % 9 == 0 ? 15.0 : 3.0));
+  counts[7] = -1.0f;
+  counts[19] = -3.0f;
+  counts[33] = -0.5f;
+  Fit f(g, counts, Vec<float, 6>{{3.0f, 0.25f, 0.0f, 0.0f, 0.5f, 0.5f}}, NONE);
+  f.run();
+  ASSERT_EQ(f.STATUS, LSQ_STATUS::OK);
+  const float C = 3.0f + 1.0f;
+  float srr = 0.0f, syy = 0.0f;
+  for (int i = 1; i <= g.nsteps; ++i) {
+    const float y = counts[i] + 1.0f;
+    const float w = y > 0.0f ? 1.0f / y : 1.0f;
+    const float r = y - C;
+    srr += w * (r * r);
+    syy += w * (y * y);
+    EXPECT_EQ(f.CALC(i), C - 1.0f) << i;
+  }
+  EXPECT_EQ(f.CHI2, srr / static_cast<float>(g.nsteps));
+  EXPECT_EQ(f.RWP, std::sqrt(srr / syy));
 }
 
 TEST(ProfileLsqExit, SingularAndUnusableFitsInTheFirstCycle) {
@@ -215,7 +234,7 @@ TEST(ProfileLsqExit, ConvergedFitHoldsItsFinalEvaluation) {
   kt::ScanGeometry g;
   const kt::ProfileTruth t;
   const std::vector<float> counts = noisy_scan(g, t, 4);
-  Fit f(g, counts, perturbed(t), Vec<int32, 6>{{1, 1, 1, 1, 0, 1}});
+  Fit f(g, counts, kt::rough_start(t), Vec<int32, 6>{{1, 1, 1, 1, 0, 1}});
   f.run();
   ASSERT_EQ(f.STATUS, LSQ_STATUS::OK);
   // The profile is the model at the returned parameters, and RWP and CHI2
@@ -342,7 +361,7 @@ TEST(ProfileLsqSynthetic, FixedScanRecoversItsParametersWithinThreeEsd) {
   kt::ProfileTruth t;
   t.background = 500.0;
   t.position = 13.8;
-  Fit f(g, noisy_scan(g, t, 20261217), perturbed(t), ALL);
+  Fit f(g, noisy_scan(g, t, 20261217), kt::rough_start(t), ALL);
   f.run();
   ASSERT_EQ(f.STATUS, LSQ_STATUS::OK);
   const Vec<float, 6> truth = kt::as_parameters(t);
@@ -361,7 +380,7 @@ TEST(ProfileLsqSynthetic, NegativeTwoThetaPutsAlphaTwoBelowAlphaOne) {
   kt::ProfileTruth t;
   t.position = 0.2;
   ASSERT_LT(kt::alpha2_offset(g), -0.4);
-  Fit f(g, noisy_scan(g, t, 6), perturbed(t), ALL);
+  Fit f(g, noisy_scan(g, t, 6), kt::rough_start(t), ALL);
   f.P(4) = 0.23f;
   f.run();
   ASSERT_EQ(f.STATUS, LSQ_STATUS::OK);
@@ -375,7 +394,7 @@ TEST(ProfileLsqSynthetic, OneLineScanFitsAlphaOneOnlyAndZeroesIratio) {
   g.wavel2 = 0.0;
   kt::ProfileTruth t;
   t.iratio = 0.0;
-  Vec<float, 6> start = perturbed(t);
+  Vec<float, 6> start = kt::rough_start(t);
   start(6) = 0.5f;  // whatever the caller had: one line means no alpha2 peak
   Fit f(g, noisy_scan(g, t, 7), start, Vec<int32, 6>{{1, 1, 1, 1, 1, 0}});
   f.run();
@@ -422,7 +441,7 @@ TEST(ProfileLsqSynthetic, EsdsMatchAFiniteDifferenceCovariance) {
   kt::ScanGeometry g;
   const kt::ProfileTruth t;
   const std::vector<float> counts = noisy_scan(g, t, 9);
-  Fit f(g, counts, perturbed(t), ALL);
+  Fit f(g, counts, kt::rough_start(t), ALL);
   f.run();
   ASSERT_EQ(f.STATUS, LSQ_STATUS::OK);
 

@@ -173,3 +173,43 @@ TEST(SeededPoisson, SmallMeanProbabilities) {
   EXPECT_NEAR(ones / double(n), 2.0 * std::exp(-2.0), 0.004);
   EXPECT_NEAR(modes / double(n), std::exp(20.0 * std::log(20.0) - 20.0 - std::lgamma(21.0)), 0.003);
 }
+
+TEST(PeakShapes, EvaluatedInThirtyTwoBitsAsWritten) {
+  // Each value is the formula as written, operation by operation in 32-bit
+  // reals (c = 1.6651092, A = 0.93943727, k = 0.63661977): the fit's last
+  // digits depend on that rounding, and a regrouped form (multiplying by a
+  // reciprocal 1 / H or 1 / D) differs in the last bit at about half of the
+  // points below.
+  const float c = 1.6651092f, A = 0.93943727f, k = 0.63661977f;
+  kt::SeededRandom rng(31);
+  int checked = 0;
+  for (int n = 0; n < 400; ++n) {
+    const float x = static_cast<float>(2.0 * rng.uniform() - 1.0);
+    const float p = static_cast<float>(0.4 * rng.uniform() - 0.2);
+    const float h = static_cast<float>(0.05 + 0.95 * rng.uniform());
+    const float eta = static_cast<float>(rng.uniform());
+    SCOPED_TRACE(testing::Message() << "x=" << x << " p=" << p << " H=" << h);
+    const float d = x - p;
+    float gp, gh, lp, lh, vp, vh, ve;
+    const float G = GAUSSIAN_PEAK(x, p, h, gp, gh);
+    const float L = LORENTZIAN_PEAK(x, p, h, lp, lh);
+    const float V = PSEUDO_VOIGT(x, p, eta, h, vp, vh, ve);
+    if (std::fabs(d) / h <= 6.0f) {
+      const float t = c * d / h;
+      const float g = A * std::exp(-(t * t)) / h;
+      EXPECT_EQ(G, g);
+      EXPECT_EQ(gp, 2.0f * (c * c) * d * g / (h * h));
+      EXPECT_EQ(gh, (g / h) * (2.0f * (t * t) - 1.0f));
+      ++checked;
+    }
+    const float D = h * h + 4.0f * (d * d);
+    EXPECT_EQ(L, k * h / D);
+    EXPECT_EQ(lp, 8.0f * k * h * d / (D * D));
+    EXPECT_EQ(lh, k * (4.0f * (d * d) - h * h) / (D * D));
+    EXPECT_EQ(V, (1.0f - eta) * G + eta * L);
+    EXPECT_EQ(vp, (1.0f - eta) * gp + eta * lp);
+    EXPECT_EQ(vh, (1.0f - eta) * gh + eta * lh);
+    EXPECT_EQ(ve, L - G);
+  }
+  EXPECT_GT(checked, 300);
+}

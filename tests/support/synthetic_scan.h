@@ -203,4 +203,18 @@ inline kalvoro::Vec<float, 6> as_parameters(const ProfileTruth& t) {
   return p;
 }
 
+// Start values about as far from the truth as the fitting commands' rough
+// start values usually are: background +10 %, FWHM +20 %, intensity -20 %,
+// position 0.03 degrees high, eta 0.2 and Iratio 0.6 whatever the truth.
+inline kalvoro::Vec<float, 6> rough_start(const ProfileTruth& t) {
+  kalvoro::Vec<float, 6> p = as_parameters(t);
+  p(1) *= 1.1f;
+  p(2) *= 1.2f;
+  p(3) *= 0.8f;
+  p(4) += 0.03f;
+  p(5) = 0.2f;
+  p(6) = 0.6f;
+  return p;
+}
+
 }  // namespace kalvoro_test
