@@ -107,6 +107,13 @@ bool open(int unit, const std::string& name, OpenMode mode, bool carriage_contro
     case OpenMode::SCRATCH: fp = open_scratch(); break;
   }
   if (!fp) return false;
+  struct stat st {};
+  if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+    // A folder opens for reading here but is no file: refused, as a Fortran
+    // OPEN refuses it, so that the caller asks again instead of failing later.
+    std::fclose(fp);
+    return false;
+  }
   Channel c;
   c.fp = fp;
   c.path = mode == OpenMode::SCRATCH ? std::string() : path;

@@ -122,6 +122,11 @@ TEST(Channels, ReadOnlyRefusesWritesAndClosedUnitsFailCleanly) {
   EXPECT_FALSE(kt::write_record(77, "x"));
   EXPECT_FALSE(kt::open(3, temp_path("no/such/folder/x.par"), kt::OpenMode::READ_ONLY));
   EXPECT_FALSE(kt::is_open(3));
+  // A folder is no file, in any mode (a name typed into the file browser may be one).
+  for (kt::OpenMode mode : {kt::OpenMode::READ_ONLY, kt::OpenMode::APPEND, kt::OpenMode::NEW_OR_REPLACE}) {
+    EXPECT_FALSE(kt::open(3, ::testing::TempDir(), mode));
+    EXPECT_FALSE(kt::is_open(3));
+  }
   std::remove(path.c_str());
 }
 
