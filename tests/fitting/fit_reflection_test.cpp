@@ -345,6 +345,43 @@ TEST(FitReflection, ClassifiesEachCraftedCase) {
   }
 }
 
+TEST(FitReflection, RejectTestsRunInTheirOrder) {
+  // Every test set to fail on the same strong peak; each round switches off
+  // the test that rejected in the round before, so the letters must come
+  // out in the order Rwp, background, intensity, eta, trial Iratio, trial
+  // width, position, and then the fit is accepted.
+  struct Test {
+    int limflag;  // LIMFLAG index of the test
+    char letter;
+  };
+  const Test order[] = {{7, 'F'}, {1, 'B'}, {3, 'I'}, {5, 'S'}, {6, 'R'}, {2, 'W'}, {4, 'P'}};
+  Scenario s;
+  s.controls = [] {
+    PROFILE_BLOCK.LIMFLAG(7) = 1;
+    PROFILE_BLOCK.RWPMAX = 0.001f;
+    limit(1, 0.0f, 900.0f);  // background 1000
+    limit(3, 400.0f, 1e6f);  // intensity 300
+    limit(5, 0.7f, 1.0f);    // eta 0.3
+    limit(6, 0.7f, 1.0f);    // Iratio 0.5
+    limit(2, 0.3f, 0.5f);    // FWHM 0.25
+    limit(4, 0.05f, 1.0f);   // position -0.2, window -0.05 .. 1
+  };
+  for (int off = 0; off <= 7; ++off) {
+    SCOPED_TRACE(testing::Message() << off << " tests switched off");
+    load(s);
+    for (int k = 0; k < off; ++k) PROFILE_BLOCK.LIMFLAG(order[k].limflag) = 0;
+    int32 ierr;
+    FIT_REFLECTION(0, ierr);
+    if (off < 7) {
+      EXPECT_EQ(CURRENT_REFLECTION.FLAGS(2), 'R');
+      EXPECT_EQ(CURRENT_REFLECTION.FLAGS(3), order[off].letter);
+    } else {
+      EXPECT_EQ(CURRENT_REFLECTION.FLAGS(2), 'F');
+      EXPECT_EQ(CURRENT_REFLECTION.FLAGS(3), ' ');
+    }
+  }
+}
+
 namespace {
 
 // One PROFILE_LSQ call on the current reflection with private outputs.
