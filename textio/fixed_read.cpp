@@ -67,6 +67,12 @@ bool parse_real(std::string_view field, int d, Real& value) {
   // a Fortran read into a REAL does (no double rounding through double).
   Real x{};
   const auto r = std::from_chars(t.data(), t.data() + t.size(), x);
+  if (r.ec == std::errc::result_out_of_range && r.ptr == t.data() + t.size() && t.find("e-") != std::string::npos) {
+    // Too small even for a denormal ("0.929-833"): zero, as a Fortran read
+    // gives it. Too large stays an error.
+    value = t[0] == '-' ? -Real(0) : Real(0);
+    return true;
+  }
   if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
   value = x;
   return true;

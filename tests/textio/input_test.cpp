@@ -2,7 +2,8 @@
 // READ with the same edit descriptors (BN: blanks ignored in numeric fields)
 // and list-directed READ, checked against gfortran 12, except that a real
 // field holding nothing but a sign or a point (gfortran reads it as 0) is
-// refused here as unreadable, like the same field read as an integer.
+// refused here as unreadable, like the same field read as an integer, and so
+// is a value too large for a 32-bit real (gfortran reads Infinity).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,6 +42,10 @@ TEST(FixedInput, RealFields) {
       {"  .", 0, false, 0.0f},
       {"1.2.3", 0, false, 0.0f},
       {"1E", 0, false, 0.0f},
+      {"1.0E-40", 0, true, 1.0e-40f},  // a denormal stays
+      {"0.929-833", 3, true, 0.0f},    // below every denormal: zero, as gfortran reads it
+      {"-1.0E-50", 0, true, -0.0f},
+      {"4E45", 0, false, 0.0f},        // too large for a 32-bit real
   };
   for (const RealCase& c : cases) {
     float v = -99;
