@@ -121,6 +121,39 @@ TEST_F(Angles_, IdentityUbEdgeCases) {
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(ANG(i), 0.0f);
 }
 
+TEST_F(Angles_, EachRoutineKeepsItsOwnDegreeConstant) {
+  // Cases whose results reduce to one short formula, evaluated here in 32-bit
+  // reals with the constant of each routine: 57.2958 for the diffraction
+  // vector and the bisecting angles, 0.017453292 for the offset shifts, and
+  // 45 / 0.7853982 for 2theta from the reciprocal cell. The neighbouring
+  // constants (57.29578, 57.295776) move the last digits of every one.
+  // The inputs are read through a volatile so that the compiler cannot fold
+  // the expected values with its own, correctly rounded, functions.
+  volatile float one = 1.0f;
+  ORIENTATION.UB(1, 1) = ORIENTATION.UB(2, 2) = ORIENTATION.UB(3, 3) = 1.0f;
+  INSTRUMENT.WAVEL(1) = 1.54056f;
+  Vec<float, 4> ANG;
+  ANGLES_FROM_UB(hkl(-1, 0, 0), ANG);
+  EXPECT_EQ(ANG(1), std::asin(one * 0.70926f * 0.5f) * (57.2958f * 2.0f));
+  EXPECT_EQ(ANG(4), std::atan2(0.0f, -one) * 57.2958f);
+
+  Vec<float, 3> X;
+  ANGLES_TO_HPHI(angles({40.0, 0.0, 0.0, 0.0}), X);
+  EXPECT_EQ(X(1), 2.0f * std::sin(40.0f * one * 0.5f / 57.2958f) / 1.54056f);
+
+  INSTRUMENT.RCRS(2) = 200.0f;
+  CRYSTAL_OFFSETS.XOFF = Vec<float, 3>{{0.1f, 0.2f, 0.0f}};
+  Vec<float, 3> S;
+  const float tth = 42.4000244f;  // where / 0.017453292 and x 57.29578 round apart
+  OFFSET_SHIFTS(Vec<float, 4>{{tth, 0.0f, 0.0f, 0.0f}}, S);
+  const float theta = tth * one * 0.017453292f / 2.0f;
+  EXPECT_EQ(S(1), (0.2f * std::sin(theta) + 0.1f * std::cos(theta)) / 200.0f / 0.017453292f);
+
+  ORIENTATION.RCELL = Vec<float, 6>{{0.2f, 0.2f, 0.2f, 90.0f, 90.0f, 90.0f}};
+  const float s = std::sqrt(0.2f * one * 0.2f) * 1.54056f / 2.0f;
+  EXPECT_EQ(TWOTHETA_HKL(hkl(1, 0, 0)), std::asin(s) * 2.0f * 45.0f / 0.7853982f);
+}
+
 TEST_F(Angles_, DiffractionVectorOfGeneralAnglesMatchesReference) {
   INSTRUMENT.WAVEL(1) = 1.54056f;
   const Angles cases[] = {

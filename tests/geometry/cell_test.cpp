@@ -95,6 +95,18 @@ TEST_F(Cell_, DiagonalUbGivesRectangularCell) {
   RECIP_CELL_FROM_UB();
   const float rexpected[6] = {0.1f, 0.2f, 0.25f, 90.0f, 90.0f, 90.0f};
   for (int i = 1; i <= 6; ++i) EXPECT_NEAR(ORIENTATION.RCELL(i), rexpected[i - 1], 1e-4f);
+  // Right angles in each routine's own degrees: acos(0) x 57.2958 in the
+  // cell (90.00003 in 32 bits), x 57.295776 in the reciprocal cell (90).
+  // (A volatile zero keeps the compiler from folding acos and atan2.)
+  volatile float zero = 0.0f;
+  for (int i = 4; i <= 6; ++i) {
+    EXPECT_EQ(ORIENTATION.CELL(i), std::acos(zero) * 57.2958f) << i;
+    EXPECT_EQ(ORIENTATION.RCELL(i), std::acos(zero) * 57.295776f) << i;
+  }
+  // The constrained refinement's working cell also uses 57.2958.
+  LSVEC_WORK.WORK_UB = ORIENTATION.UB;
+  UB_TO_CELL();
+  for (int i = 7; i <= 9; ++i) EXPECT_EQ(LSVEC_WORK.WORK_DCELL(i), std::atan2(1.0f, zero) * 57.2958f) << i;
   EXPECT_TRUE(platform::boxes().empty());
 }
 
