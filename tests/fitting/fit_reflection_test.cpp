@@ -270,6 +270,17 @@ TEST(FitReflection, ClassifiesEachCraftedCase) {
          s.controls = [] { limit(4, 0.05f, 1.0f); };
        },
        {'F', ' ', true, 0}},
+      {"P: window swapped for 2theta = 0 too",
+       [](Scenario& s) {
+         s.g.two_theta = 0.0;  // one line: two coinciding lines could not be told apart
+         s.g.wavel2 = 0.0;
+         s.t.iratio = 0.0;
+         s.controls = [] {
+           limit(4, 0.05f, 1.0f);
+           PROFILE_BLOCK.RFLAG(6) = 0;
+         };
+       },
+       {'F', ' ', true, 0}},
       {"P: swapped window rejects above omega + FITLIM(4,1)",
        [](Scenario& s) {
          s.g.two_theta = -100.0;
