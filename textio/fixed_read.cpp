@@ -1,7 +1,9 @@
 // Fixed-column input with Fortran's rules for numeric fields.
 #include "textio/fixed_read.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 
 namespace kalvoro::textio {
@@ -59,6 +61,31 @@ std::string normalise_real(std::string_view field, int d) {
   return out;
 }
 
+// For a text out of the target's range: whether it lies beyond the largest
+// value (true) or below the smallest denormal (false). t is as normalise_real
+// writes it, "-123.45e-6"; the power of ten of its first non-zero digit
+// decides, since nothing out of range lies near 10^0. The exponent is held at
+// a bound far beyond either end, so a run of exponent digits cannot overflow.
+bool beyond_largest(std::string_view t) {
+  const std::size_t e = t.find('e');
+  const std::string_view mantissa = t.substr(0, e);
+  std::int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::size_t k = e + 1;
+    const bool negative = k < t.size() && t[k] == '-';
+    if (k < t.size() && (t[k] == '-' || t[k] == '+')) ++k;
+    for (; k < t.size(); ++k) exponent = std::min<std::int64_t>(exponent * 10 + (t[k] - '0'), 1000000);
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t point = mantissa.find('.');
+  for (std::size_t k = 0; k < mantissa.size(); ++k) {
+    if (!is_digit(mantissa[k]) || mantissa[k] == '0') continue;
+    const std::int64_t lead = k < point ? static_cast<std::int64_t>(point - k - 1) : -static_cast<std::int64_t>(k - point);
+    return lead + exponent > 0;
+  }
+  return false;
+}
+
 template <class Real>
 bool parse_real(std::string_view field, int d, Real& value) {
   const std::string t = normalise_real(field, d);
@@ -67,9 +94,10 @@ bool parse_real(std::string_view field, int d, Real& value) {
   // a Fortran read into a REAL does (no double rounding through double).
   Real x{};
   const auto r = std::from_chars(t.data(), t.data() + t.size(), x);
-  if (r.ec == std::errc::result_out_of_range && r.ptr == t.data() + t.size() && t.find("e-") != std::string::npos) {
+  if (r.ec == std::errc::result_out_of_range && r.ptr == t.data() + t.size() && !beyond_largest(t)) {
     // Too small even for a denormal ("0.929-833"): zero, as a Fortran read
-    // gives it. Too large stays an error.
+    // gives it. Too large stays an error, however it is written: fifty digits
+    // with the exponent -1 are as large as their digits say.
     value = t[0] == '-' ? -Real(0) : Real(0);
     return true;
   }
