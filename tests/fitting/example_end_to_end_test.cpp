@@ -411,6 +411,50 @@ TEST_F(ExampleEndToEnd, RefinedIratioComesBackNearHalf) {
   EXPECT_LT(p.sd, 1.3);
 }
 
+// Position fixed where the header's UB puts it (R off, D on: "fixed to
+// position calculated from UB"): every peak is held at the predicted
+// omega 0. The generator's mis-setting (0.01 degrees) is many position esds
+// of a strong peak, so fits held off their true position lose a little
+// intensity and more of them fail the trial Iratio test ("R"): observed 303
+// of 363 accepted, intensities 0.33 esds below the refined-position fits on
+// average.
+TEST_F(ExampleEndToEnd, PositionFixedWhereTheMatrixPutsIt) {
+  ASSERT_NO_FATAL_FAILURE(open_example());
+  const std::vector<Outcome> refined = fit_all();
+  kt::close(UNIT::WORK);
+  kt::close(UNIT::PARAMETERS);
+  ASSERT_NO_FATAL_FAILURE(open_example());
+  PROFILE_BLOCK.RFLAG(4) = 0;
+  PROFILE_BLOCK.DFLAG(4) = 1;
+  const std::vector<Outcome> fixed = fit_all();
+  ASSERT_EQ(fixed.size(), refined.size());
+
+  int nonweak = 0, nonweak_accepted = 0;
+  std::string odd;
+  std::vector<double> shift;
+  for (std::size_t i = 0; i < fixed.size(); ++i) {
+    const Outcome& o = fixed[i];
+    SCOPED_TRACE(::testing::Message() << "ISEQ " << o.ISEQ);
+    if (o.TYPE == REFLECTION_TYPE::WEAK) continue;
+    ++nonweak;
+    if (!accepted(o)) {
+      if (std::string("SRIFC").find(o.REASON) == std::string::npos)
+        odd += " " + std::to_string(o.ISEQ) + o.REASON;
+      continue;
+    }
+    ++nonweak_accepted;
+    EXPECT_NEAR(o.P(4), 0.0f, 2e-4f) << "the omega the matrix predicts";
+    EXPECT_EQ(o.ESD(4), 0.0f);
+    if (well_measured(refined[i])) shift.push_back((o.P(3) - refined[i].P(3)) / refined[i].ESD(3));
+  }
+  EXPECT_GE(nonweak_accepted, 0.75 * nonweak) << nonweak_accepted << " of " << nonweak;
+  EXPECT_EQ(odd, "") << "rejections that point at a mismatch";
+  const Spread d = spread_of(shift);
+  ASSERT_GE(d.n, 150u);
+  EXPECT_NEAR(d.mean, 0.0, 0.6);
+  EXPECT_LT(d.sd, 1.0);
+}
+
 // The standards 2 0 0, 0 4 0 and 1 1 1, measured nine times each, carry the
 // generator's intensity scale and its 2 % decay.
 TEST_F(ExampleEndToEnd, StandardsDecayAboutTwoPercent) {
