@@ -236,7 +236,7 @@ TEST_F(ExampleEndToEnd, HeaderMatrixGivesBackTheAlanineCell) {
   for (int i = 4; i <= 6; ++i) EXPECT_NEAR(ORIENTATION.RCELL(i), 90.0, 1e-3) << "RCELL " << i;
 
   // U = UB B^-1 is the generator's rotation: orthonormal and proper (a
-  // mirror image of the crystal, e.g. from a transposed or sign-flipped B,
+  // mirror image of the crystal, e.g. from one reciprocal axis reversed,
   // gives a determinant of -1).
   const Mat<float, 3, 3>& UB = ORIENTATION.UB;
   const Mat<float, 3, 3>& B = ORIENTATION.B;
