@@ -154,9 +154,12 @@ void read_keyword_values(ParKeyword k, std::string_view values) {
 float MONO_CORR(float WAVEL1, float WAVEL2, float MONO_2THETA, std::int32_t MONO_PARALLEL) {
   if (MONO_PARALLEL == 0) return 0.0f;
   // The parameter file refuses a non-positive alpha1 wavelength; nothing to
-  // correct without one.
+  // correct without one. Nor with a ratio beyond every 32-bit real (an alpha1
+  // of 1E-45 beside an alpha2 of 3E38): times the sine of a monochromator
+  // 2theta of 0 it is no number, and every reflection would carry it.
   if (!(WAVEL1 > 0.0f)) return 0.0f;
   const float r = WAVEL2 / WAVEL1;
+  if (!std::isfinite(r)) return 0.0f;
   // The sign of the monochromator's 2theta only says on which side it
   // reflects; the parallel flag carries the sense of the correction, so the
   // magnitude is used throughout.
