@@ -80,7 +80,8 @@ bool beyond_largest(std::string_view t) {
   const std::size_t point = mantissa.find('.');
   for (std::size_t k = 0; k < mantissa.size(); ++k) {
     if (!is_digit(mantissa[k]) || mantissa[k] == '0') continue;
-    const std::int64_t lead = k < point ? static_cast<std::int64_t>(point - k - 1) : -static_cast<std::int64_t>(k - point);
+    const auto before = static_cast<std::int64_t>(point), at = static_cast<std::int64_t>(k);
+    const std::int64_t lead = at < before ? before - at - 1 : before - at;  // 10^lead
     return lead + exponent > 0;
   }
   return false;

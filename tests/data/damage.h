@@ -24,7 +24,9 @@ class Rng : public kalvoro_test::SeededRandom {
   using SeededRandom::SeededRandom;
   std::uint32_t below(std::size_t n) { return n == 0 ? 0 : static_cast<std::uint32_t>(next() % n); }
   template <class T, std::size_t N>
-  const T& pick(const T (&a)[N]) { return a[below(N)]; }
+  const T& pick(const T (&a)[N]) {
+    return a[below(N)];
+  }
 };
 
 // Where each line of a text starts; the last entry is the text's size.
@@ -39,8 +41,18 @@ inline std::vector<std::size_t> line_starts(const std::string& s) {
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 enum Damage {
-  FLIP_BIT, ANY_BYTE, TRUNCATE, DELETE_LINE, DUPLICATE_LINE, SWAP_LINES, LONG_LINE, LINE_ENDS,
-  NUL_BYTES, HUGE_NUMBER, NON_NUMERIC, DAMAGE_KINDS
+  FLIP_BIT,
+  ANY_BYTE,
+  TRUNCATE,
+  DELETE_LINE,
+  DUPLICATE_LINE,
+  SWAP_LINES,
+  LONG_LINE,
+  LINE_ENDS,
+  NUL_BYTES,
+  HUGE_NUMBER,
+  NON_NUMERIC,
+  DAMAGE_KINDS
 };
 
 // One damage of the given kind somewhere in the text.
@@ -53,9 +65,15 @@ inline void damage(std::string& s, Damage kind, Rng& rng) {
   const std::size_t lines = at.size() - 1;
   const auto line = [&](std::size_t i) { return s.substr(at[i], at[i + 1] - at[i]); };
   switch (kind) {
-    case FLIP_BIT: s[rng.below(s.size())] ^= static_cast<char>(1u << rng.below(8)); break;
-    case ANY_BYTE: s[rng.below(s.size())] = static_cast<char>(rng.below(256)); break;
-    case TRUNCATE: s.resize(rng.below(s.size())); break;
+    case FLIP_BIT:
+      s[rng.below(s.size())] ^= static_cast<char>(1u << rng.below(8));
+      break;
+    case ANY_BYTE:
+      s[rng.below(s.size())] = static_cast<char>(rng.below(256));
+      break;
+    case TRUNCATE:
+      s.resize(rng.below(s.size()));
+      break;
     case DELETE_LINE: {
       const std::size_t i = rng.below(lines);
       s.erase(at[i], at[i + 1] - at[i]);
@@ -96,8 +114,10 @@ inline void damage(std::string& s, Damage kind, Rng& rng) {
     case NUL_BYTES:
       for (std::uint32_t k = 1 + rng.below(4); k > 0; --k) {
         const std::size_t p = rng.below(s.size() + 1);
-        if (rng.below(2)) s.insert(p, 1, '\0');
-        else if (p < s.size()) s[p] = '\0';
+        if (rng.below(2))
+          s.insert(p, 1, '\0');
+        else if (p < s.size())
+          s[p] = '\0';
       }
       break;
     case HUGE_NUMBER: {
@@ -109,11 +129,20 @@ inline void damage(std::string& s, Damage kind, Rng& rng) {
       std::size_t b = p, e = p;
       while (b > 0 && is_digit(s[b - 1])) --b;
       while (e < s.size() && is_digit(s[e])) ++e;
-      static const char* const texts[] = {"99999999999999999999", "2147483648", "-2147483649", "1E39", "9E99",
-                                          "1E-99", "100000000000000000000000000000000000000000000000000E-1",
-                                          "-0", "4294967296"};
-      if (rng.below(2)) std::fill(s.begin() + static_cast<std::ptrdiff_t>(b), s.begin() + static_cast<std::ptrdiff_t>(e), '9');
-      else s.replace(b, e - b, rng.pick(texts));
+      static const char* const texts[] = {"99999999999999999999",
+                                          "2147483648",
+                                          "-2147483649",
+                                          "1E39",
+                                          "9E99",
+                                          "1E-99",
+                                          "100000000000000000000000000000000000000000000000000E-1",
+                                          "-0",
+                                          "4294967296"};
+      if (rng.below(2))
+        std::fill(s.begin() + static_cast<std::ptrdiff_t>(b), s.begin() + static_cast<std::ptrdiff_t>(e),
+                  '9');
+      else
+        s.replace(b, e - b, rng.pick(texts));
       break;
     }
     case NON_NUMERIC: {
@@ -124,19 +153,23 @@ inline void damage(std::string& s, Damage kind, Rng& rng) {
       }
       break;
     }
-    case DAMAGE_KINDS: break;
+    case DAMAGE_KINDS:
+      break;
   }
 }
 
 // One to three damages of random kinds.
 inline std::string damaged(const std::string& base, Rng& rng) {
   std::string s = base;
-  for (std::uint32_t k = 1 + rng.below(3); k > 0; --k) damage(s, static_cast<Damage>(rng.below(DAMAGE_KINDS)), rng);
+  for (std::uint32_t k = 1 + rng.below(3); k > 0; --k)
+    damage(s, static_cast<Damage>(rng.below(DAMAGE_KINDS)), rng);
   return s;
 }
 
 // A file of the example data shipped with the sources.
-inline std::string example(const char* name) { return slurp(std::string(KALVORO_SOURCE_DIR) + "/examples/" + name); }
+inline std::string example(const char* name) {
+  return slurp(std::string(KALVORO_SOURCE_DIR) + "/examples/" + name);
+}
 
 // Writes the bytes as they stand (NUL bytes and lone CRs included).
 inline void write_bytes(const std::string& path, const std::string& bytes) {

@@ -37,9 +37,10 @@ const char* const PAR_MISSING = "MISSING DATA FROM PARAMETER FILE";
 std::vector<float> par_fields() {
   const ProfileBlock& pb = PROFILE_BLOCK;
   const Instrument& in = INSTRUMENT;
-  std::vector<float> v{pb.PKPAR(2, 1), pb.PKPAR(2, 2), pb.PKPAR(5, 1), pb.PKPAR(6, 1), pb.RWPMAX, in.ATTEN,
-                       in.WAVEL(1), in.WAVEL(2), in.IRATIO, in.MONO_2THETA, in.MONO_DIHEDRAL, in.MONO_CORR,
-                       in.RCRS(1), in.RCRS(2), pb.P(2), pb.P(5), pb.P(6)};
+  std::vector<float> v{pb.PKPAR(2, 1),   pb.PKPAR(2, 2), pb.PKPAR(5, 1), pb.PKPAR(6, 1), pb.RWPMAX,
+                       in.ATTEN,         in.WAVEL(1),    in.WAVEL(2),    in.IRATIO,      in.MONO_2THETA,
+                       in.MONO_DIHEDRAL, in.MONO_CORR,   in.RCRS(1),     in.RCRS(2),     pb.P(2),
+                       pb.P(5),          pb.P(6)};
   for (int i = 1; i <= 6; ++i) v.insert(v.end(), {pb.FITLIM(i, 1), pb.FITLIM(i, 2)});
   // The integers exactly, each as its own entry (every one of them is small).
   std::vector<int32> n{in.NWAVE, in.MONO_PRESENT, in.MONO_PARALLEL, BACKGROUND_SETTINGS.BG_OPTION,
@@ -89,7 +90,9 @@ class DamagedParFile : public ::testing::Test {
     kt::close(UNIT::LOG);
     EXPECT_TRUE(slurp(path_) == bytes) << "the parameter file was changed";
     for (const auto& b : platform::boxes()) {
-      const bool own = message.empty() ? b.text.rfind("ERROR IN PAR FILE, ILLEGAL BLAXES", 0) == 0 : b.text == message;
+      // The axis box comes before the end-of-file check for missing keywords.
+      const bool own = b.text.rfind("ERROR IN PAR FILE, ILLEGAL BLAXES", 0) == 0 ||
+                       (!message.empty() && b.text == message);
       EXPECT_TRUE(own) << b.title << ": " << b.text;
     }
     return message;
@@ -137,7 +140,7 @@ TEST_F(DamagedParFile, AbsurdValues) {
   const Case cases[] = {
       {"WAVEL  2 1.0E39 0.71359 0.5", PAR_READ_ERROR},
       {"WAVEL  2 100000000000000000000000000000000000000000000000000E-1 0.7 0.5", PAR_READ_ERROR},
-      {"WAVEL  2 1E-45 3E38 0.5", ""},  // a ratio beyond every 32-bit real
+      {"WAVEL  2 1E-45 3E38 0.5", ""},                    // a ratio beyond every 32-bit real
       {"MONO 1 0.0 0.0 1\nWAVEL  2 1E-45 3E38 0.5", ""},  // the same, times the sine of 0
       {"RFLAGS 2147483648 1 1 1 1 0", PAR_READ_ERROR},
       {"PARITY -2147483648 1 1 1", ""},

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/program_end.h"
+#include "damage.h"
 #include "data/records.h"
 #include "data/work_file.h"
 #include "platform/model.h"
-#include "damage.h"
 #include "std_fixture.h"
 #include "textio/channels.h"
 
@@ -32,7 +32,6 @@ std::string join(const std::vector<std::string>& lines) {
   for (const std::string& l : lines) s += l + "\n";
   return s;
 }
-
 
 // The example data set cut down to its header and first eight reflections.
 std::string small_alanine() {
@@ -126,7 +125,8 @@ class DamagedWorkFile : public WorkFileFixture {
   Load first_reflection() {
     int32 status = 0;
     FIND_DATA_LINE(UNIT::WORK, status);
-    EXPECT_TRUE(status == 0 || status == READ_STATUS::READ_ERROR || status == READ_STATUS::END_OF_DATA) << status;
+    EXPECT_TRUE(status == 0 || status == READ_STATUS::READ_ERROR || status == READ_STATUS::END_OF_DATA)
+        << status;
     if (status != 0) return loaded(status);
     return call(ACCESS_MODE::NEXT, 0, Vec<int32, 3>{}, READ_STATUS::QUIET);
   }
@@ -186,9 +186,10 @@ TEST_F(DamagedWorkFile, SeededDamageGivesDocumentedStatusesAndLeavesTheFileAlone
       PROGRAM_STATE.SKIP_WEAK = static_cast<int32>(rng.below(2));
       const int32 mode = static_cast<int32>(rng.below(4)) - 1;
       const int32 key = rng.below(5) ? rng.pick(keys) : static_cast<int32>(rng.next());
-      const Vec<int32, 3> hkl = rng.below(3) ? hkl_of(static_cast<int32>(rng.below(3)), static_cast<int32>(rng.below(5)),
-                                                      static_cast<int32>(rng.below(3)))
-                                             : hkl_of(1, 1, 1);
+      const Vec<int32, 3> hkl =
+          rng.below(3) ? hkl_of(static_cast<int32>(rng.below(3)), static_cast<int32>(rng.below(5)),
+                                static_cast<int32>(rng.below(3)))
+                       : hkl_of(1, 1, 1);
       (void)call(mode, key, hkl, rng.below(2) ? 0 : READ_STATUS::QUIET);
     }
     // After whatever the calls met, the rewind reads the same first reflection.
@@ -240,7 +241,8 @@ TEST_F(DamagedWorkFile, EachLineDeletedDuplicatedOrStretched) {
   for (std::size_t i = 0; i + 1 < at.size(); ++i) {
     const std::string line = whole.substr(at[i], at[i + 1] - at[i]);
     const std::string body = line.substr(0, line.size() - 1);
-    const std::string variants[] = {"", line + line, body + body + "\n", body + "\r", std::string(100000, 'S') + "\n"};
+    const std::string variants[] = {"", line + line, body + body + "\n", body + "\r",
+                                    std::string(100000, 'S') + "\n"};
     // Reflections wholly before line i: those whose record starts are followed
     // by another reflection record before it.
     std::size_t before = 0;
@@ -267,10 +269,12 @@ TEST_F(DamagedWorkFile, SpoiltFieldOfOneReflection) {
     bool readable;
   };
   const Case cases[] = {
-      {70, 73, "  -1", false},   {70, 73, " 501", false},   {70, 73, "9999", false},  {70, 73, "****", false},
-      {70, 73, " 1x0", false},   {70, 73, "-  0", true},    {2, 7, "99999x", false},  {2, 7, "    -2", true},
-      {8, 11, "+-12", false},    {30, 39, "1.0E39", false},   {30, 39, "  1.0E38", true}, {74, 83, "********", false},
-      {84, 93, "  .", false},    {94, 97, "2147", true},    {20, 29, "junk", false},  {40, 49, "-9.9999E37", true},
+      {70, 73, "  -1", false},      {70, 73, " 501", false},    {70, 73, "9999", false},
+      {70, 73, "****", false},      {70, 73, " 1x0", false},    {70, 73, "-  0", true},
+      {2, 7, "99999x", false},      {2, 7, "    -2", true},     {8, 11, "+-12", false},
+      {30, 39, "1.0E39", false},    {30, 39, "  1.0E38", true}, {74, 83, "********", false},
+      {84, 93, "  .", false},       {94, 97, "2147", true},     {20, 29, "junk", false},
+      {40, 49, "-9.9999E37", true},
   };
   std::vector<std::string> lines = data_set(six_reflections());
   const std::size_t r2 = 10 + 2;  // header, reflection 1 and its one count record

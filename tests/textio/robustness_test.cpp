@@ -68,7 +68,8 @@ class Bytes {
       static const char* const sizes[] = {"1", "5", "38", "39", "45", "46", "60", "99999999999999999999"};
       s += sizes[below(8)];
     }
-    for (std::uint32_t k = below(3); k > 0; --k) s.insert(below(static_cast<std::uint32_t>(s.size()) + 1), " ");
+    for (std::uint32_t k = below(3); k > 0; --k)
+      s.insert(below(static_cast<std::uint32_t>(s.size()) + 1), " ");
     return s;
   }
 
@@ -119,7 +120,8 @@ bool reference_real(const std::string& field, bool& ok, float& value) {
   std::string s = squeeze(field);
   std::size_t k = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
   std::size_t digits = 0, points = 0;
-  for (; k < s.size() && ((s[k] >= '0' && s[k] <= '9') || s[k] == '.'); ++k) (s[k] == '.' ? points : digits)++;
+  for (; k < s.size() && ((s[k] >= '0' && s[k] <= '9') || s[k] == '.'); ++k)
+    (s[k] == '.' ? points : digits)++;
   if (digits == 0 || points > 1) return false;
   if (k < s.size()) {
     if (s[k] != 'E' && s[k] != 'e') return false;
@@ -146,9 +148,9 @@ TEST(FieldsRobustness, RandomBytesReadAsTheirNumberOrAreRefused) {
     kt::Fields f(line);
     // The columns as the field reader takes them: those of c1..c2 that lie on the line.
     const int from = std::max(c1, 1), to = std::min(c2, len);
-    const std::string field = from <= to ? line.substr(static_cast<std::size_t>(from - 1),
-                                                       static_cast<std::size_t>(to - from + 1))
-                                         : std::string();
+    const std::string field =
+        from <= to ? line.substr(static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - from + 1))
+                   : std::string();
     const std::int32_t iv = f.i(c1, c2);
     bool ok = false;
     std::int64_t ref = 0;
@@ -189,10 +191,18 @@ TEST(FieldsRobustness, RandomBytesReadAsTheirNumberOrAreRefused) {
     for (int k = 0; k < 6; ++k) {
       const int before = s.column();
       switch (rng.below(4)) {
-        case 0: (void)s.I(1 + static_cast<int>(rng.below(12))); break;
-        case 1: (void)s.F(1 + static_cast<int>(rng.below(12)), static_cast<int>(rng.below(6))); break;
-        case 2: (void)s.A(static_cast<int>(rng.below(12))); break;
-        default: s.X(static_cast<int>(rng.below(5))); break;
+        case 0:
+          (void)s.I(1 + static_cast<int>(rng.below(12)));
+          break;
+        case 1:
+          (void)s.F(1 + static_cast<int>(rng.below(12)), static_cast<int>(rng.below(6)));
+          break;
+        case 2:
+          (void)s.A(static_cast<int>(rng.below(12)));
+          break;
+        default:
+          s.X(static_cast<int>(rng.below(5)));
+          break;
       }
       ASSERT_GE(s.column(), before);
     }
@@ -206,8 +216,8 @@ TEST(FieldsRobustness, RandomBytesReadAsTheirNumberOrAreRefused) {
 // digits say, not a value too small to hold.
 TEST(FieldsRobustness, LargeValueWithNegativeExponentIsRefused) {
   const std::string one_e50 = "1" + std::string(50, '0');
-  const std::string refused[] = {"1E39", one_e50 + "E-1", "-" + one_e50 + "E-1", one_e50 + ".0E-2", one_e50 + "D-9",
-                                 one_e50 + "-3"};
+  const std::string refused[] = {"1E39",          one_e50 + "E-1", "-" + one_e50 + "E-1", one_e50 + ".0E-2",
+                                 one_e50 + "D-9", one_e50 + "-3"};
   for (const std::string& field : refused) {
     float v = -99.0f;
     EXPECT_FALSE(kt::parse_real_field(field, 0, v)) << field << " read as " << v;
