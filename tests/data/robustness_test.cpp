@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
 #include "damage.h"
 #include "data/records.h"
 #include "data/work_file.h"
