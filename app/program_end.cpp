@@ -7,6 +7,7 @@
 #include "platform/kit.h"
 #include "platform/transcript.h"
 #include "textio/channels.h"
+#include "textio/text.h"
 
 namespace kalvoro {
 
@@ -31,16 +32,14 @@ std::string END_PROGRAM_TEXT(std::string_view message, std::int32_t length) {
 int END_PROGRAM_STATUS(std::string_view message, std::int32_t length) {
   std::size_t n = length < 0 ? 0 : static_cast<std::size_t>(length);
   message = message.substr(0, n < message.size() ? n : message.size());
-  std::size_t end = message.find_last_not_of(' ');
-  if (end == std::string_view::npos) return 0;
-  std::string text = END_PROGRAM_TEXT(message, length);
-  return text.substr(0, text.find_last_not_of(' ') + 1) == " END OF PROGRAM" ? 0 : 1;
+  if (textio::trim_right(message).empty()) return 0;
+  const std::string text = END_PROGRAM_TEXT(message, length);
+  return textio::trim_right(text) == " END OF PROGRAM" ? 0 : 1;
 }
 
 void END_PROGRAM(std::string_view message, std::int32_t length) {
-  std::string text = END_PROGRAM_TEXT(message, length);
-  std::size_t end = text.find_last_not_of(' ');
-  std::string shown = end == std::string::npos ? std::string() : text.substr(0, end + 1);
+  const std::string text = END_PROGRAM_TEXT(message, length);
+  const std::string shown(textio::trim_right(text));
   // A run is empty only when its first character is outside the range; a
   // message of blanks is still shown.
   bool has_text = length > 0 && !message.empty() && static_cast<unsigned char>(message[0]) >= 32 &&
