@@ -1,0 +1,13 @@
+// The small modal windows other commands use: the omega step question and
+// the window shown while no instrument parameter file has been opened.
+#pragma once
+
+#include <cstdint>
+
+namespace kalvoro {
+
+// Shows "Input omega step size:" and waits for "Ok"; step receives the value
+// accepted, at least 0.001 degrees. Every other code is consumed.
+void ASK_STEP_SIZE(float& step);
+
+}  // namespace kalvoro

@@ -1,0 +1,39 @@
+// The readers of the six input layouts that are converted into the work file.
+//
+// Every reader takes the status word of READ_DATAFILE (in/out):
+// - The input data file is open on channel UNIT::INPUT, positioned at its
+//   first record; nothing rewinds it for the readers.
+// - A header reader is called once with status 0 and returns 0 when the header
+//   was read, anything else when it failed (the caller shows the box). It sets
+//   what its layout carries (TITLE, WAVEL, NWAVE, IRATIO, ATTEN, STANDARDS,
+//   STEP, the layout's scan constants, UB). A matrix the program is to use as
+//   its orientation matrix is left in the instrument's axes with UB_FLAG = 1.
+// - A reflection reader is called again and again with the same word: on
+//   return 0 (a reflection is in CURRENT_REFLECTION), 11 (read error), 12 (end
+//   of the data, only after the last reflection came back with 0) or 13 (this
+//   reflection is skipped). The word holds the previous call's status on
+//   entry, so a reader clears it for each new reflection.
+// - With status 0, CURRENT_REFLECTION holds ISEQ, HKL, ANGLES (instrument's
+//   own circle signs), NSTEPS (1..MAX_STEPS), COUNTS(1..NSTEPS), STEP,
+//   TIME_FACTOR, STD_INDEX and TYPE.
+// Any reader may end the program through END_PROGRAM.
+#pragma once
+
+#include "data/records.h"
+
+namespace kalvoro {
+
+void READ_OLD_TARVEL_HEADER(int32& status);
+void READ_OLD_TARVEL_REFLECTION(int32& status);
+void READ_XCALIBUR_HEADER(int32& status);
+void READ_XCALIBUR_REFLECTION(int32& status);
+void READ_XSCANS_HEADER(int32& status);
+void READ_XSCANS_REFLECTION(int32& status);
+void READ_STOE_HEADER(int32& status);
+void READ_STOE_REFLECTION(int32& status);
+void READ_FEBO_HEADER(int32& status);
+void READ_FEBO_REFLECTION(int32& status);
+void READ_CAD4_HEADER(int32& status);
+void READ_CAD4_REFLECTION(int32& status);
+
+}  // namespace kalvoro
