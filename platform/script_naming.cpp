@@ -17,7 +17,7 @@ bool fits(const Widget& w, Need need) {
     case Need::ANY: return !is_window(w.kind);
     case Need::PRESSABLE:
       return w.kind == Kind::PUSH_BUTTON || w.kind == Kind::MENU_ENTRY || w.kind == Kind::GRAPHICS_FRAME;
-    case Need::FIELD: return w.kind == Kind::TEXT_ENTRY || w.kind == Kind::VALUE_ENTRY;
+    case Need::FIELD: return (w.kind == Kind::TEXT_ENTRY || w.kind == Kind::VALUE_ENTRY) && w.editable;
     case Need::TEXT: return w.kind == Kind::TEXT_ENTRY || w.kind == Kind::STATUS_BAR;
     case Need::VALUE: return w.kind == Kind::VALUE_ENTRY;
     case Need::TOGGLE: return w.kind == Kind::TOGGLE;

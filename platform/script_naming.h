@@ -21,7 +21,7 @@ namespace kalvoro::platform::naming {
 enum class Need {
   ANY,        // expect status
   PRESSABLE,  // press: push button, menu entry or graphics frame
-  FIELD,      // set: text or value entry
+  FIELD,      // set: editable text or value entry
   TEXT,       // expect text: text entry or status bar
   VALUE,      // expect value: value entry
   TOGGLE,     // toggle, expect toggle
