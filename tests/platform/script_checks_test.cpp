@@ -101,14 +101,9 @@ TEST_F(ScriptChecks, WhatADialogueOffersCanBeCheckedBeforeItIsAnswered) {
 }
 
 TEST_F(ScriptChecks, WindowsSharingATitleAreToldApartByWhatTheyShow) {
-  gmInitializeMenu();
-  int32 master = gmCreateMasterWindow(5, 5, 20, 19, GWINDOW_MASTER, "KALVORO V3.5");
-  int32 working = gmCreateComplexDialogueBox(master, 10, 10, 10, 2, GWINDOW_DIALOGUE, "Kalvoro");
-  gmCreateTextEntry(working, 1, 1, 8, 1, "Working; Please wait...", 23, GENTRY_DISPLAY_ONLY, 0, 7);
-  int32 step = gmCreateComplexDialogueBox(master, 10, 10, 10, 2, GWINDOW_DIALOGUE, "Kalvoro");
-  gmCreateTextEntry(step, 1, 1, 6, 1, "Input omega step size:", 22, GENTRY_DISPLAY_ONLY, 0, 7);
-  gmCreatePushButton(step, 4, 0, 2, 1, "Ok", 672);
-  gmManage();
+  TwoKalvoroWindows two;
+  two.build();
+  const int32 working = two.working, step = two.step_window;
   platform::clear_transcript();
   std::string failure = run_scripted(
       "expect shown \"Kalvoro\" \"Working; Please wait...\"\n"
