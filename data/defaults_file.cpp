@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/program_end.h"
 #include "data/records.h"
 #include "platform/winapi.h"
 #include "textio/channels.h"
@@ -64,6 +65,8 @@ void READ_DEFAULTS() {
 }
 
 void READ_DEFAULTS_FOR(std::string_view program_path) {
+  // Every end of the program, fatal ones included, rewrites the file.
+  AT_PROGRAM_END(&WRITE_DEFAULTS);
   ProgramState& ps = PROGRAM_STATE;
   ps.INPUT_FORMAT = 1;
   ps.OUTPUT_FORMAT = 1;
