@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "app/build_gui.h"
 #include "app/main_program.h"
 #include "app/program_end.h"
 #include "data/records.h"
@@ -26,11 +27,6 @@ int usage() {
   return 2;
 }
 
-int32 widget_at(int32 group, int32 index) {
-  if (group < 1 || group > 10 || index < 1 || index > 100) return 0;
-  return WIDGETS.WIDGET_ID(group, index);
-}
-
 int run_script(const std::string& script_path, const std::string& transcript_path) {
   platform::Script script;
   try {
@@ -45,7 +41,7 @@ int run_script(const std::string& script_path, const std::string& transcript_pat
   }
   platform::ScriptBackend backend(std::move(script));
   platform::set_backend(&backend);
-  platform::set_widget_locator(&widget_at);
+  platform::set_widget_locator(&WIDGET_AT);
   int status = 0;
   try {
     try {

@@ -24,18 +24,13 @@ namespace {
 
 using testing::slurp;
 
-int32 widget_at(int32 group, int32 index) {
-  if (group < 1 || group > 10 || index < 1 || index > 100) return 0;
-  return WIDGETS.WIDGET_ID(group, index);
-}
-
 class MainLoop : public ::testing::Test {
  protected:
   void SetUp() override {
     RESET_RECORDS();
     platform::reset();
     platform::clear_transcript();
-    platform::set_widget_locator(&widget_at);
+    platform::set_widget_locator(&WIDGET_AT);
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     cwd_ = cwd;
