@@ -80,6 +80,16 @@ void add_extension(std::string& name, const char* extension) {
   if (name.size() > static_cast<std::size_t>(BROWSE_NAME_LENGTH)) name.resize(BROWSE_NAME_LENGTH);
 }
 
+// A file to be read is tried on a spare channel first, so that a failed open
+// leaves the file open before on the routine's channel as it was.
+constexpr int PROBE_UNIT = 97;
+bool opens(const BrowserFile& f, const std::string& path) {
+  if (f.mode != textio::OpenMode::READ_ONLY || !textio::is_open(f.unit)) return true;
+  const bool ok = textio::open(PROBE_UNIT, path, f.mode);
+  textio::close(PROBE_UNIT);
+  return ok;
+}
+
 // The browser, asked again after a failed open until a file opens (true, its
 // name in name) or the user cancels (false).
 bool browse_and_open(const BrowserFile& f, std::string& name, const std::string& start) {
@@ -92,7 +102,7 @@ bool browse_and_open(const BrowserFile& f, std::string& name, const std::string&
     const std::string path(textio::trim_right(name));
     if (f.writes && FILE_IN_USE_AS_INPUT(path)) {
       GUIERR("ERROR", MSG_FILE_IN_USE);
-    } else if (textio::open(f.unit, path, f.mode, f.carriage_control)) {
+    } else if (opens(f, path) && textio::open(f.unit, path, f.mode, f.carriage_control)) {
       return true;
     } else {
       GUIERR("ERROR", f.error_text);
@@ -185,18 +195,12 @@ void OPEN_LOG_FILE() {
 
 void OPEN_PARAMETER_FILE(std::int32_t& status) {
   status = 1;
-  // The file read before stays usable until a new one opens: a failed open
-  // takes the channel with it, so it is opened again when the user gives up.
-  const std::string previous = textio::path_of(UNIT::PARAMETERS);
+  // The file read before stays open, and usable, until a new one opens.
   const BrowserFile f{"Open Instrument Parameter File", "*.par|(Parameter File)|*.*|(All Files)", "",
                       UNIT::PARAMETERS, textio::OpenMode::READ_ONLY, false, false,
                       "Error opening file: Try again"};
   std::string name;
-  if (!browse_and_open(f, name, browser_start())) {
-    if (!previous.empty() && !textio::is_open(UNIT::PARAMETERS))
-      textio::open(UNIT::PARAMETERS, previous, textio::OpenMode::READ_ONLY);
-    return;
-  }
+  if (!browse_and_open(f, name, browser_start())) return;
   if (PROGRAM_STATE.LOG_OPEN == 1) {
     textio::write(UNIT::LOG, textio::SLASH, textio::SLASH, "  INSTRUMENT PARAMETER FILE OPENED: ",
                   textio::A{name, 12}, textio::SLASH, "  CONTENTS ARE:", textio::SLASH);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "app/build_gui.h"
@@ -141,6 +142,70 @@ TEST_F(MainLoop, CodesItDoesNotKnowChangeNothing) {
     EXPECT_NE(line.rfind("open", 0), 0u) << line;
     EXPECT_NE(line.rfind("hide", 0), 0u) << line;
   }
+}
+
+// After the session the work file still reads on from where start-up left it.
+int32 next_iseq() {
+  int32 status = 0;
+  const Vec<int32, 3> no_hkl;
+  READ_STD_REFLECTION(PROGRAM_STATE.WORK_UNIT, ACCESS_MODE::NEXT, 0, no_hkl, status);
+  return status == 0 ? CURRENT_REFLECTION.ISEQ : -status;
+}
+
+TEST_F(MainLoop, OpenDataFileCancelledInItsDialogueKeepsTheDataSetInUse) {
+  EXPECT_EQ(play(std::string(START) +
+                 "menu \"File/Open data file\"\n"
+                 "open \"Open Input Data File\" cancel\n"
+                 "expect text widget 1 40 \"alanine.rfl\"\n"
+                 "end\n"),
+            -1);
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 1);
+  EXPECT_EQ(PROGRAM_STATE.DATA_OPEN, 1);
+  EXPECT_EQ(PROGRAM_STATE.DATA_FILE.trimmed(), "alanine.rfl");
+  EXPECT_EQ(next_iseq(), 2);
+}
+
+TEST_F(MainLoop, OpenDataFileWithTheParameterBrowserCancelledPutsThePreviousFileBack) {
+  write("other.dat", slurp(dir_ + "other.rfl"));
+  EXPECT_EQ(play(std::string(START) +
+                 "menu \"File/Open data file\"\n"
+                 "open \"Open Input Data File\" \"other.dat\"\n"
+                 "expect toggle \"Input Data file Format\" \"Enraf CAD4\" on\n"
+                 "press \"Input Data file Format\" \"OK\"\n"
+                 "browse cancel\n"
+                 "expect text widget 1 40 \"alanine.rfl\"\n"
+                 "expect text widget 1 41 \" L-ALANINE P212121 MO KA EXAMPLE, SEED 1966\"\n"
+                 "expect status widget 3 32 0\n"  // a new data file was chosen: the refinements wait
+                 "end\n"),
+            -1);
+  const ProgramState& ps = PROGRAM_STATE;
+  EXPECT_EQ(ps.DATA_OPEN, 1);
+  EXPECT_EQ(ps.DATA_FILE.trimmed(), "alanine.rfl");
+  EXPECT_EQ(ps.DATA_DIR.trimmed(), dir_);
+  EXPECT_EQ(ps.INPUT_FORMAT, INPUT_FORMAT::STANDARD);
+  EXPECT_FALSE(textio::is_open(UNIT::INPUT));  // the file not read is closed
+  // The parameter file read before is still there to be read again ("Reset to Defaults").
+  EXPECT_TRUE(textio::is_open(UNIT::PARAMETERS));
+  EXPECT_EQ(textio::path_of(UNIT::PARAMETERS), "alanine.par");
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 1);
+  EXPECT_EQ(next_iseq(), 2);
+}
+
+TEST_F(MainLoop, OpenDataFileReadsTheNewDataSetAndLoadsItsFirstReflection) {
+  EXPECT_EQ(play(std::string(START) +
+                 "menu \"File/Open data file\"\n"
+                 "open \"Open Input Data File\" \"other.rfl\"\n"
+                 "press \"Input Data file Format\" \"OK\"\n"
+                 "browse \"alanine.par\"\n"
+                 "expect box \"KALVORO\" \"Data File read in successfully\"\n"
+                 "expect text widget 1 40 \"other.rfl\"\n"
+                 "expect text widget 1 41 \" OTHER-SET P212121 MO KA EXAMPLE, SEED 1966\"\n"
+                 "end\n"),
+            -1);
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 2);  // the other set lacks the example's first reflection
+  EXPECT_EQ(PROGRAM_STATE.DATA_FILE.trimmed(), "other.rfl");
+  EXPECT_EQ(TYPE_COUNTS.TYPE_COUNT(6), 26);
+  EXPECT_EQ(next_iseq(), 3);
 }
 
 }  // namespace
