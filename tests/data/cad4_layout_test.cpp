@@ -178,7 +178,7 @@ TEST_F(Cad4Layout, FilesAgainstStatusesTypesAndMessages) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RESET_RECORDS();
+    reset_records();
     RESET_CAD4_HEADER();
     open_input(c.file);
     int32 status = 0;
@@ -205,7 +205,7 @@ TEST_F(Cad4Layout, FilesAgainstStatusesTypesAndMessages) {
 TEST_F(Cad4Layout, HeaderAndReflectionFieldsAtEveryColumnShift) {
   for (int s : {0, 2, 4}) {
     SCOPED_TRACE("shift " + std::to_string(s));
-    RESET_RECORDS();
+    reset_records();
     open_input(two_reflections(s));
     int32 status = 0;
     READ_CAD4_HEADER(status);
@@ -251,7 +251,7 @@ TEST_F(Cad4Layout, AttenuatedReflectionsNeedAnAttenuatorFactor) {
   const Cad4Refl weak{2, 3, 1, 1, "   W  ", -8, 5.0f, 0.0f, 0.0f, 0.0f, 1.2f};
   for (float atten : {16.5f, 0.0f}) {
     SCOPED_TRACE("attenuator " + std::to_string(atten));
-    RESET_RECORDS();
+    reset_records();
     open_input(plus(with(header(), 3, record32(0.7093f, 0.71359f, atten)),
                     plus(reflection(attenuated), reflection(weak))));
     int32 status = 0;
@@ -288,7 +288,7 @@ TEST_F(Cad4Layout, TheRecordEndingTheStandardsIsNotSwallowed) {
   };
   for (const Variant& v : variants) {
     SCOPED_TRACE(v.name);
-    RESET_RECORDS();
+    reset_records();
     RESET_CAD4_HEADER();
     // A first file of the run gives the speeds 4 and 10 and the wavelength 0.5.
     open_input(plus({first_record(0, "T"), record22(4, 10), record32(0.5f, 0.5f, 1.0f)}, reflection(FIRST)));

@@ -69,6 +69,13 @@ class LayoutTest : public ::testing::Test {
     std::remove(path_.c_str());
   }
 
+  // Start-up records again, with the step window kept.
+  static void reset_records() {
+    const Widgets widgets = WIDGETS;
+    RESET_RECORDS();
+    WIDGETS = widgets;
+  }
+
   // Writes the lines as the input file and opens it on the input channel.
   void open_input(const std::vector<std::string>& lines) {
     textio::close(UNIT::INPUT);
