@@ -46,12 +46,6 @@ std::vector<std::string> reflection(int icode, int h, int k, int l, int nsteps, 
   return out;
 }
 
-std::vector<std::string> cat(std::vector<std::vector<std::string>> parts) {
-  std::vector<std::string> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 const std::vector<std::string> END_LINE = {"0 0 0 0 0 0 0 0 0"};
 
 std::vector<std::string> two_reflections() {

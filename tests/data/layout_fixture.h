@@ -42,6 +42,13 @@ class StepAnswerer : public platform::Backend {
   int32 ok_button = 0;
 };
 
+// The lines of the parts one after the other.
+inline std::vector<std::string> cat(const std::vector<std::vector<std::string>>& parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 class LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {

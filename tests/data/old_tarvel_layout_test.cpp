@@ -52,12 +52,6 @@ std::vector<std::string> reflection(const Tarvel& r) {
   return out;
 }
 
-std::vector<std::string> cat(std::vector<std::vector<std::string>> parts) {
-  std::vector<std::string> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 const Tarvel FIRST{1, 0, 2, 0, 0, 13.502f, 6.751f, 0.0f, 0.0f, 25, 2.0f};
 const Tarvel SECOND{2, 1, 0, 2, 0, 13.198f, 6.599f, 0.0f, 90.0f, 10, 4.0f};
 
