@@ -13,12 +13,6 @@ namespace {
 
 void READ_OLD_TARVEL_HEADER(int32&) { not_available("Old Tarvel"); }
 void READ_OLD_TARVEL_REFLECTION(int32&) { not_available("Old Tarvel"); }
-void READ_XCALIBUR_HEADER(int32&) { not_available("Xcalibur"); }
-void READ_XCALIBUR_REFLECTION(int32&) { not_available("Xcalibur"); }
-void READ_XSCANS_HEADER(int32&) { not_available("Xscans"); }
-void READ_XSCANS_REFLECTION(int32&) { not_available("Xscans"); }
-void READ_STOE_HEADER(int32&) { not_available("Stoe"); }
-void READ_STOE_REFLECTION(int32&) { not_available("Stoe"); }
 void READ_FEBO_HEADER(int32&) { not_available("Phillips Febo"); }
 void READ_FEBO_REFLECTION(int32&) { not_available("Phillips Febo"); }
 void READ_CAD4_HEADER(int32&) { not_available("Enraf CAD4"); }
