@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -37,6 +38,14 @@ std::string cols(const char* format, Args... args) {
   return buf;
 }
 
+inline const char* const NO_END = "(no end)";
+
+// a followed by b.
+inline std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 class InputLayoutFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,6 +70,19 @@ class InputLayoutFixture : public ::testing::Test {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
     ASSERT_TRUE(textio::open(UNIT::INPUT, path_, textio::OpenMode::READ_ONLY));
+  }
+
+  // Reads a header made of lines with reader; checks how the run ended
+  // (end, the program end's message) or, when it went on, the status.
+  // Returns whether it went on.
+  bool header_outcome(void (*reader)(std::int32_t&), const std::vector<std::string>& lines, const std::string& end,
+                      std::int32_t status) {
+    open_input(lines);
+    std::int32_t got = 9;
+    EXPECT_EQ(end_message([&] { reader(got); }), end);
+    if (end != NO_END) return false;
+    EXPECT_EQ(got, status);
+    return true;
   }
 
   std::string path_;

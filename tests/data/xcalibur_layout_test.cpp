@@ -15,12 +15,13 @@
 using namespace kalvoro;
 using kalvoro::testing::cols;
 using kalvoro::testing::end_message;
+using kalvoro::testing::join;
+using kalvoro::testing::NO_END;
 
 namespace {
 
 const char* const MSG_EOF = "UNEXPECTED EOF IN DATAFILE HEADER";
 const char* const MSG_VALUE = "ERROR READING DATAFILE HEADER";
-const char* const NO_END = "(no end)";
 constexpr double PI = 3.14159265358979323846;
 
 // Fixed-column records, written with printf after the layout's formats.
@@ -53,11 +54,6 @@ std::vector<std::string> reflection(const std::string& record, float omega, floa
   std::vector<std::string> out = {record, "Z    1    0", "Z    2    0", e_record(omega, tt, 5.0f, 6.0f)};
   for (const std::string& s : s_records(n, first)) out.push_back(s);
   return out;
-}
-
-std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 
 // The newer layout: 20 steps a reflection, 0.5 deg/min, width 0.80 + 0.35
@@ -375,12 +371,7 @@ TEST_F(XcaliburLayout, HeaderFailures) {
     SCOPED_TRACE(c.name);
     RESET_RECORDS();
     INSTRUMENT.WAVEL(1) = 0.7093f;
-    open_input(c.lines);
-    int32 status = 9;
-    EXPECT_EQ(end_message([&] { READ_XCALIBUR_HEADER(status); }), c.end);
-    if (std::string(c.end) == NO_END) {
-      EXPECT_EQ(status, c.status);
-    }
+    header_outcome(READ_XCALIBUR_HEADER, c.lines, c.end, c.status);
   }
 }
 

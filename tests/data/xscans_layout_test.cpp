@@ -16,12 +16,13 @@
 using namespace kalvoro;
 using kalvoro::testing::cols;
 using kalvoro::testing::end_message;
+using kalvoro::testing::join;
+using kalvoro::testing::NO_END;
 
 namespace {
 
 const char* const MSG_EOF = "UNEXPECTED EOF IN DATAFILE HEADER";
 const char* const MSG_VALUE = "ERROR READING DATAFILE HEADER";
-const char* const NO_END = "(no end)";
 
 // The 42 terminal symbols with their values, as the layout's table lists them.
 const std::vector<std::pair<char, int>> TERMINAL_TABLE = {
@@ -144,11 +145,6 @@ std::vector<std::string> header(int steps = 10) {
           checkn(2, 0, 4, 0), detect(15.2f), "DATA"};
 }
 
-std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 std::vector<std::int64_t> ramp(int n, std::int64_t first) {
   std::vector<std::int64_t> out;
   for (int i = 0; i < n; ++i) out.push_back(first + 37 * i);
@@ -248,12 +244,7 @@ TEST_F(XscansLayout, HeaderFailures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RESET_RECORDS();
-    open_input(c.lines);
-    int32 status = 9;
-    EXPECT_EQ(end_message([&] { READ_XSCANS_HEADER(status); }), c.end);
-    if (std::string(c.end) == NO_END) {
-      EXPECT_EQ(status, c.status);
-    }
+    header_outcome(READ_XSCANS_HEADER, c.lines, c.end, c.status);
   }
 }
 
