@@ -147,6 +147,9 @@ const std::vector<DrawOp>& display_list(int32 frame);
 // The frame's drawing as an SVG picture, user y up turned into SVG y down.
 std::string frame_svg(int32 frame, int pixel_width = 600);
 bool write_frame_svg(int32 frame, const std::string& path, int pixel_width = 600);
+// Lines, fills and texts dropped because a coordinate or size was no number
+// (NaN or infinite), since the last reset.
+long dropped_primitives();
 
 // Sets the id of every widget the program keeps under (window group, index),
 // so that scripts can name a widget as "widget 4 20". locate returns 0 for
@@ -154,5 +157,12 @@ bool write_frame_svg(int32 frame, const std::string& path, int pixel_width = 600
 using WidgetLocator = int32 (*)(int32 group, int32 index);
 void set_widget_locator(WidgetLocator locate);
 int32 locate_widget(int32 group, int32 index);
+
+// The program's icon images (XPM lines) by the resource number given to
+// gmCreateMasterWindow and gmCreateIcon, for a back end that paints them.
+// icon_image returns nullptr for an unknown number or when none is installed.
+using IconSource = const char* const* (*)(int32 resource);
+void set_icon_source(IconSource source);
+const char* const* icon_image(int32 resource);
 
 }  // namespace kalvoro::platform
