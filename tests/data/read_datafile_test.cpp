@@ -405,5 +405,32 @@ TEST_F(ReadDatafile, CircleSignsAreAppliedExactlyOnce) {
   EXPECT_EQ(WORK_PARITY(1), 1);
 }
 
+// With one wavelength there is no alpha2 line to place: the ratio 0 once put
+// it at -theta (-15 degrees at 2theta 30).
+TEST_F(ReadDatafile, OneWavelengthHasNoAlpha2Separation) {
+  write_lines(path_, data_set({refl(1, 'N', 30.0f)}));
+  struct Case {
+    int32 nwave;
+    float wavel2;
+    bool separated;
+  };
+  const Case cases[] = {{1, 0.0f, false}, {1, 1.54439f, false}, {2, 0.0f, false}, {2, -1.0f, false},
+                        {2, 1.54439f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.nwave << " " << c.wavel2);
+    INSTRUMENT.NWAVE = c.nwave;
+    INSTRUMENT.WAVEL = Vec<float, 2>{{1.54056f, c.wavel2}};
+    choose(INPUT_FORMAT::STANDARD);
+    ASSERT_EQ(read(), "");
+    const std::vector<CurrentReflection> w = work_file();
+    ASSERT_EQ(w.size(), 1u);
+    if (c.separated) {
+      EXPECT_NEAR(w[0].DELTA12, 0.03817f, 1e-4f);  // asin(1.54439/1.54056 sin 15) - 15
+    } else {
+      EXPECT_EQ(w[0].DELTA12, 0.0f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kalvoro
