@@ -36,8 +36,8 @@ TEST(StartUp, ReadsTheExampleAndWaitsForCommands) {
                                          "show \"Input Data file Format\"",
                                          "hide \"Input Data file Format\"",
                                          "browse \"Open Instrument Parameter File\" -> \"alanine.par\"",
-                                         "show \"Kalvoro\"",  // the working window around the count
-                                         "hide \"Kalvoro\"",
+                                         "show \"Kalvoro\" (\"Working; Please wait...\")",  // the working window around the count
+                                         "hide \"Kalvoro\" (\"Working; Please wait...\")",
                                          "box \"KALVORO\" \"Data File read in successfully\" icon 3 buttons 0 -> ok",
                                          "box \"KALVORO\" \"Are you sure you want to exit the program?\" icon 1 "
                                          "buttons 3 -> yes",
