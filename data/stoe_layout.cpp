@@ -200,7 +200,7 @@ void READ_STOE_REFLECTION(int32& status) {
 
   r.ISEQ = r.ISEQ + 1;
   const bool standard = type_code == STANDARD_TYPE_CODE;
-  r.STD_INDEX = standard ? IDENTIFY_STANDARD() : 0;
+  r.STD_INDEX = standard ? FIND_HEADER_STANDARD() : 0;
 
   CountBlock block;
   status = read_count_records(block);
