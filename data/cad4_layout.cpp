@@ -254,7 +254,7 @@ void READ_CAD4_REFLECTION(int32& status) {
   r.TIME_FACTOR = TIME_FACTOR_BASE / static_cast<float>(std::abs(speed));
 
   if (flag_is(flags, 1, 'I')) {
-    r.STD_INDEX = IDENTIFY_STANDARD();  // ends the run when the header did not list it
+    r.STD_INDEX = FIND_HEADER_STANDARD();  // ends the run when the header did not list it
     r.TYPE = REFLECTION_TYPE::STANDARD;
     return;
   }
