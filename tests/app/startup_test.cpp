@@ -208,5 +208,32 @@ TEST(Session, OpenDataFileCancelledAtEachStageKeepsTheDataSetShown) {
   EXPECT_NE(defaults.find("FORMATS:     1    1\r\n"), std::string::npos) << defaults;
 }
 
+// Converted layouts end to end: each example of the layout tests read at
+// start-up through its reader into a scratch work file.
+TEST(StartUp, ConvertedLayoutsAreReadIntoAScratchWorkFile) {
+  struct Case {
+    const char* file;
+    const char* toggle;  // preset from the extension
+  };
+  const Case cases[] = {{"example.dca", "Xcalibur"}, {"example.p4t", "Xscans"}, {"example.d00", "Stoe"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    SessionFolder f;
+    const std::string layouts = std::string(KALVORO_SOURCE_DIR) + "/tests/data/layouts/";
+    f.write(c.file, slurp(layouts + c.file));
+    f.write("layouts.par", slurp(layouts + "layouts.par"));
+    const SessionResult r = f.run(std::string("open \"Open Input Data File\" \"") + c.file + "\"\n" +
+                                  "expect toggle \"Input Data file Format\" \"" + c.toggle + "\" on\n" +
+                                  "press \"Input Data file Format\" \"OK\"\n" +
+                                  "browse \"layouts.par\"\n"
+                                  "expect box \"KALVORO\" \"Data File read in successfully\"\n"
+                                  "menu \"File/Exit\"\n"
+                                  "answer yes\n");
+    EXPECT_EQ(r.status, 0) << r.output << r.transcript;
+    EXPECT_EQ(r.transcript.find("End of File"), std::string::npos) << r.transcript;
+    EXPECT_EQ(f.read(c.file), slurp(layouts + c.file));  // the input file is only read
+  }
+}
+
 }  // namespace
 }  // namespace kalvoro::testing
