@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "app/build_gui.h"
+#include "app/scratch_folder.h"
 #include "app/main_program.h"
 #include "app/program_end.h"
 #include "data/records.h"
@@ -32,11 +34,8 @@ class MainLoop : public ::testing::Test {
     platform::reset();
     platform::clear_transcript();
     platform::set_widget_locator(&WIDGET_AT);
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    cwd_ = cwd;
-    dir_ = testing::own_path("_dir/");
-    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
+    folder_ = std::make_unique<testing::ScratchFolder>();
+    dir_ = folder_->dir();
     const std::string examples = std::string(KALVORO_SOURCE_DIR) + "/examples/";
     write("alanine.rfl", slurp(examples + "alanine.rfl"));
     write("alanine.par", slurp(examples + "alanine.par"));
@@ -53,8 +52,7 @@ class MainLoop : public ::testing::Test {
     textio::close_all();
     platform::set_widget_locator(nullptr);
     platform::reset();
-    if (::chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << cwd_;
-    if (!HasFailure()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    folder_.reset();
   }
   void write(const std::string& name, const std::string& bytes) { std::ofstream(dir_ + name) << bytes; }
 
@@ -72,7 +70,8 @@ class MainLoop : public ::testing::Test {
     session.finish();
     return status;
   }
-  std::string dir_, cwd_;
+  std::unique_ptr<testing::ScratchFolder> folder_;
+  std::string dir_;
 };
 
 const char* const START =
