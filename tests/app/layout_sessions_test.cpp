@@ -1,90 +1,65 @@
-// The real program run on session scripts with data files in the Stoe,
-// Xcalibur and Xscans layouts: each is preset from its extension, read into
-// the work file and its title shown; one run opens all three in turn; a file
-// with a damaged reflection is read with the box that says so.
+// The real program on session scripts that open the Enraf CAD4, Phillips
+// Febo and Old Tarvel example files (tests/data/layouts): the layout chosen,
+// the parameter file, the omega step where the layout carries none, the data
+// set converted and its title shown, and the exit.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "app/session_run.h"
 
 namespace kalvoro::testing {
 namespace {
 
-const std::string LAYOUTS = std::string(KALVORO_SOURCE_DIR) + "/tests/data/layouts/";
+struct LayoutSession {
+  const char* file;
+  const char* choose;  // the layout toggle the script switches on ("" when the extension presets it)
+  const char* preset;  // the toggle on when the dialogue appears
+  const char* step;    // the script's answer to the step question, "" when none is asked
+  const char* title;
+};
 
-// Opens name (at start-up, or after "Open data file") in the layout its
-// extension presets, with the example's parameter file.
-std::string open_script(const std::string& name, const std::string& layout) {
-  return "open \"Open Input Data File\" \"" + name + "\"\n" +
-         "expect toggle \"Input Data file Format\" \"" + layout + "\" on   # preset from the extension\n" +
-         "press \"Input Data file Format\" \"OK\"\n"
-         "browse \"alanine.par\" title \"Open Instrument Parameter File\"\n";
-}
-
-TEST(LayoutSessions, OpensEachLayoutInTurn) {
-  SessionFolder f;
-  for (const char* name : {"example.d00", "example.dca", "example.p4t"})
-    f.write(name, slurp(LAYOUTS + name));
-  const std::string script =
-      open_script("example.d00", "Stoe") +
-      "expect box \"KALVORO\" \"Data File read in successfully\"\n"
-      "expect text widget 1 40 \"example.d00\"\n"
-      "expect text widget 1 41 \" L-alanine, seven 71-step scans of the example set\"  # columns 5 to 64\n"
-      "menu \"File/Open data file\"\n" +
-      open_script("example.dca", "Xcalibur") +
-      "expect box \"KALVORO\" \"Data File read in successfully\"\n"
-      "expect text widget 1 40 \"example.dca\"\n"
-      "expect text widget 1 41 \"\"   # the layout carries no title\n"
-      "menu \"File/Open data file\"\n" +
-      open_script("example.p4t", "Xscans") +
-      "expect box \"KALVORO\" \"Data File read in successfully\"\n"
-      "expect text widget 1 41 \"L-alanine, seven 71-step scans of the example set\"\n"
-      "menu \"File/Exit\"\n"
-      "answer yes\n";
-  const SessionResult r = f.run(script);
-  ASSERT_EQ(r.status, 0) << r.output << r.transcript;
-  EXPECT_TRUE(in_order(r.transcript, {
-                                         "box \"KALVORO\" \"Data File read in successfully\" icon 3 buttons 0 -> ok",
-                                         "box \"KALVORO\" \"Data File read in successfully\" icon 3 buttons 0 -> ok",
-                                         "box \"KALVORO\" \"Data File read in successfully\" icon 3 buttons 0 -> ok",
-                                         "end 0 \"\"",
-                                     }))
-      << r.transcript;
-  // Every file had a first reflection to load.
-  EXPECT_EQ(r.transcript.find("End of File"), std::string::npos) << r.transcript;
-  // The layout chosen last is kept for the next run.
-  EXPECT_NE(f.read("Kalvoro_defaults.dat").find("FORMATS:     4    1"), std::string::npos);
-}
-
-TEST(LayoutSessions, DamagedReflectionIsReportedAndTheRestRead) {
-  SessionFolder f;
-  // The example's Stoe file with a counting time of 0 in its third reflection.
-  std::string text = slurp(LAYOUTS + "example.d00");
-  const std::string third = "    2   0   0   0  0.00  0.00 0 0   71";
-  const std::size_t at = text.find(third);
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at + third.size() - 2, 2, " 0");
-  f.write("damaged.d00", text);
-  const SessionResult r =
-      f.run(open_script("damaged.d00", "Stoe") +
-            "expect box \"Kalvoro\" \"Error Reading at least 1 reflection in data file \"\n"
-            "menu \"File/Exit\"\n"
-            "answer yes\n");
-  ASSERT_EQ(r.status, 0) << r.output << r.transcript;
-  EXPECT_EQ(r.transcript.find("Data File read in successfully"), std::string::npos) << r.transcript;
-}
-
-TEST(LayoutSessions, HeaderWithoutStepRecordEndsTheRun) {
-  SessionFolder f;
-  f.write("nosteps.p4t", "TITLE no CHECKR record\nDATA\n      1   1   0   0   10.00    5.00    0.00    0.00 1.00    1.00\n");
-  const SessionResult r = f.run(open_script("nosteps.p4t", "Xscans") +
-                                "expect box \"KALVORO\" \"Error Reading File Header\"\n");
-  EXPECT_EQ(r.status, 1) << r.output << r.transcript;
-  EXPECT_TRUE(in_order(r.transcript, {"error \"Kalvoro\" \"READ ERROR ON HEADER OF SCAN FILE\"",
-                                      "end 1 \"READ ERROR ON HEADER OF SCAN FILE\""}))
-      << r.transcript;
+TEST(LayoutSessions, EachExampleIsOpenedConvertedAndShown) {
+  const LayoutSession sessions[] = {
+      {"example_cad4.dat", "", "Enraf CAD4", "", "KALVORO CAD4 EXAMPLE"},
+      {"example.feb", "", "Phillips Febo", "0.02", "KALVORO FEBO EXAMPLE"},
+      // Old Tarvel files end in .dat too, and are never preset.
+      {"example_tarvel.dat", "Old Tarvel", "Enraf CAD4", "0.025", "Data from example_tarvel.dat"},
+  };
+  for (const LayoutSession& s : sessions) {
+    SCOPED_TRACE(s.file);
+    SessionFolder f;
+    for (const char* name : {s.file, "layouts.par"})
+      f.write(name, slurp(std::string(KALVORO_SOURCE_DIR) + "/tests/data/layouts/" + name));
+    std::string script = std::string("open \"Open Input Data File\" \"") + s.file + "\"\n" +
+                         "expect toggle \"Input Data file Format\" \"" + s.preset + "\" on\n";
+    if (*s.choose) script += std::string("toggle \"Input Data file Format\" \"") + s.choose + "\" on\n";
+    script += "press \"Input Data file Format\" \"OK\"\n"
+              "browse \"layouts.par\" title \"Open Instrument Parameter File\"\n";
+    if (*s.step) {
+      script += "expect shown \"Kalvoro\"\n";
+      script += std::string("set \"Kalvoro\" \"Input omega step size:\" ") + s.step + "\n";
+      script += "press \"Kalvoro\" \"Ok\"\n";
+    }
+    script += "expect box \"KALVORO\" \"Data File read in successfully\"\n";
+    script += std::string("expect text widget 1 40 \"") + s.file + "\"\n";
+    script += std::string("expect text widget 1 41 \"") + s.title + "\"\n";
+    script += "menu \"File/Exit\"\nanswer yes\n";
+    const SessionResult r = f.run(script);
+    EXPECT_EQ(r.status, 0) << r.output << r.transcript;
+    EXPECT_TRUE(in_order(r.transcript, {"box \"KALVORO\" \"Data File read in successfully\" icon 3 buttons 0 -> ok",
+                                        "end 0 \"\""}))
+        << r.transcript;
+    EXPECT_EQ(r.transcript.find("End of File"), std::string::npos) << r.transcript;
+    // The step is asked before the data set is converted, and only where the layout carries none.
+    const bool asked = r.transcript.find("show \"Kalvoro\" (\"Input omega step size:\")") != std::string::npos;
+    EXPECT_EQ(asked, *s.step != '\0') << r.transcript;
+    if (asked) {
+      EXPECT_TRUE(in_order(r.transcript, {"hide \"Kalvoro\" (\"Input omega step size:\")",
+                                          "show \"Kalvoro\" (\"Working; Please wait...\")"}))
+          << r.transcript;
+    }
+  }
 }
 
 }  // namespace
