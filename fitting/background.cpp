@@ -32,13 +32,6 @@ float time_factor() {
   return (TF > 0.0f && std::isfinite(TF)) ? TF : 1.0f;
 }
 
-float mean_of_ends() {
-  const CurrentReflection& CR = CURRENT_REFLECTION;
-  const int32 NS = usable_steps();
-  if (NS < 1) return 0.0f;
-  return (CR.COUNTS(1) + CR.COUNTS(NS)) / 2.0f;
-}
-
 float from_table(float TWOTHETA) {
   const Vec<float, 90>& BGTAB = BACKGROUND_SETTINGS.BGTAB;
   const float T = std::fabs(TWOTHETA);
@@ -68,6 +61,13 @@ int nint(float x) { return static_cast<int>(std::lround(x)); }
 
 }  // namespace
 
+float END_STEPS_MEAN() {
+  const CurrentReflection& CR = CURRENT_REFLECTION;
+  const int32 NS = usable_steps();
+  if (NS < 1) return 0.0f;
+  return (CR.COUNTS(1) + CR.COUNTS(NS)) / 2.0f;
+}
+
 float BACKGROUND_AT(float TWOTHETA) {
   CURRENT_REFLECTION.UNEQUAL_ENDS = 0;
   const ProfileBlock& PB = PROFILE_BLOCK;
@@ -76,7 +76,7 @@ float BACKGROUND_AT(float TWOTHETA) {
     case BG_OPTION::EXPONENTIAL:
       return (PB.PKPAR(1, 1) * std::exp(-PB.PKPAR(1, 2) * std::fabs(TWOTHETA)) + PB.PKPAR(1, 3)) / time_factor();
     case BG_OPTION::FROM_SCAN: return from_end_steps();
-    default: return mean_of_ends();  // "None", and a code no dialogue toggle stands for
+    default: return END_STEPS_MEAN();  // "None", and a code no dialogue toggle stands for
   }
 }
 
@@ -236,7 +236,7 @@ void CALC_BACKGROUND() {
     READ_STD_REFLECTION(UNIT::WORK, ACCESS_MODE::NEXT, 0, NO_HKL, STATUS);
     if (STATUS != 0) break;
     if (usable_steps() < 1) continue;
-    const float VALUE = mean_of_ends() * CR.TIME_FACTOR;
+    const float VALUE = END_STEPS_MEAN() * CR.TIME_FACTOR;
     const float X = std::fabs(CR.ANGLES(1));
     if (!std::isfinite(VALUE) || !std::isfinite(X)) continue;
     BG.push_back(VALUE);

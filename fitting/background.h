@@ -18,6 +18,11 @@ namespace kalvoro {
 // Sets UNEQUAL_ENDS = 0 first. A scan without steps has background 0.
 float BACKGROUND_AT(float TWOTHETA);
 
+// (COUNTS(1) + COUNTS(NSTEPS)) / 2 of CURRENT_REFLECTION, the background of
+// option 0 and of a start background taken without the model; 0 for a scan
+// without steps, and NSTEPS beyond the arrays reads their last step.
+float END_STEPS_MEAN();
+
 // "Calc Background": reads every reflection of the work file, builds BGTAB
 // and fits the exponential law from the mean end counts on the common time
 // scale, then runs BACKGROUND_DIALOG. The work file is rewound afterwards.

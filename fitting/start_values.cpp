@@ -43,12 +43,6 @@ float tan_abs_theta() {
 // The steps of the current scan that exist, whatever NSTEPS claims.
 int32 usable_steps() { return std::clamp<int32>(CURRENT_REFLECTION.NSTEPS, 0, MAX_STEPS); }
 
-float mean_of_ends() {
-  const CurrentReflection& CR = CURRENT_REFLECTION;
-  const int32 NS = usable_steps();
-  return NS < 1 ? 0.0f : (CR.COUNTS(1) + CR.COUNTS(NS)) / 2.0f;
-}
-
 // The omega of the first step with the highest count. MAXSTEP is trusted
 // while it names a step of this scan; otherwise (a reader that left it 0, or
 // one of an earlier, longer scan) the scan is searched again, and MAXCOUNT
@@ -142,7 +136,7 @@ void START_VALUES() {
   if (PB.DFLAG(1) == 1) {
     PB.P(1) = BACKGROUND_AT(CR.ANGLES(1));
   } else {
-    PB.P(1) = mean_of_ends();
+    PB.P(1) = END_STEPS_MEAN();
     CR.UNEQUAL_ENDS = 0;
   }
   PB.P(2) = PB.DFLAG(2) == 1 ? PB.PKPAR(2, 1) + PB.PKPAR(2, 2) * tan_abs_theta() : field(START_VALUE + 2);
@@ -171,7 +165,7 @@ void RESET_PEAK_DEFAULTS() {
   ProfileBlock& PB = PROFILE_BLOCK;
   const CurrentReflection& CR = CURRENT_REFLECTION;
   READ_PAR_FILE();
-  PB.P(1) = mean_of_ends();
+  PB.P(1) = END_STEPS_MEAN();
   PB.P(2) = PB.PKPAR(2, 1) + PB.PKPAR(2, 2) * tan_abs_theta();
   const float PEAK_OMEGA = omega_of_highest_count();
   PB.P(3) = CR.MAXCOUNT * PB.P(2);  // no background taken off, unlike START_VALUES
