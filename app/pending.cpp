@@ -33,7 +33,6 @@ void AUTOFIT() { not_available("Auto profile fit"); }
 void MANUAL_FIT() { not_available("Manual profile fit"); }
 void PREPROCESS_DIALOG() { not_available("Preprocess"); }
 void CALC_UB() { not_available("Calc UB"); }
-void CALC_BACKGROUND() { not_available("Calc Background"); }
 void CALC_FWHM() { not_available("Calc FWHM"); }
 void ZREF() { not_available("Zref"); }
 void DELTA_D() { not_available("Delta-d/d"); }
@@ -42,8 +41,6 @@ void PEAK_DEFAULTS_DIALOG(std::int32_t& quit) {
   quit = 1;
 }
 void DIFFRACTOMETER_DIALOG() { not_available("Diffractometer"); }
-void BACKGROUND_DIALOG() { not_available("Backgrounds"); }
-void OUTPUT_FORMAT_DIALOG() { not_available("Output format"); }
 void WRITE_EXP_FILE() { not_available("Create Exp file"); }
 void WRITE_CIF() { not_available("Create Cif"); }
 void WRITE_STD_FILE() { not_available("Write Std datafile"); }
