@@ -16,18 +16,6 @@ constexpr float SINGULAR_OFFSETS = 1.0E-4f;          // |det| of the normal matr
 constexpr float SETTLED_CHANGE = 0.05f;              // relative change of the misfit sum
 constexpr int OFFSET_CYCLES = 20;
 
-Vec<float, 4> row_angles(const AngleTable& Y, int n) {
-  Vec<float, 4> A;
-  for (int i = 1; i <= 4; ++i) A(i) = Y(n, i);
-  return A;
-}
-
-Vec<int32, 3> row_indices(const IndexTable& HKL, int n) {
-  Vec<int32, 3> h;
-  for (int i = 1; i <= 3; ++i) h(i) = HKL(n, i);
-  return h;
-}
-
 // The misfit sums of two cycles agree to 5 %. Two sums of exactly zero agree;
 // a zero sum after a non-zero one (or the reverse) does not.
 bool settled(float previous, float sum) {

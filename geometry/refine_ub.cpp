@@ -19,18 +19,6 @@ constexpr float SINGULAR_INDICES = 1.0E-4f;     // |det(sum h h^T)| at or below:
 constexpr float OMEGA_ZERO_SETTLED = 0.001f;    // degrees
 constexpr int OMEGA_ZERO_CYCLES = 10;
 
-Vec<float, 4> angles_of_row(const AngleTable& ANG, int n) {
-  Vec<float, 4> A;
-  for (int i = 1; i <= 4; ++i) A(i) = ANG(n, i);
-  return A;
-}
-
-Vec<int32, 3> indices_of_row(const IndexTable& HKL, int n) {
-  Vec<int32, 3> h;
-  for (int i = 1; i <= 3; ++i) h(i) = HKL(n, i);
-  return h;
-}
-
 // a, b, c, alpha, beta, gamma and V of a trial matrix, as the esd estimate
 // forms them (the same formulas as OMTOB, but without its box and B).
 void cell_of_matrix(const Mat<float, 3, 3>& M, float cell[6], float& V) {
@@ -118,7 +106,7 @@ void REFINE_UB(int32 N, const AngleTable& ANG, const IndexTable& HKL, int32& IER
   Mat<float, 3, 3> SHH;  // sum of h h^T
   for (int n = 1; n <= N; ++n) {
     Vec<float, 3> x;
-    ANGLES_TO_HPHI(angles_of_row(ANG, n), x);
+    ANGLES_TO_HPHI(row_angles(ANG, n), x);
     for (int k = 1; k <= 3; ++k) {
       for (int r = 1; r <= 3; ++r) SXH(k, r) = SXH(k, r) + static_cast<float>(HKL(n, k)) * x(r);
       for (int j = 1; j <= 3; ++j) SHH(k, j) = SHH(k, j) + static_cast<float>(HKL(n, k) * HKL(n, j));
@@ -144,7 +132,7 @@ void REFINE_UB(int32 N, const AngleTable& ANG, const IndexTable& HKL, int32& IER
   if (N >= 4) {
     for (int n = 1; n <= N; ++n) {
       Vec<float, 3> x;
-      ANGLES_TO_HPHI(angles_of_row(ANG, n), x);
+      ANGLES_TO_HPHI(row_angles(ANG, n), x);
       for (int i = 1; i <= 3; ++i) {
         float uh = 0.0f;
         for (int k = 1; k <= 3; ++k) uh += UB(i, k) * static_cast<float>(HKL(n, k));
@@ -188,7 +176,7 @@ void LSQ_OMEGA_ZERO(int32& IERR) {
     float sum_ub = 0.0f;
     for (int n = 1; n <= N; ++n) {
       float w = Y(n, 2);  // the search starts from the row's own omega
-      OMEGA_FROM_UB(angles_of_row(Y, n), indices_of_row(REFLECTION_LIST.HKLREF, n), w);
+      OMEGA_FROM_UB(row_angles(Y, n), row_indices(REFLECTION_LIST.HKLREF, n), w);
       sum_ub += w;
     }
     OMEGA0 = (sum_obs - sum_ub) / static_cast<float>(N);

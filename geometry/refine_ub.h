@@ -13,6 +13,18 @@ namespace kalvoro {
 using AngleTable = Mat<float, MAX_REFLECTIONS, 6>;
 using IndexTable = Mat<int32, MAX_REFLECTIONS, 3>;
 
+// Row n of the tables as the angle routines take it.
+inline Vec<float, 4> row_angles(const AngleTable& ANG, int n) {
+  Vec<float, 4> A;
+  for (int i = 1; i <= 4; ++i) A(i) = ANG(n, i);
+  return A;
+}
+inline Vec<int32, 3> row_indices(const IndexTable& HKL, int n) {
+  Vec<int32, 3> h;
+  for (int i = 1; i <= 3; ++i) h(i) = HKL(n, i);
+  return h;
+}
+
 // True when the indices of reflections 1 to N span all three dimensions, found
 // in exact integer arithmetic (sum h h^T is then regular).
 bool INDICES_SPAN_SPACE(int32 N, const IndexTable& HKL);
