@@ -46,6 +46,9 @@ int32 widget(int index) { return WIDGETS.WIDGET_ID(GROUP, index); }
 
 bool log_open() { return PROGRAM_STATE.LOG_OPEN == 1; }
 
+// The rows of the list that hold reflections (never beyond its storage).
+int listed() { return REFLECTION_LIST.NREF < MAX_REFLECTIONS ? REFLECTION_LIST.NREF : MAX_REFLECTIONS; }
+
 void show_list_as_toggle_says() {
   const int32 on = gmEnqToggleSwitch(widget(SYMMETRY_TOGGLE));
   gmSetWidgetStatus(widget(SYSTEM_LIST), on == 1 ? GSTATUS_SELECTABLE : GSTATUS_OUT_OF_VIEW);
@@ -59,7 +62,7 @@ void log_failure() {
   write(UNIT::LOG, SLASH, "  FAILURE IN LEAST-SQUARES PROCEDURE, INPUT DATA WERE:", SLASH, SLASH,
         "   H   K   L  2THETA   OM(FIT)    CHI      PHI   ", SLASH);
   const ReflectionList& L = REFLECTION_LIST;
-  for (int n = 1; n <= L.NREF; ++n)
+  for (int n = 1; n <= listed(); ++n)
     write(UNIT::LOG, I{L.HKLREF(n, 1), 4}, I{L.HKLREF(n, 2), 4}, I{L.HKLREF(n, 3), 4}, F{L.ANGOBS(n, 1), 9, 3},
           F{L.ANGOBS(n, 2), 9, 3}, F{L.ANGOBS(n, 3), 9, 3}, F{L.ANGOBS(n, 4), 9, 3});
 }
@@ -152,7 +155,7 @@ void CALC_UB() {
   if (log_open()) log_table_head(OFFSETS);
   const ReflectionList& L = REFLECTION_LIST;
   float sum = 0.0f, maximum = 0.0f;
-  for (int n = 1; n <= L.NREF; ++n) {
+  for (int n = 1; n <= listed(); ++n) {
     const Vec<int32, 3> h = row_indices(L.HKLREF, n);
     const Vec<float, 4> A = row_angles(L.ANGOBS, n);
     float tth = TWOTHETA_HKL(h);

@@ -192,6 +192,29 @@ TEST_F(CalcUb, UnconstrainedRefinementReportsTableAndCell) {
   EXPECT_EQ(log.size(), t + 20);
 }
 
+// A reflection listed with a negative 2theta (the same vector seen with chi
+// and phi on the other side): its calculated 2theta is printed negative too.
+TEST_F(CalcUb, NegativeTwoThetaIsReportedNegative) {
+  const blref::Cell c = blref::test_cells()[0];
+  refref::fill_list(c, blref::umatrix(), 10, 4);
+  const blref::V3 x = blref::mul(blref::ub(c), blref::hkl_vector(REFLECTION_LIST.HKLREF(1, 1), REFLECTION_LIST.HKLREF(1, 2),
+                                                                 REFLECTION_LIST.HKLREF(1, 3)));
+  const blref::Angles a = blref::bisecting(x, refref::LAMBDA);
+  const float mirrored[4] = {static_cast<float>(-a[0]), 0.0f, static_cast<float>(-a[2]),
+                             static_cast<float>(a[3] + 180.0)};
+  for (int k = 1; k <= 4; ++k) REFLECTION_LIST.ANGOBS(1, k) = mirrored[k - 1];
+  open_log();
+  EXPECT_EQ(run("press \"Unit Cell Refinement\" \"Refine\"\n"
+                "press \"Cell Refinement Results\" \"Ok\"\n"),
+            "");
+  const std::vector<std::string> log = log_lines();
+  ASSERT_GT(log.size(), 8u);
+  const std::string& row = log[8];
+  EXPECT_NEAR(std::stod(row.substr(11, 9)), -a[0], 1e-4) << row;
+  EXPECT_NEAR(std::stod(row.substr(20, 9)), -a[0], 2e-4) << row;
+  EXPECT_NEAR(std::stod(row.substr(65, 9)), 0.0, 0.0015) << row;
+}
+
 // Both other toggles on: the offsets are refined with the omega zero, the
 // kind line names the offsets only, and the table carries the offset columns.
 TEST_F(CalcUb, OffsetsWithOmegaZeroGiveTheWideTable) {
