@@ -28,10 +28,7 @@ const System SYSTEMS[] = {
     {CRYSTAL_SYSTEM::TETRAGONAL, 4, 5},   {CRYSTAL_SYSTEM::HEXAGONAL, 5, 5},    {CRYSTAL_SYSTEM::CUBIC, 6, 4},
 };
 
-double true_cell(const blref::Cell& c, int k) {
-  const double v[7] = {c.a, c.b, c.c, c.alpha, c.beta, c.gamma, blref::reciprocal(c).V};
-  return v[k - 1];
-}
+using refref::true_cell;
 
 // The fixed-cosine esd of an angle: sqrt(1e-24) in degrees over its sine.
 float fixed_esd(double angle) { return 57.2958f * 1.0E-12f / static_cast<float>(std::sin(angle * blref::RAD)); }

@@ -28,6 +28,12 @@ struct Mounting {
   double omega0 = 0;        // degrees added to every measured omega
 };
 
+// a, b, c, alpha, beta, gamma and V of a reference cell, k = 1 to 7 as in CELL.
+inline double true_cell(const blref::Cell& c, int k) {
+  const double v[7] = {c.a, c.b, c.c, c.alpha, c.beta, c.gamma, blref::reciprocal(c).V};
+  return v[k - 1];
+}
+
 // Gaussian variates by Box and Muller from the suites' own seeded generator.
 class Gauss {
  public:

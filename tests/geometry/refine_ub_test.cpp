@@ -21,10 +21,7 @@ void expect_ub_near(const blref::M3& ref, double tol) {
     for (int j = 1; j <= 3; ++j) EXPECT_NEAR(ORIENTATION.UB(i, j), ref[i - 1][j - 1], tol) << "UB " << i << "," << j;
 }
 
-double true_cell(const blref::Cell& c, int k) {
-  const double v[7] = {c.a, c.b, c.c, c.alpha, c.beta, c.gamma, blref::reciprocal(c).V};
-  return v[k - 1];
-}
+using refref::true_cell;
 
 int refine_listed() {
   int32 IERR = -1;
