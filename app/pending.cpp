@@ -11,7 +11,6 @@
 #include "fitting/calc_fwhm.h"
 #include "fitting/manual_fit.h"
 #include "fitting/preprocess.h"
-#include "geometry/calc_ub.h"
 #include "geometry/delta_d.h"
 #include "geometry/zref.h"
 #include "output/cif.h"
@@ -32,7 +31,6 @@ void not_available(const char* what) {
 void AUTOFIT() { not_available("Auto profile fit"); }
 void MANUAL_FIT() { not_available("Manual profile fit"); }
 void PREPROCESS_DIALOG() { not_available("Preprocess"); }
-void CALC_UB() { not_available("Calc UB"); }
 void CALC_FWHM() { not_available("Calc FWHM"); }
 void ZREF() { not_available("Zref"); }
 void DELTA_D() { not_available("Delta-d/d"); }
