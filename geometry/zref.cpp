@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/fit_session.h"
 #include "app/program_end.h"
 #include "platform/kit.h"
 #include "textio/channels.h"
@@ -162,6 +163,14 @@ void CALC_OFFSETS(Mat<float, 8, 4>& S, const Vec<float, 4>& U, float R2, float R
   RES(4) = zero_twotheta;
   RES(5) = zero_omega;
   RES(6) = zero_chi;
+}
+
+void ZREF() {
+  WORKING_WINDOW(1);
+  // "Zref" is greyed from here on, whatever the outcome: the replaced list
+  // must never be grouped a second time. Only the next "Preprocess" enables it.
+  SET_REFINE_MENU(1, 1);
+  ZREF_GROUPS();
 }
 
 void ZREF_GROUPS() {

@@ -30,10 +30,6 @@ constexpr int32 CHI_PAIR = 3;        // settings 1-2, 3-4, 5-6 or 7-8 differ by 
 void CALC_OFFSETS(Mat<float, 8, 4>& S, const Vec<float, 4>& U, float R2, float R1, Vec<float, 10>& RES,
                   int32& IERR);
 
-// The "Zref" command (code 335). It drives the master window's menu, so it is
-// defined with the application shell (app/zref_command.cpp): this folder
-// calls nothing above it.
-//
 // The "Zref" command: shows the working message, makes "Zref"
 // unselectable until the next "Preprocess" (SET_REFINE_MENU(1, 1)), then
 // ZREF_GROUPS.
