@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <sys/wait.h>
@@ -63,6 +65,36 @@ TEST(FormatEsd, ValueEsdTableOfCases) {
       EXPECT_EQ(value, c.kept);
     }
   }
+}
+
+TEST(FormatEsd, TwoThousandTextsAsGfortranWritesThem) {
+  // tests/output/oracle/format_esd_oracle.f90: the same digits, rounding and
+  // layout in REAL*4 with gfortran's own Fw.d, for esds between 1e-7 and 1.
+  const std::string path = std::string(KALVORO_SOURCE_DIR) + "/tests/output/golden/format_esd.txt";
+  const std::string golden = slurp(path);
+  ASSERT_FALSE(golden.empty()) << "missing " << path;
+  int cases = 0;
+  std::size_t at = 0;
+  while (at < golden.size()) {
+    const std::size_t end = golden.find('\n', at);
+    const std::string line = golden.substr(at, end - at);
+    at = end == std::string::npos ? golden.size() : end + 1;
+    ASSERT_EQ(line.size(), 27u + 20u + 1u) << line;
+    auto bits = [&line](int from) {
+      const auto u = static_cast<std::uint32_t>(std::stoul(line.substr(static_cast<std::size_t>(from), 8), nullptr, 16));
+      float f;
+      std::memcpy(&f, &u, sizeof f);
+      return f;
+    };
+    float value = bits(0);
+    const float esd = bits(9), rounded = bits(18);
+    std::string text;
+    FORMAT_ESD(value, esd, text);
+    EXPECT_EQ(text, line.substr(27, 20)) << line;
+    EXPECT_EQ(value, rounded) << line;
+    ++cases;
+  }
+  EXPECT_EQ(cases, 2000);
 }
 
 TEST(FormatEsd, AnEsdOfOneOrMoreIsReportedOnTheConsole) {
