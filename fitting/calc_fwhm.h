@@ -9,10 +9,10 @@ namespace kalvoro {
 // The weighted straight line through the rows of REFLECTION_LIST whose FWHM
 // esd is above 0.0001: x = tan |theta|, y = FWHM, weight 1 / esd^2.
 struct FwhmModel {
-  float a = 0, b = 0;          // the model; 0 when it could not be fitted
+  float a = 0, b = 0;  // the model; 0 when it could not be fitted
   float esd_a = 0, esd_b = 0;
-  int32 rows = 0;              // rows that entered the fit
-  bool singular = false;       // rows there were, but no line through them
+  int32 rows = 0;         // rows that entered the fit
+  bool singular = false;  // rows there were, but no line through them
 };
 FwhmModel FIT_FWHM_MODEL();
 

@@ -48,11 +48,12 @@ void log_banner() {
 }
 
 void log_group(int32 number, const Vec<int32, 3>& H0, const Mat<float, 8, 4>& S) {
-  textio::write(UNIT::LOG, SLASH, " Results For Reflection No. ", I{number, 2}, " : hkl= ", I{H0(1), 5}, I{H0(2), 5},
-                I{H0(3), 5});
+  textio::write(UNIT::LOG, SLASH, " Results For Reflection No. ", I{number, 2}, " : hkl= ", I{H0(1), 5},
+                I{H0(2), 5}, I{H0(3), 5});
   textio::write(UNIT::LOG, X{22}, "2Theta", X{4}, "Omega", X{6}, "Chi", X{6}, "Phi");
   for (int k = 1; k <= GROUP_SIZE; ++k)
-    textio::write(UNIT::LOG, X{18}, F{S(k, 1), 10, 4}, F{S(k, 2), 10, 4}, F{S(k, 3), 10, 4}, F{S(k, 4), 10, 4});
+    textio::write(UNIT::LOG, X{18}, F{S(k, 1), 10, 4}, F{S(k, 2), 10, 4}, F{S(k, 3), 10, 4},
+                  F{S(k, 4), 10, 4});
 }
 
 void log_error(int32 IERR) {
@@ -60,10 +61,10 @@ void log_error(int32 IERR) {
 }
 
 void log_results(const Vec<float, 10>& RES, float phi) {
-  textio::write(UNIT::LOG, SLASH, SLASH, "     TRUE ANGLES: ", F{RES(1), 10, 4}, F{RES(2), 10, 4}, F{RES(3), 10, 4},
-                F{phi, 10, 4}, SLASH,                                                                   //
-                "          ZEROES: ", F{RES(4), 10, 4}, F{RES(5), 10, 4}, F{RES(6), 10, 4}, SLASH,     //
-                " CRYSTAL OFFSETS: ", F{RES(7), 10, 4}, F{RES(8), 10, 4}, F{RES(9), 10, 4}, SLASH,     //
+  textio::write(UNIT::LOG, SLASH, SLASH, "     TRUE ANGLES: ", F{RES(1), 10, 4}, F{RES(2), 10, 4},
+                F{RES(3), 10, 4}, F{phi, 10, 4}, SLASH,                                             //
+                "          ZEROES: ", F{RES(4), 10, 4}, F{RES(5), 10, 4}, F{RES(6), 10, 4}, SLASH,  //
+                " CRYSTAL OFFSETS: ", F{RES(7), 10, 4}, F{RES(8), 10, 4}, F{RES(9), 10, 4}, SLASH,  //
                 "         DELTA-H: ", F{RES(10), 10, 4});
 }
 
@@ -71,7 +72,8 @@ bool same_or_opposite(const Vec<int32, 3>& H0, int n) {
   const Mat<int32, MAX_REFLECTIONS, 3>& H = REFLECTION_LIST.HKLREF;
   const bool same = H(n, 1) == H0(1) && H(n, 2) == H0(2) && H(n, 3) == H0(3);
   // Negated in 64 bits: an index of -2^31 read from a damaged file has no 32-bit negative.
-  const bool opposite = H(n, 1) == -static_cast<long long>(H0(1)) && H(n, 2) == -static_cast<long long>(H0(2)) &&
+  const bool opposite = H(n, 1) == -static_cast<long long>(H0(1)) &&
+                        H(n, 2) == -static_cast<long long>(H0(2)) &&
                         H(n, 3) == -static_cast<long long>(H0(3));
   return same || opposite;
 }

@@ -35,11 +35,10 @@ void CALC_OFFSETS(Mat<float, 8, 4>& S, const Vec<float, 4>& U, float R2, float R
 // ZREF_GROUPS.
 void ZREF();
 
-// The work of "Zref" after its menu change: finds the groups of eight in REFLECTION_LIST, reports each in the log (while one
-// is open) and replaces the list by one entry per good group with its true
-// angles, keeping the FWHM and its esd of the group's first entry; hides the
-// working message and says in a box how many groups it kept. Without a good
-// group the list stays as it was and the box says so.
+// The work of "Zref" after its menu change: finds the groups of eight in REFLECTION_LIST, reports each in the
+// log (while one is open) and replaces the list by one entry per good group with its true angles, keeping the
+// FWHM and its esd of the group's first entry; hides the working message and says in a box how many groups it
+// kept. Without a good group the list stays as it was and the box says so.
 void ZREF_GROUPS();
 
 }  // namespace kalvoro

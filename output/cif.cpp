@@ -30,8 +30,9 @@ constexpr float EXACT_ESD = 1.0e-7f;  // an esd this small says the value is fix
 constexpr int EXACT_DECIMALS = 4;
 constexpr const char* UNKNOWN = "?";  // CIF's value for "not known"
 
-const char* const CELL_LABEL[7] = {"_cell_length_a",   "_cell_length_b",    "_cell_length_c", "_cell_angle_alpha",
-                                   "_cell_angle_beta", "_cell_angle_gamma", "_cell_volume"};
+const char* const CELL_LABEL[7] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
+                                   "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma",
+                                   "_cell_volume"};
 
 // 10^n as a 32-bit real; whole and exact up to 10^10.
 float power_of_ten(int32 n) {
@@ -40,7 +41,9 @@ float power_of_ten(int32 n) {
   return p;
 }
 
-std::string padded(const std::string& text) { return textio::format_A(text, std::max<int>(ESD_TEXT_LENGTH, static_cast<int>(text.size()))); }
+std::string padded(const std::string& text) {
+  return textio::format_A(text, std::max<int>(ESD_TEXT_LENGTH, static_cast<int>(text.size())));
+}
 
 // The value to whole units with the esd rounded up to whole units: an esd of
 // 1 or more (a large volume's, typically) still gives a value a CIF reader takes.
@@ -172,7 +175,8 @@ void WRITE_CIF() {
       // The cell keeps the decimals the CIF shows, so that the experiment
       // file and a second CIF agree with this one; not when the esd is 1 or more.
       if (esd < 1.0f) ORIENTATION.CELL(k) = value;
-      textio::write(unit, A{CELL_LABEL[k - 1], 22}, A{text, std::max<int>(ESD_TEXT_LENGTH, static_cast<int>(text.size()))});
+      textio::write(unit, A{CELL_LABEL[k - 1], 22},
+                    A{text, std::max<int>(ESD_TEXT_LENGTH, static_cast<int>(text.size()))});
     }
     textio::write(unit, A{"_cell_measurement_wavelength", 31}, F{INSTRUMENT.WAVEL(1), 8, 6}, SLASH,
                   "_cell_measurement_pressure       ?", SLASH, "_cell_measurement_temperature    ?", SLASH,
@@ -195,14 +199,17 @@ void WRITE_CIF() {
     }
   }
 
-  textio::write(unit, A{"_computing_data_reduction", 34}, "  'Kalvoro' ", SLASH, "_diffrn_measurement_method  ", SLASH,
+  textio::write(unit, A{"_computing_data_reduction", 34}, "  'Kalvoro' ", SLASH,
+                "_diffrn_measurement_method  ", SLASH,
                 "; omega step scans integrated by full profile fitting", SLASH, ";");
 
   if (ub) {
-    textio::write(unit, SLASH, SLASH, "_diffrn_orient_matrix_type ", " 'As defined by Busing & Levy (1967)' ");
+    textio::write(unit, SLASH, SLASH, "_diffrn_orient_matrix_type ",
+                  " 'As defined by Busing & Levy (1967)' ");
     for (int i = 1; i <= 3; ++i)
       for (int j = 1; j <= 3; ++j)
-        textio::write(unit, "_diffrn_orient_matrix_UB_", I{i, 1}, I{j, 1}, X{5}, F{ORIENTATION.UB(i, j), 10, 7});
+        textio::write(unit, "_diffrn_orient_matrix_UB_", I{i, 1}, I{j, 1}, X{5},
+                      F{ORIENTATION.UB(i, j), 10, 7});
   }
 
   long long reflections = 0;  // summed in 64 bits: counts near the 32-bit limit must not wrap

@@ -101,7 +101,8 @@ TEST_F(DeltaDPlot, AxesTicksLabelsPointsAndTitleAtTheirPlaces) {
   EXPECT_EQ(text(label("*****"))->x1, 267.0f);
   ASSERT_NE(text(label("50.00")), nullptr);
   EXPECT_NEAR(text(label("50.00"))->x1, 4 * 300.0f / 9.0f - 6.0f, 1e-4);
-  for (const char* v : {"-0.00300", "-0.00125", " 0.00050", " 0.00225"}) EXPECT_NE(text(label(v)), nullptr) << v;
+  for (const char* v : {"-0.00300", "-0.00125", " 0.00050", " 0.00225"})
+    EXPECT_NE(text(label(v)), nullptr) << v;
   const DrawOp* top = text(label(" 0.00400"));
   ASSERT_NE(top, nullptr);
   EXPECT_NEAR(top->y1, 192.8f, 1e-4);

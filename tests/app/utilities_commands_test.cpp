@@ -52,7 +52,8 @@ TEST_F(UtilitiesCommands, ZrefGreysItselfWhateverItFindsAndTakesDownTheWorkingMe
     EXPECT_EQ(status(3, 35), 0);  // "Zref"
     for (int32 j : {32, 33, 34, 36}) EXPECT_EQ(status(3, j), 1) << "Utilities entry " << j;
     EXPECT_EQ(REFLECTION_LIST.PREPROCESSED, 1);
-    EXPECT_TRUE(shown_in_transcript("show \"Kalvoro\" (\"Working; Please wait...\")")) << "the working message was shown";
+    EXPECT_TRUE(shown_in_transcript("show \"Kalvoro\" (\"Working; Please wait...\")"))
+        << "the working message was shown";
     EXPECT_FALSE(widget(6, 60).shown);
     EXPECT_EQ(platform::active_window(), WIDGETS.MASTER_WINDOW);
     ASSERT_FALSE(platform::boxes().empty());

@@ -1,5 +1,7 @@
 // The peak-width model: the weighted line recovered from exact widths, the
 // rows it takes, the fits it cannot make, and its window.
+#include "fitting/calc_fwhm.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "app/program_end.h"
 #include "data/records.h"
-#include "fitting/calc_fwhm.h"
 #include "platform/kit_fixture.h"
 
 namespace kalvoro {
@@ -77,7 +78,9 @@ TEST_F(FwhmModelFit, RowsItTakesTableOfCases) {
       {"esd 0 (width not refined) is left out", {{40.0f, 9.0f, 0.0f}}, 3},
       {"negative esd is left out", {{40.0f, 9.0f, -0.01f}}, 3},
       {"an esd that is not a number is left out", {{40.0f, 9.0f, std::nanf("")}}, 3},
-      {"-40 degrees counts as +40", {{-40.0f, static_cast<float>(0.03 + 0.2 * std::tan(20.0 * RAD)), 0.003f}}, 4},
+      {"-40 degrees counts as +40",
+       {{-40.0f, static_cast<float>(0.03 + 0.2 * std::tan(20.0 * RAD)), 0.003f}},
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,7 +130,8 @@ class FwhmWindow : public test::KitTest {
     test::SmallGui gui;
     gui.build();
     WIDGETS.MASTER_WINDOW = gui.master;
-    const int32 w = gmCreateComplexDialogueBox(gui.master, 5, 10, 10, 5, GWINDOW_DIALOGUE, "FWHM values from dataset");
+    const int32 w =
+        gmCreateComplexDialogueBox(gui.master, 5, 10, 10, 5, GWINDOW_DIALOGUE, "FWHM values from dataset");
     WIDGETS.WIDGET_ID(6, 1) = w;
     WIDGETS.WIDGET_ID(6, 2) = gmCreateValueEntry(w, 3, 3, 2, 1, 0.0f, 6, 3, GENTRY_EDITABLE);
     WIDGETS.WIDGET_ID(6, 3) = gmCreateValueEntry(w, 6, 3, 2, 1, 0.0f, 6, 3, GENTRY_EDITABLE);

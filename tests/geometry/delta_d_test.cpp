@@ -1,5 +1,7 @@
 // The delta-d/d table and statistics against a cell of known scale error,
 // and the axes of its plot.
+#include "geometry/delta_d.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 
 #include "bl_reference.h"
 #include "data/records.h"
-#include "geometry/delta_d.h"
 #include "support/log_capture.h"
 
 namespace kalvoro {
@@ -31,10 +32,10 @@ class DeltaD : public ::testing::Test {
     // RCELL of the monoclinic test cell, as "Calc UB" leaves it.
     cell_ = blref::test_cells()[1];
     const blref::Reciprocal r = blref::reciprocal(cell_);
-    ORIENTATION.RCELL = Vec<float, 6>{{static_cast<float>(r.as), static_cast<float>(r.bs), static_cast<float>(r.cs),
-                                       static_cast<float>(std::acos(r.cas) / blref::RAD),
-                                       static_cast<float>(std::acos(r.cbs) / blref::RAD),
-                                       static_cast<float>(std::acos(r.cgs) / blref::RAD)}};
+    ORIENTATION.RCELL = Vec<float, 6>{
+        {static_cast<float>(r.as), static_cast<float>(r.bs), static_cast<float>(r.cs),
+         static_cast<float>(std::acos(r.cas) / blref::RAD), static_cast<float>(std::acos(r.cbs) / blref::RAD),
+         static_cast<float>(std::acos(r.cgs) / blref::RAD)}};
   }
 
   // A reflection observed in a crystal whose cell is larger by the factor
@@ -83,7 +84,8 @@ TEST_F(DeltaD, RelativeDifferencesOfAScaledCellWithTheirStatistics) {
   EXPECT_EQ(row.substr(0, 11), "  2  -1   3");
   EXPECT_EQ(row.size(), 11u + 9u + 9u + 10u);
   EXPECT_LT(std::strtod(row.substr(11, 9).c_str(), nullptr), 0.0);
-  EXPECT_NEAR(std::strtod(row.substr(11, 9).c_str(), nullptr), -twotheta_of(cell_, 2, -1, 3) * (1 - 0.0013) , 0.05);
+  EXPECT_NEAR(std::strtod(row.substr(11, 9).c_str(), nullptr), -twotheta_of(cell_, 2, -1, 3) * (1 - 0.0013),
+              0.05);
   EXPECT_NEAR(std::strtod(row.substr(20, 9).c_str(), nullptr), twotheta_of(cell_, 2, -1, 3), 2e-4);
   EXPECT_NEAR(std::strtod(row.substr(29).c_str(), nullptr), -0.0013, 3e-6);
   EXPECT_EQ(lines[9], "");
@@ -116,9 +118,14 @@ TEST_F(DeltaD, ReflectionsWithoutADSpacingAreListedButNotCounted) {
 TEST_F(DeltaD, AnEmptyListGivesNoStatistics) {
   testing::LogCapture log;
   EXPECT_EQ(DELTA_D_TABLE(X, Y), 0);
-  const std::vector<std::string> expected = {"", "", "   RESULTS OF DELTA-D/D CALCULATION",
-                                             "  H   K   L  2TH(OBS) 2TH(cal) DELTAD/D", "",
-                                             "  NO REFLECTIONS TO COMPARE", "", ""};
+  const std::vector<std::string> expected = {"",
+                                             "",
+                                             "   RESULTS OF DELTA-D/D CALCULATION",
+                                             "  H   K   L  2TH(OBS) 2TH(cal) DELTAD/D",
+                                             "",
+                                             "  NO REFLECTIONS TO COMPARE",
+                                             "",
+                                             ""};
   EXPECT_EQ(log.lines(), expected);
 }
 
@@ -137,19 +144,44 @@ TEST(DeltaDAxes, BoundsTableOfCases) {
     int32 nt;
     float ylo, yhi;
   } cases[] = {
-      {"2theta 12.3 to 95: 10 to 100 in ten ticks", {12.3f, 95.0f, 40.0f}, {-0.0021f, 0.0034f, 0.0f}, 10, 100, 10,
-       -0.003f, 0.004f},
-      {"all positive: the minimum's bound is raised too", {20, 30}, {0.0012f, 0.0034f}, 20, 40, 3, 0.002f, 0.004f},
+      {"2theta 12.3 to 95: 10 to 100 in ten ticks",
+       {12.3f, 95.0f, 40.0f},
+       {-0.0021f, 0.0034f, 0.0f},
+       10,
+       100,
+       10,
+       -0.003f,
+       0.004f},
+      {"all positive: the minimum's bound is raised too",
+       {20, 30},
+       {0.0012f, 0.0034f},
+       20,
+       40,
+       3,
+       0.002f,
+       0.004f},
       {"all negative", {20, 30}, {-0.0034f, -0.0012f}, 20, 40, 3, -0.004f, -0.002f},
       {"a bound of exactly one digit goes one up", {20}, {0.004f}, 20, 30, 2, -0.005f, 0.005f},
-      {"one bucket (0.0011 to 0.0019): symmetric about zero", {20, 21}, {0.0011f, 0.0019f}, 20, 30, 2, -0.002f,
+      {"one bucket (0.0011 to 0.0019): symmetric about zero",
+       {20, 21},
+       {0.0011f, 0.0019f},
+       20,
+       30,
+       2,
+       -0.002f,
        0.002f},
       {"all exactly zero", {20, 21}, {0.0f, 0.0f}, 20, 30, 2, -0.001f, 0.001f},
       {"zero maximum with a negative minimum", {20, 21}, {-0.0021f, 0.0f}, 20, 30, 2, -0.003f, 0.0f},
       {"magnitudes above 1", {5, 175}, {-0.5f, 5.0f}, 0, 180, 19, -0.6f, 6.0f},
       {"no point: an empty frame", {}, {}, 0, 10, 2, -0.001f, 0.001f},
-      {"points that are not numbers are left out", {20, std::nanf(""), INFINITY}, {0.0034f, 0.001f, 0.001f}, 20, 30,
-       2, -0.004f, 0.004f},
+      {"points that are not numbers are left out",
+       {20, std::nanf(""), INFINITY},
+       {0.0034f, 0.001f, 0.001f},
+       20,
+       30,
+       2,
+       -0.004f,
+       0.004f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

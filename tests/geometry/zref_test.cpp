@@ -1,6 +1,8 @@
 // Eight-position centring: groups generated from known true angles, zero
 // errors and offset patterns, the grouping of the list, the log report and
 // the replaced list.
+#include "geometry/zref.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 
 #include "bl_reference.h"
 #include "data/records.h"
-#include "geometry/zref.h"
 #include "platform/backend.h"
 #include "platform/model.h"
 #include "support/log_capture.h"
@@ -45,7 +46,8 @@ struct EightPositions {
   }
 };
 
-void put(int row, const std::array<int, 3>& hkl, const blref::Angles& a, float fwhm = 0.0f, float esd = 0.0f) {
+void put(int row, const std::array<int, 3>& hkl, const blref::Angles& a, float fwhm = 0.0f,
+         float esd = 0.0f) {
   for (int j = 1; j <= 3; ++j) REFLECTION_LIST.HKLREF(row, j) = hkl[j - 1];
   for (int j = 1; j <= 4; ++j) REFLECTION_LIST.ANGOBS(row, j) = static_cast<float>(a[j - 1]);
   REFLECTION_LIST.ANGOBS(row, 5) = fwhm;
@@ -198,7 +200,8 @@ TEST(CalcOffsets, DifferencePatternsGiveTheOffsetsInThePhiAxisFrame) {
                        2.0 * e * std::sin(th) / std::cos(om) / (1.0 / R1 + 1.0 / R2) / rad};
   const blref::M3 Rt = blref::transpose(blref::goniometer(4.0, 33.0, -20.0));
   const blref::V3 x = blref::mul(Rt, V);
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(RES(7 + i), x[i], 2e-4 * std::fabs(x[i]) + 1e-6) << "offset " << i + 1;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(RES(7 + i), x[i], 2e-4 * std::fabs(x[i]) + 1e-6) << "offset " << i + 1;
   EXPECT_NEAR(RES(10), -(2.0 * R1 * h * std::sin(th) / std::cos(om) / rad), 1e-3);
 }
 
