@@ -4,20 +4,18 @@
 #include <cstdint>
 #include <string>
 
+#include "app/scan_plot.h"
 #include "data/records.h"
 #include "data/settings_dialogs.h"
 #include "fitting/autofit.h"
 #include "fitting/background.h"
-#include "fitting/calc_fwhm.h"
 #include "fitting/manual_fit.h"
 #include "fitting/preprocess.h"
-#include "geometry/delta_d.h"
-#include "geometry/zref.h"
-#include "output/cif.h"
 #include "output/exp_file.h"
 #include "output/integrated_file.h"
 #include "output/log_header.h"
 #include "output/std_export.h"
+#include "platform/gino.h"
 #include "platform/kit.h"
 
 namespace kalvoro {
@@ -31,17 +29,20 @@ void not_available(const char* what) {
 void AUTOFIT() { not_available("Auto profile fit"); }
 void MANUAL_FIT() { not_available("Manual profile fit"); }
 void PREPROCESS_DIALOG() { not_available("Preprocess"); }
-void CALC_FWHM() { not_available("Calc FWHM"); }
-void ZREF() { not_available("Zref"); }
-void DELTA_D() { not_available("Delta-d/d"); }
 void PEAK_DEFAULTS_DIALOG(std::int32_t& quit) {
   not_available("Pkvals");
   quit = 1;
 }
 void DIFFRACTOMETER_DIALOG() { not_available("Diffractometer"); }
 void WRITE_EXP_FILE() { not_available("Create Exp file"); }
-void WRITE_CIF() { not_available("Create Cif"); }
 void WRITE_STD_FILE() { not_available("Write Std datafile"); }
 void START_LOG() { not_available("Open log file"); }
+
+// What the scan plot's routine does, so that plots drawn after it land in the frame.
+void CLEAR_PLOT() {
+  FRAACT(WIDGETS.GRAPHICS_FRAME);
+  FRACLE(WIDGETS.GRAPHICS_FRAME);
+  FRAENQ(WIDGETS.GRAPHICS_FRAME, PLOT_WINDOW.XMIN, PLOT_WINDOW.YMIN, PLOT_WINDOW.XMAX, PLOT_WINDOW.YMAX);
+}
 
 }  // namespace kalvoro
