@@ -3,9 +3,8 @@
 # holds headers only. Headers are included as "folder/name.h".
 function(kalvoro_library folder)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-  # app/program_end.cpp and app/small_windows.cpp are built into kalvoro_shell
-  # (see the top-level file).
-  list(FILTER _sources EXCLUDE REGEX "/app/(program_end|small_windows)\\.cpp$")
+  # The shell sources of app/ are built into kalvoro_shell (see the top-level file).
+  list(FILTER _sources EXCLUDE REGEX "${KALVORO_SHELL_REGEX}")
   set(_target kalvoro_${folder})
   set(_deps)
   foreach(_d IN LISTS ARGN)

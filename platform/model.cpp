@@ -49,6 +49,7 @@ using detail::state;
 namespace {
 
 WidgetLocator g_locator = nullptr;
+IconSource g_icons = nullptr;
 
 bool is_window(Kind k) { return k == Kind::MASTER_WINDOW || k == Kind::DIALOGUE; }
 
@@ -260,5 +261,8 @@ bool event_waiting() { return !state().waiting.empty(); }
 
 void set_widget_locator(WidgetLocator locate) { g_locator = locate; }
 int32 locate_widget(int32 group, int32 index) { return g_locator ? g_locator(group, index) : 0; }
+
+void set_icon_source(IconSource source) { g_icons = source; }
+const char* const* icon_image(int32 resource) { return g_icons ? g_icons(resource) : nullptr; }
 
 }  // namespace kalvoro::platform

@@ -155,4 +155,11 @@ using WidgetLocator = int32 (*)(int32 group, int32 index);
 void set_widget_locator(WidgetLocator locate);
 int32 locate_widget(int32 group, int32 index);
 
+// The program's icon images (XPM lines) by the resource number given to
+// gmCreateMasterWindow and gmCreateIcon, for a back end that paints them.
+// icon_image returns nullptr for an unknown number or when none is installed.
+using IconSource = const char* const* (*)(int32 resource);
+void set_icon_source(IconSource source);
+const char* const* icon_image(int32 resource);
+
 }  // namespace kalvoro::platform
