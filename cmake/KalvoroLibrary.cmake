@@ -5,6 +5,8 @@ function(kalvoro_library folder)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   # The shell sources of app/ are built into kalvoro_shell (see the top-level file).
   list(FILTER _sources EXCLUDE REGEX "${KALVORO_SHELL_REGEX}")
+  # fitting/autofit.cpp is built into kalvoro_app (see the top-level file).
+  list(FILTER _sources EXCLUDE REGEX "/fitting/autofit\\.cpp$")
   set(_target kalvoro_${folder})
   set(_deps)
   foreach(_d IN LISTS ARGN)
