@@ -1,8 +1,56 @@
-// The file dialogues.
+// The file dialogues: each asks for a file, opens it on its channel, asks
+// again after a failed open, and records what was chosen. The data file, the
+// integrated data file and the standard data file are chosen in the open-file
+// dialogue (full paths); the log, the parameter, experiment and profile files
+// in the kit's file browser (a name of at most 30 characters, taken from the
+// folder chosen last).
+//
+// No file is opened for writing onto a file the program is reading (the data
+// file, the work file, the parameter file): that would truncate the data in use.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 namespace kalvoro {
 
+// Asks for the input data file and its layout; DATA_OPEN 1 when one was chosen
+// and opened on channel 1 (DATA_DIR, DATA_FILE, INPUT_FORMAT and the data-file
+// line set), 0 when the dialogue was cancelled. The data file open before is
+// closed first.
+void OPEN_INPUT_FILE();
+
+// Asks for the integrated data file (new, replaced or appended) and its output
+// format; OUTPUT_OPEN 1 when one is open on channel 2. A cancelled dialogue
+// leaves none open and the "Output:" and "Format:" lines out of view.
 void OPEN_OUTPUT_FILE();
+
+// Asks for a log to append to; LOG_OPEN 1 when one is open on channel 20.
+void OPEN_LOG_FILE();
+
+// Asks for the instrument parameter file and reads it; status 0 when one was
+// opened and read, 1 when the browser was cancelled. The parameter file read
+// before stays open (and "Reset to Defaults" can read it again) until a new
+// one has been opened.
+void OPEN_PARAMETER_FILE(std::int32_t& status);
+
+// Asks for the experiment file, proposing the data file's name with EXP;
+// status 0 when it is open on channel 26, 1 when the browser was cancelled.
+void OPEN_EXP_FILE(std::int32_t& status);
+
+// Asks for the profile export file (appended); status 0 when it is open on
+// its own channel (UNIT::PROFILE_EXPORT), 1 when the browser was cancelled.
+void OPEN_PROFILE_FILE(std::int32_t& status);
+
+// Asks for the standard data file and opens it for writing on channel; status
+// 0 when open, 1 when the dialogue was cancelled or the file cannot be written.
+void OPEN_STD_FILE(std::int32_t& status, int channel);
+
+// True when path names a file the program is reading now: the input data
+// file, the work file or the parameter file. Nothing may be written onto it.
+bool FILE_IN_USE_AS_INPUT(const std::string& path);
+
+// The refusal shown for such a choice.
+extern const char* const MSG_FILE_IN_USE;
 
 }  // namespace kalvoro

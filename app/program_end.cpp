@@ -1,7 +1,9 @@
 // The program end and the working message.
 #include "app/program_end.h"
 
-#include "data/defaults_file.h"
+#include <algorithm>
+#include <vector>
+
 #include "data/records.h"
 #include "platform/gino.h"
 #include "platform/kit.h"
@@ -13,6 +15,17 @@ namespace kalvoro {
 
 namespace {
 constexpr std::size_t END_TEXT_LENGTH = 60;
+
+std::vector<void (*)()>& end_actions() {
+  static std::vector<void (*)()> actions;
+  return actions;
+}
+}  // namespace
+
+void AT_PROGRAM_END(void (*action)()) {
+  if (action == nullptr) return;
+  auto& actions = end_actions();
+  if (std::find(actions.begin(), actions.end(), action) == actions.end()) actions.push_back(action);
 }
 
 std::string END_PROGRAM_TEXT(std::string_view message, std::int32_t length) {
@@ -45,7 +58,7 @@ void END_PROGRAM(std::string_view message, std::int32_t length) {
   bool has_text = length > 0 && !message.empty() && static_cast<unsigned char>(message[0]) >= 32 &&
                   static_cast<unsigned char>(message[0]) <= 122;
   if (has_text) gmDisplayErrorBox("Kalvoro", shown);
-  WRITE_DEFAULTS();
+  for (void (*action)() : end_actions()) action();
   gmCloseMenu();
   GCLOSEDEVICE();
   GCLOSEGINO();

@@ -27,13 +27,20 @@ std::string END_PROGRAM_TEXT(std::string_view message, std::int32_t length);
 int END_PROGRAM_STATUS(std::string_view message, std::int32_t length);
 
 // Shows the message (its leading printable run, at most 60 characters) in an
-// error box titled "Kalvoro" when not empty, rewrites the defaults file,
-// closes the kit, the graphics layer and every file, and ends the run by
-// throwing ProgramEnded. Never returns.
+// error box titled "Kalvoro" when not empty, runs the end-of-program actions
+// (the defaults file is rewritten by one), closes the kit, the graphics layer
+// and every file, and ends the run by throwing ProgramEnded. Never returns.
 [[noreturn]] void END_PROGRAM(std::string_view message, std::int32_t length);
 [[noreturn]] inline void END_PROGRAM(std::string_view message) {
   END_PROGRAM(message, static_cast<std::int32_t>(message.size()));
 }
+
+// Registers an action that END_PROGRAM runs after its box and before the kit
+// closes, in the order registered; an action registered again is run once.
+// Higher layers register what must happen at every end (the defaults file
+// registers its rewrite when it is read), so the program end, which every
+// layer calls, calls up into none of them.
+void AT_PROGRAM_END(void (*action)());
 
 // on = 1 shows the working window and makes it active; any other value hides
 // it and makes the master window active. Nothing happens to a window that does

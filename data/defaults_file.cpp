@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/program_end.h"
 #include "data/records.h"
 #include "platform/winapi.h"
 #include "textio/channels.h"
@@ -19,7 +20,10 @@ namespace kalvoro {
 namespace {
 
 constexpr const char* DEFAULTS_NAME = "Kalvoro_defaults.dat";
-constexpr int PATH_TEXT = 255;  // PROGRAM_DIR, DEFAULTS_PATH, DATA_DIR and the lines read
+constexpr int PATH_TEXT = 255;  // PROGRAM_DIR and DEFAULTS_PATH
+// Lines are read wide enough for the key and the whole data folder, which the
+// open-file dialogue returns up to 511 characters long.
+constexpr int LINE_TEXT = 8 + 511;
 constexpr std::string_view KEY_DIR = "IN_DIR: ";
 constexpr std::string_view KEY_FORMATS = "FORMATS";
 
@@ -39,7 +43,7 @@ bool is_absolute_dir(std::string_view dir) {
 void read_settings() {
   ProgramState& ps = PROGRAM_STATE;
   std::string line;
-  while (textio::read_record(UNIT::DEFAULTS, line, PATH_TEXT) == textio::ReadResult::OK) {
+  while (textio::read_record(UNIT::DEFAULTS, line, LINE_TEXT) == textio::ReadResult::OK) {
     const std::string_view rec(line);
     if (const auto k = rec.find(KEY_DIR); k != std::string_view::npos) {
       ps.DATA_DIR = textio::trim_right(rec.substr(k + KEY_DIR.size()));
@@ -64,6 +68,8 @@ void READ_DEFAULTS() {
 }
 
 void READ_DEFAULTS_FOR(std::string_view program_path) {
+  // Every end of the program, fatal ones included, rewrites the file.
+  AT_PROGRAM_END(&WRITE_DEFAULTS);
   ProgramState& ps = PROGRAM_STATE;
   ps.INPUT_FORMAT = 1;
   ps.OUTPUT_FORMAT = 1;
@@ -105,11 +111,12 @@ void WRITE_DEFAULTS() {
     std::fprintf(stderr, "Kalvoro: cannot rewrite the defaults file %s\n", path.c_str());
     return;
   }
-  // The data directory up to its first run of four blanks; none within its
-  // 255 characters writes nothing after the key.
+  // The data directory up to its first run of four blanks; one that fills the
+  // whole record has none and is written whole (it once wrote nothing, and
+  // the next run lost the folder).
   const std::string_view dir = ps.DATA_DIR.view();
   const auto cut = dir.find("    ");
-  const std::string_view dir_text = cut == std::string_view::npos ? std::string_view() : dir.substr(0, cut);
+  const std::string_view dir_text = cut == std::string_view::npos ? dir : dir.substr(0, cut);
   using textio::A;
   using textio::I;
   using textio::X;

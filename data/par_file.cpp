@@ -45,9 +45,11 @@ constexpr KeywordColumns PAR_KEYWORDS[] = {
 
 [[noreturn]] void give_up(const char* message) { END_PROGRAM(message); }
 
-// Every keyword but MONO needs all its values on its own line.
-void require_all(const textio::ListRead& r) {
-  if (!r.ok()) give_up(MSG_READ_ERROR);
+// Every keyword but MONO needs all its values on its own line, each one
+// written: a null value ("ATTEN  ,", "FITLIM 13*") or a "/" before the last
+// value would leave the record's old value (0 at the first read) in silence.
+void require_all(const textio::ListRead& r, int values) {
+  if (!r.ok() || r.values() < values) give_up(MSG_READ_ERROR);
 }
 
 ParKeyword match_keyword(std::string_view upper6) {
@@ -81,20 +83,20 @@ void read_keyword_values(ParKeyword k, std::string_view values) {
   switch (k) {
     case PKPAR:
       r >> pb.PKPAR(2, 1) >> pb.PKPAR(2, 2) >> pb.PKPAR(5, 1);
-      require_all(r);
+      require_all(r, 3);
       break;
     case FITLIM:
       for (int i = 1; i <= 6; ++i) r >> pb.FITLIM(i, 1) >> pb.FITLIM(i, 2);
       r >> pb.RWPMAX;
-      require_all(r);
+      require_all(r, 13);
       break;
     case ATTEN:
       r >> in.ATTEN;
-      require_all(r);
+      require_all(r, 1);
       break;
     case WAVEL:
       r >> in.NWAVE >> in.WAVEL(1) >> in.WAVEL(2) >> in.IRATIO;
-      require_all(r);
+      require_all(r, 4);
       // A zero or negative wavelength in use would make every alpha2 shift
       // and the monochromator correction meaningless (or a division by zero)
       // for the rest of the run: refuse it like an unreadable value.
@@ -104,15 +106,15 @@ void read_keyword_values(ParKeyword k, std::string_view values) {
       break;
     case RFLAGS:
       for (int i = 1; i <= 6; ++i) r >> pb.RFLAG(i);
-      require_all(r);
+      require_all(r, 6);
       break;
     case TFLAGS:
       for (int i = 1; i <= 7; ++i) r >> pb.LIMFLAG(i);
-      require_all(r);
+      require_all(r, 7);
       break;
     case PARITY:
       for (int i = 1; i <= 4; ++i) r >> in.PARITY(i);
-      require_all(r);
+      require_all(r, 4);
       break;
     case MONO:
       // Older files stop after the presence flag and the 2theta ("MONO 1
@@ -123,26 +125,26 @@ void read_keyword_values(ParKeyword k, std::string_view values) {
     case BACKGR: {
       BackgroundSettings& bg = BACKGROUND_SETTINGS;
       r >> bg.BG_OPTION;
-      require_all(r);
+      require_all(r, 1);
       // Options 2 and 3 carry more values after the option: the line is read
       // again from its start.
       textio::ListRead again(values);
       if (bg.BG_OPTION == BG_OPTION::EXPONENTIAL) {
         again >> bg.BG_OPTION >> pb.PKPAR(1, 1) >> pb.PKPAR(1, 2) >> pb.PKPAR(1, 3);
-        require_all(again);
+        require_all(again, 4);
       } else if (bg.BG_OPTION == BG_OPTION::FROM_SCAN) {
         again >> bg.BG_OPTION >> bg.NSTEP_BG;
-        require_all(again);
+        require_all(again, 2);
       }
       break;
     }
     case RCRS:
       r >> in.RCRS(1) >> in.RCRS(2);
-      require_all(r);
+      require_all(r, 2);
       break;
     case BLAXES:
       for (int i = 1; i <= 3; ++i) r >> ORIENTATION.BLAXES(i);
-      require_all(r);
+      require_all(r, 3);
       break;
     case NONE:
       break;
@@ -160,6 +162,8 @@ float MONO_CORR(float WAVEL1, float WAVEL2, float MONO_2THETA, std::int32_t MONO
   if (!(WAVEL1 > 0.0f)) return 0.0f;
   const float r = WAVEL2 / WAVEL1;
   if (!std::isfinite(r)) return 0.0f;
+  // With no second wavelength there is no alpha2 line to correct.
+  if (!(WAVEL2 > 0.0f)) return 0.0f;
   // The sign of the monochromator's 2theta only says on which side it
   // reflects; the parallel flag carries the sense of the correction, so the
   // magnitude is used throughout.
@@ -167,7 +171,10 @@ float MONO_CORR(float WAVEL1, float WAVEL2, float MONO_2THETA, std::int32_t MONO
   // Beyond 1 the alpha2 line cannot be reflected by the monochromator at all;
   // the arcsine is held at its end instead of giving NaN.
   const float s = std::clamp(r * std::sin(half / DEG_PER_RAD_MONO), -1.0f, 1.0f);
-  return static_cast<float>(MONO_PARALLEL) * (std::asin(s) * DEG_PER_RAD_MONO - half);
+  // The flag is a sense, not a factor: 1 parallel, any other non-zero value
+  // anti-parallel (a 2 once doubled the correction).
+  const float sense = MONO_PARALLEL == 1 ? 1.0f : -1.0f;
+  return sense * (std::asin(s) * DEG_PER_RAD_MONO - half);
 }
 
 void READ_PAR_FILE() {
@@ -211,8 +218,12 @@ void READ_PAR_FILE() {
   for (int k = 0; k < REQUIRED_KEYWORDS; ++k)
     if (!seen[k]) give_up(MSG_MISSING);
 
+  // One wavelength: no alpha2 line, nothing to correct ("WAVEL 1 1.54056 0 0"
+  // with "MONO 1 26.6 0 1" once gave -13.3 degrees).
   INSTRUMENT.MONO_CORR =
-      MONO_CORR(INSTRUMENT.WAVEL(1), INSTRUMENT.WAVEL(2), INSTRUMENT.MONO_2THETA, INSTRUMENT.MONO_PARALLEL);
+      INSTRUMENT.NWAVE == 1 ? 0.0f
+                            : MONO_CORR(INSTRUMENT.WAVEL(1), INSTRUMENT.WAVEL(2), INSTRUMENT.MONO_2THETA,
+                                        INSTRUMENT.MONO_PARALLEL);
 
   PROFILE_BLOCK.P(2) = PROFILE_BLOCK.PKPAR(2, 1);
   PROFILE_BLOCK.P(5) = PROFILE_BLOCK.PKPAR(5, 1);

@@ -28,8 +28,10 @@ void READ_PAR_FILE();
 
 // The monochromator correction, degrees: the shift of the alpha2 peak that the
 // monochromator's different Bragg angle for the alpha2 wavelength adds. 0 when
-// MONO_PARALLEL is 0; its sign follows MONO_PARALLEL, the magnitude of
-// MONO_2THETA is used whatever its sign.
+// MONO_PARALLEL is 0 and when there is no second wavelength (WAVEL2 0 or
+// less); the sense is + for MONO_PARALLEL 1 (parallel) and - for any other
+// non-zero value (anti-parallel); the magnitude of MONO_2THETA is used
+// whatever its sign. READ_PAR_FILE sets MONO_CORR to 0 with NWAVE 1.
 float MONO_CORR(float WAVEL1, float WAVEL2, float MONO_2THETA, std::int32_t MONO_PARALLEL);
 
 }  // namespace kalvoro

@@ -173,13 +173,15 @@ struct ProgramState {
   int32 WORK_UNIT = 0;
   int32 OUTPUT_FORMAT = 0;
   int32 INPUT_FORMAT = 0;
+  int32 WORK_CONVERTED = 0;  // 1 while the work file was converted from another layout: its angles
+                             // carry the circle signs (PARITY) already, on Busing-Levy axes
   Text<60> TITLE;
   Text<255> DATA_FILE;
   Text<255> OUTPUT_FILE;
-  Text<255> DATA_DIR;
+  Text<511> DATA_DIR;       // the whole folder the open-file dialogue returned (up to 511 characters)
   Text<255> PROGRAM_DIR;
   Text<255> DEFAULTS_PATH;
-  Text<255> OUTPUT_DIR;
+  Text<511> OUTPUT_DIR;
 };
 
 extern CurrentReflection CURRENT_REFLECTION;

@@ -139,12 +139,14 @@ bool read_counts(int unit, std::string& line) {
 
 // alpha2 - alpha1 separation in omega for the loaded 2theta. Where the arcsine
 // has no value (a second wavelength far longer than the first at high angle)
-// or the first wavelength is 0, the separation is taken as 0.
+// or the first wavelength is 0, the separation is taken as 0. With one
+// wavelength (NWAVE 1, or no second wavelength) there is no alpha2 line: the
+// ratio 0 would put one at -theta ("WAVEL 1 1.54056 0 0" gave -15 at 2theta 30).
 float alpha12_separation(float twotheta) {
   const Instrument& ins = INSTRUMENT;
-  if (ins.WAVEL(1) == 0.0f) return 0.0f;
+  if (ins.WAVEL(1) == 0.0f || ins.NWAVE == 1 || !(ins.WAVEL(2) > 0.0f)) return 0.0f;
   const float r = ins.WAVEL(2) / ins.WAVEL(1);
-  const float t = static_cast<float>(ins.PARITY(1)) * twotheta / 2.0f;
+  const float t = static_cast<float>(WORK_PARITY(1)) * twotheta / 2.0f;
   const float s = r * std::sin(t / DEG_PER_RAD_LOADER);
   if (!(std::fabs(s) <= 1.0f)) return 0.0f;
   const float d = std::asin(s) * DEG_PER_RAD_LOADER - t;
@@ -167,7 +169,7 @@ void derive_values() {
     }
   }
   c.DELTA12 = alpha12_separation(c.ANGLES(1));
-  const float signed_twotheta = static_cast<float>(INSTRUMENT.PARITY(1)) * c.ANGLES(1);
+  const float signed_twotheta = static_cast<float>(WORK_PARITY(1)) * c.ANGLES(1);
   c.MONO_SHIFT = signed_twotheta >= 0.0f ? INSTRUMENT.MONO_CORR : -INSTRUMENT.MONO_CORR;
   c.SCAN_WIDTH = static_cast<float>(n - 1) * c.STEP;
   c.CALC.fill(0.0f);
@@ -404,6 +406,11 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
     if (!quiet) show_box("End of File");
     status = READ_STATUS::END_OF_DATA;
   }
+}
+
+int32 WORK_PARITY(int i) {
+  if (PROGRAM_STATE.WORK_CONVERTED == 1) return 1;
+  return INSTRUMENT.PARITY(i);
 }
 
 }  // namespace kalvoro

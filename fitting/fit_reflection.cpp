@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "data/work_file.h"
 #include "fitting/profile_lsq.h"
 
 namespace kalvoro {
@@ -36,7 +37,7 @@ char trial_refit() {
   Vec<float, 6> ESDT;
   int32 STATUS;
   PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, INSTRUMENT.WAVEL, CR.MONO_SHIFT,
-              static_cast<float>(INSTRUMENT.PARITY(1)) * CR.ANGLES(1), PT, IT, CALCT, ESDT, PB.RWP, PB.CHI2,
+              static_cast<float>(WORK_PARITY(1)) * CR.ANGLES(1), PT, IT, CALCT, ESDT, PB.RWP, PB.CHI2,
               STATUS);
   // With one line the fit holds IRATIO at 0 whatever the limits say, so its
   // limits do not apply (they would reject every strong reflection).
@@ -98,7 +99,7 @@ void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR) {
 
   Vec<int32, 6> IFLAG = PB.RFLAG;
   if (FIX_POSITION == 1) IFLAG(4) = 0;
-  const float TWOTHETA = static_cast<float>(INSTRUMENT.PARITY(1)) * CR.ANGLES(1);
+  const float TWOTHETA = static_cast<float>(WORK_PARITY(1)) * CR.ANGLES(1);
 
   int32 STATUS;
   PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, INSTRUMENT.WAVEL, CR.MONO_SHIFT, TWOTHETA, PB.P, IFLAG, CR.CALC,

@@ -15,8 +15,9 @@ constexpr float DEG_PER_RAD_HPHI = 57.2958f;        // ANGLES_TO_HPHI, ANGLES_FR
 constexpr float RAD_PER_DEG_OFFSETS = 0.017453292f;  // OFFSET_SHIFTS, TWOTHETA_HKL
 constexpr float QUARTER_PI_TWOTHETA = 0.7853982f;    // TWOTHETA_HKL: degrees = rad x 45 / (pi/4)
 
-// ANGLES_FROM_UB works at Mo K-alpha1 whatever the instrument file says: the
-// Phillips Febo files it serves carry no wavelength with their matrix.
+// ANGLES_FROM_UB works at Mo K-alpha1 unless given a wavelength: the Phillips
+// Febo files carry none with their matrix (their reader passes the
+// instrument's).
 constexpr float WAVEL_ANGLES_FROM_UB = 0.70926f;
 
 // The omega search of OMEGA_FROM_UB.
@@ -85,6 +86,10 @@ void ANGLES_TO_HPHI(const Vec<float, 4>& ANG, Vec<float, 3>& X) {
 }
 
 void ANGLES_FROM_UB(const Vec<int32, 3>& HKL, Vec<float, 4>& ANG) {
+  ANGLES_FROM_UB(HKL, ANG, WAVEL_ANGLES_FROM_UB);
+}
+
+void ANGLES_FROM_UB(const Vec<int32, 3>& HKL, Vec<float, 4>& ANG, float WAVELENGTH) {
   const Mat<float, 3, 3>& UB = ORIENTATION.UB;
   // Summed from +0.0, so that a zero component is +0 and phi of a vector
   // along -x comes out as +180, not -180.
@@ -95,7 +100,7 @@ void ANGLES_FROM_UB(const Vec<int32, 3>& HKL, Vec<float, 4>& ANG) {
     x(i) = s;
   }
   const float d = std::sqrt(x(1) * x(1) + x(2) * x(2) + x(3) * x(3));
-  const float s = d * WAVEL_ANGLES_FROM_UB * 0.5f;
+  const float s = d * WAVELENGTH * 0.5f;
   if (d <= 1.0E-6f || s > 1.0f) {
     ANG.fill(0.0f);
     return;

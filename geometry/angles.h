@@ -18,6 +18,8 @@ void ANGLES_TO_HPHI(const Vec<float, 4>& ANG, Vec<float, 3>& X);
 // Bisecting angles (omega = 0) of UB h at the fixed wavelength 0.70926 A,
 // whatever WAVEL(1) holds; four zeros when h is out of reach or 0 0 0.
 void ANGLES_FROM_UB(const Vec<int32, 3>& HKL, Vec<float, 4>& ANG);
+// The same at the wavelength given (Angstrom).
+void ANGLES_FROM_UB(const Vec<int32, 3>& HKL, Vec<float, 4>& ANG, float WAVELENGTH);
 
 // Fractional indices H of the angles ANG through the inverse of UB. A UB
 // without an inverse (a row of zeros) gives H = 0 0 0 after the kit's box.

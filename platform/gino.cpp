@@ -1,9 +1,14 @@
 // The graphics layer: drawing into the active frame's display list.
 #include "platform/gino.h"
 
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
 #include "platform/backend.h"
 #include "platform/kit.h"
 #include "platform/model_state.h"
+#include "platform/transcript.h"
 
 namespace kalvoro {
 
@@ -17,6 +22,25 @@ namespace {
 std::vector<DrawOp>* drawing() {
   platform::Widget* f = get(state().frame);
   return f && f->kind == Kind::GRAPHICS_FRAME ? &f->drawing : nullptr;
+}
+
+bool finite(std::initializer_list<float> values) {
+  for (float v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// A primitive at a place that is no number (NaN or infinite) cannot be
+// drawn: it is dropped, counted, and said in the transcript.
+void add(std::vector<DrawOp>& d, const DrawOp& op) {
+  if (finite({op.x1, op.y1, op.x2, op.y2, op.char_width, op.char_height})) {
+    d.push_back(op);
+    return;
+  }
+  const long n = ++state().dropped;
+  static const char* const names[] = {"line", "fill", "text"};
+  platform::transcript_line(std::string("drawing dropped: ") + names[op.type] +
+                            " at a place that is no number (" + std::to_string(n) + " so far)");
 }
 
 }  // namespace
@@ -52,7 +76,7 @@ void LINTO2(float x, float y) {
     op.x2 = x;
     op.y2 = y;
     op.colour = s.colour;
-    d->push_back(op);
+    add(*d, op);
   }
   s.x = x;
   s.y = y;
@@ -76,7 +100,7 @@ void CHASTR(std::string_view text) {
     op.char_width = s.char_width;
     op.char_height = s.char_height;
     op.text = std::string(text);
-    d->push_back(op);
+    add(*d, op);
   }
   s.x += s.char_width * static_cast<float>(text.size());
 }
@@ -90,7 +114,7 @@ void RFILL(int32, int32, float x1, float y1, float x2, float y2) {
     op.x2 = x2;
     op.y2 = y2;
     op.colour = state().colour;
-    d->push_back(op);
+    add(*d, op);
   }
 }
 

@@ -3,7 +3,10 @@
 //
 // What is drawn is kept as the frame's display list (platform/model.h), which
 // a back end paints and platform::frame_svg writes as SVG. Drawing with no
-// frame active is dropped.
+// frame active is dropped. A line, fill or text at a place (or of a size)
+// that is no number (NaN, infinite) is dropped too, and each such drop is a
+// transcript line "drawing dropped: line at a place that is no number (N so
+// far)"; platform::dropped_primitives() counts them.
 #pragma once
 
 #include <cstdint>

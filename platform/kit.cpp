@@ -115,7 +115,10 @@ void drop_waiting_tick() {
 
 // --- Lifecycle ---------------------------------------------------------------
 void gmInitializeMenu() { state().kit_open = true; }
-void gmDefineGuiGrid(int32, int32) {}
+void gmDefineGuiGrid(int32 across, int32 down) {
+  state().grid_across = across;
+  state().grid_down = down;
+}
 
 void gmManage() {
   auto& s = state();

@@ -31,13 +31,29 @@ int32 add(Widget widget) {
   return w.back().id;
 }
 
+namespace {
+// The window as the transcript names it: its title, and where another window
+// has the same title, the first text it shows, so that the working window
+// and the omega-step window (both "Kalvoro") are told apart.
+std::string transcript_name(const Widget& window) {
+  std::string name = quoted(window.label);
+  if (windows_titled(window.label).size() < 2) return name;
+  for (const Widget& w : state().widgets) {
+    if (w.kind != Kind::TEXT_ENTRY || w.editable || window_of(w.id) != window.id) continue;
+    std::size_t end = w.text.find_last_not_of(' ');
+    if (end != std::string::npos) return name + " (" + quoted(w.text.substr(0, end + 1)) + ")";
+  }
+  return name + " (window " + std::to_string(window.id) + ")";
+}
+}  // namespace
+
 void set_shown(Widget& window, bool shown) {
   if (window.shown == shown) {
     if (shown && backend()) backend()->window_changed(window.id);
     return;
   }
   window.shown = shown;
-  transcript_line(std::string(shown ? "show " : "hide ") + quoted(window.label));
+  transcript_line(std::string(shown ? "show " : "hide ") + transcript_name(window));
   if (backend()) backend()->window_changed(window.id);
 }
 
@@ -101,13 +117,20 @@ int32 window_of(int32 id) {
 }
 
 std::string shown_value(const Widget& widget) {
-  int decimals = widget.decimals < 0 ? 0 : (widget.decimals > 9 ? 9 : widget.decimals);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(widget.value));
-  std::string s = buf;
-  if (s == "-0" || (s.size() > 2 && s.compare(0, 3, "-0.") == 0 && s.find_first_not_of("-0.") == std::string::npos))
-    s.erase(0, 1);  // no minus sign on a value that shows as zero
-  return s;
+  // A number wider than the field loses decimals until it fits; one that does
+  // not fit even without them, or that is no number, fills the field with asterisks.
+  const std::size_t width = widget.chars > 0 ? static_cast<std::size_t>(widget.chars) : 0;
+  if (!std::isfinite(widget.value)) return std::string(width > 0 ? width : 1, '*');
+  for (int decimals = widget.decimals < 0 ? 0 : (widget.decimals > 9 ? 9 : widget.decimals); decimals >= 0;
+       --decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(widget.value));
+    std::string s = buf;
+    if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
+      s.erase(0, 1);  // no minus sign on a value that shows as zero
+    if (width == 0 || s.size() <= width) return s;
+  }
+  return std::string(width, '*');
 }
 
 bool usable(int32 id) {
@@ -258,6 +281,8 @@ bool timer_tick() {
 }
 
 bool event_waiting() { return !state().waiting.empty(); }
+
+long dropped_primitives() { return state().dropped; }
 
 void set_widget_locator(WidgetLocator locate) { g_locator = locate; }
 int32 locate_widget(int32 group, int32 index) { return g_locator ? g_locator(group, index) : 0; }

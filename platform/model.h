@@ -147,6 +147,9 @@ const std::vector<DrawOp>& display_list(int32 frame);
 // The frame's drawing as an SVG picture, user y up turned into SVG y down.
 std::string frame_svg(int32 frame, int pixel_width = 600);
 bool write_frame_svg(int32 frame, const std::string& path, int pixel_width = 600);
+// Lines, fills and texts dropped because a coordinate or size was no number
+// (NaN or infinite), since the last reset.
+long dropped_primitives();
 
 // Sets the id of every widget the program keeps under (window group, index),
 // so that scripts can name a widget as "widget 4 20". locate returns 0 for

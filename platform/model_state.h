@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/model.h"
@@ -21,6 +22,8 @@ struct State {
   int32 active = 0;
   bool kit_open = false;
   bool managed = false;
+  int32 grid_across = 0;  // gmDefineGuiGrid
+  int32 grid_down = 0;
   int32 timer_interval = 0;
   int32 timer_code = 0;
   bool tick_waiting = false;
@@ -32,6 +35,7 @@ struct State {
   float x = 0, y = 0;
   int32 colour = 1;
   float char_width = 3, char_height = 4;
+  long dropped = 0;  // primitives dropped for coordinates that are no numbers
 };
 
 State& state();
@@ -42,5 +46,7 @@ int32 add(Widget widget);  // returns the new id
 void set_shown(Widget& window, bool shown);
 // Sets a toggle; switching a radio toggle on switches the others of its box off.
 void set_toggle(Widget& toggle, int32 state);
+// Text for an SVG element: markup characters escaped, control characters blank.
+std::string svg_escaped(std::string_view text);
 
 }  // namespace kalvoro::platform::detail

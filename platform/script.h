@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -43,14 +44,18 @@ struct ScriptItem {
     ANSWER, OPEN, BROWSE,
     // checks and pictures
     EXPECT_BOX, EXPECT_VALUE, EXPECT_TEXT, EXPECT_TOGGLE, EXPECT_STATUS, EXPECT_SHOWN, EXPECT_HIDDEN,
-    EXPECT_TIMER, SVG,
+    EXPECT_TIMER, SVG, EXPECT_NO_BOX, EXPECT_ENTRIES, EXPECT_ACTIVE, EXPECT_DIALOGUE, EXPECT_BROWSER,
   };
   Kind kind = END;
   int line = 0;
   std::string source;   // the line as written, for messages
   WidgetRef ref;
   std::string text1;    // MENU title; CLOSE window; SET value; EXPECT_* window/title/text; OPEN title; BROWSE name; SVG path
-  std::string text2;    // MENU entry; EXPECT_BOX text; OPEN path; BROWSE title (empty = not checked)
+  std::string text2;    // MENU entry; EXPECT_BOX text; OPEN path; BROWSE title (empty = not checked);
+                        // EXPECT_SHOWN / HIDDEN / ACTIVE: a label in the window (empty = not checked)
+  std::vector<std::string> texts;  // EXPECT_ENTRIES: the list's entries
+  // EXPECT_DIALOGUE / EXPECT_BROWSER: what is checked ("folder", "name", "filters", "filter") and its value
+  std::vector<std::pair<std::string, std::string>> clauses;
   int32 number = 0;     // TICKS count (-1 until the timer stops); ANSWER code (0 = dismiss); OPEN filter (0 = as
                         // preselected); TOGGLE / EXPECT_TOGGLE / EXPECT_STATUS value; CHOOSE entry (0 = by text)
   bool flag = false;    // SET confirm; OPEN / BROWSE cancel; EXPECT_TIMER running
@@ -90,13 +95,20 @@ class ScriptBackend : public Backend {
   bool run_edits_and_checks();
   void run_edit(const ScriptItem& item);
   void run_check(const ScriptItem& item);
-  int32 resolve(const ScriptItem& item, bool want_field = false) const;
+  // The widget the item names, of the kind the item acts on or checks.
+  int32 resolve(const ScriptItem& item) const;
+  void check_offered(const ScriptItem& item) const;
   std::string path_of(const std::string& path) const;
   const ScriptItem* current() const;
 
   Script script_;
   std::size_t next_ = 0;
   std::size_t boxes_checked_ = 0;  // expect box looks at the boxes shown from here on
+  // What the last open-file dialogue and file browser offered, for expect dialogue / browser.
+  OpenFileName offered_open_;
+  bool open_offered_ = false;
+  BrowseRequest offered_browse_;
+  bool browse_offered_ = false;
   long ticks_given_ = 0;           // ticks given for the current TICKS item
 };
 

@@ -1,8 +1,10 @@
 // The scripted back end: plays the user from a session script.
+#include <algorithm>
 #include <charconv>
 
 #include "platform/model.h"
 #include "platform/script.h"
+#include "platform/script_naming.h"
 #include "platform/transcript.h"
 
 namespace kalvoro::platform {
@@ -32,12 +34,7 @@ bool parse_float(const std::string& text, float& v) {
 
 bool is_window(Kind k) { return k == Kind::MASTER_WINDOW || k == Kind::DIALOGUE; }
 
-std::string name_of(const Widget& w) {
-  std::string n = kind_name(w.kind);
-  if (!w.label.empty()) return n + " " + quoted(w.label);
-  if (w.kind == Kind::TEXT_ENTRY && !w.editable && !w.text.empty()) return n + " " + quoted(rtrim(w.text));
-  return n + " " + std::to_string(w.id);
-}
+using naming::name_of;
 
 // Why the user cannot act on the widget; empty when they can.
 std::string unusable_reason(int32 id) {
@@ -84,48 +81,58 @@ std::string ScriptBackend::path_of(const std::string& path) const {
   return script_.base_dir + path;
 }
 
-// want_field: a label names the entry created right after it in its window
-// (1: the next editable field; 2: the next text or value entry of any kind).
-int32 ScriptBackend::resolve(const ScriptItem& item, bool want_field) const {
+namespace {
+
+naming::Need need_of(ScriptItem::Kind k) {
+  using naming::Need;
+  switch (k) {
+    case ScriptItem::PRESS: return Need::PRESSABLE;
+    case ScriptItem::SET: return Need::FIELD;
+    case ScriptItem::TOGGLE:
+    case ScriptItem::EXPECT_TOGGLE: return Need::TOGGLE;
+    case ScriptItem::CHOOSE:
+    case ScriptItem::EXPECT_ENTRIES: return Need::LIST;
+    case ScriptItem::EXPECT_VALUE: return Need::VALUE;
+    case ScriptItem::EXPECT_TEXT: return Need::TEXT;
+    default: return Need::ANY;
+  }
+}
+
+// The windows of a title that hold a widget labelled label (all of the title when label is empty).
+std::vector<int32> windows_with(const std::string& title, const std::string& label) {
+  std::vector<int32> found;
+  for (int32 w : windows_titled(title))
+    if (label.empty() || widget_labelled(w, label)) found.push_back(w);
+  return found;
+}
+
+std::string window_name(const ScriptItem& it) {
+  return quoted(it.text1) + (it.text2.empty() ? std::string() : " with " + quoted(it.text2));
+}
+
+}  // namespace
+
+int32 ScriptBackend::resolve(const ScriptItem& item) const {
   const WidgetRef& ref = item.ref;
+  std::string why;
   int32 id = 0;
   switch (ref.kind) {
     case WidgetRef::CODE:
-      id = widget_with_code(ref.code);
-      if (!id) fail("no widget has the callback code " + std::to_string(ref.code));
-      return id;
+      id = naming::by_code(ref.code, need_of(item.kind), why);
+      break;
     case WidgetRef::PLACE:
       id = locate_widget(ref.group, ref.index);
       if (!id || !find(id))
         fail("there is no widget (" + std::to_string(ref.group) + ", " + std::to_string(ref.index) + ")");
       return id;
-    case WidgetRef::LABEL: {
-      std::vector<int32> windows = windows_titled(ref.window);
-      if (windows.empty()) fail("there is no window titled " + quoted(ref.window));
-      int32 window = 0;
-      for (int32 w : windows) {
-        id = widget_labelled(w, ref.label);
-        if (id) {
-          window = w;
-          break;
-        }
-      }
-      if (!id) fail("the window " + quoted(ref.window) + " has nothing labelled " + quoted(ref.label));
-      const Widget* w = find(id);
-      if (want_field && w->kind == Kind::TEXT_ENTRY && !w->editable) {
-        for (const Widget& f : widgets()) {
-          if (f.id <= id || window_of(f.id) != window) continue;
-          bool entry = f.kind == Kind::TEXT_ENTRY || f.kind == Kind::VALUE_ENTRY;
-          if (entry && (f.editable || item.kind != ScriptItem::SET)) return f.id;
-        }
-        fail("the label " + quoted(ref.label) + " has no field after it");
-      }
-      return id;
-    }
-    case WidgetRef::NONE:
+    case WidgetRef::LABEL:
+      id = naming::by_label(ref.window, ref.label, need_of(item.kind), why);
       break;
+    case WidgetRef::NONE:
+      fail("the item names no widget");
   }
-  fail("the item names no widget");
+  if (!id) fail(why);
+  return id;
 }
 
 bool ScriptBackend::run_edits_and_checks() {
@@ -145,7 +152,7 @@ bool ScriptBackend::run_edits_and_checks() {
 }
 
 void ScriptBackend::run_edit(const ScriptItem& it) {
-  int32 id = resolve(it, it.kind == ScriptItem::SET);
+  int32 id = resolve(it);
   const Widget& w = *find(id);
   std::string why = unusable_reason(id);
   if (!why.empty()) fail("the " + name_of(w) + " " + why);
@@ -199,16 +206,21 @@ void ScriptBackend::run_check(const ScriptItem& it) {
            (seen.empty() ? std::string(" none") : seen));
     }
     case ScriptItem::EXPECT_VALUE: {
-      const Widget& w = *find(resolve(it, true));
+      const Widget& w = *find(resolve(it));
       if (w.kind != Kind::VALUE_ENTRY) fail("the " + name_of(w) + " holds no value");
+      // What the field shows is compared: the number expected, shown in the
+      // same field (a text of asterisks is compared as it stands).
       Widget want = w;
-      parse_float(it.text1, want.value);
-      if (shown_value(w) != shown_value(want))
-        fail("the " + name_of(w) + " shows " + shown_value(w) + ", not " + shown_value(want));
+      std::string expected = it.text1;
+      if (expected.find_first_not_of('*') != std::string::npos) {
+        parse_float(it.text1, want.value);
+        expected = shown_value(want);
+      }
+      if (shown_value(w) != expected) fail("the " + name_of(w) + " shows " + shown_value(w) + ", not " + expected);
       return;
     }
     case ScriptItem::EXPECT_TEXT: {
-      const Widget& w = *find(resolve(it, true));
+      const Widget& w = *find(resolve(it));
       if (w.kind != Kind::TEXT_ENTRY && w.kind != Kind::STATUS_BAR) fail("the " + name_of(w) + " holds no text");
       if (rtrim(w.text) != rtrim(it.text1))
         fail("the " + name_of(w) + " shows " + quoted(rtrim(w.text)) + ", not " + quoted(it.text1));
@@ -228,14 +240,50 @@ void ScriptBackend::run_check(const ScriptItem& it) {
     }
     case ScriptItem::EXPECT_SHOWN:
     case ScriptItem::EXPECT_HIDDEN: {
-      // Of windows sharing a title, one shown counts as shown.
-      int32 window = window_titled(it.text1);
-      if (!window) fail("there is no window titled " + quoted(it.text1));
+      // Of windows sharing a title, one shown counts as shown; a label tells them apart.
+      std::vector<int32> windows = windows_with(it.text1, it.text2);
+      if (windows.empty()) fail("there is no window titled " + window_name(it));
       bool want = it.kind == ScriptItem::EXPECT_SHOWN;
-      if (find(window)->shown != want)
-        fail("the window " + quoted(it.text1) + " is " + (want ? "hidden" : "shown"));
+      bool shown = false;
+      for (int32 w : windows) shown = shown || find(w)->shown;
+      if (shown != want) fail("the window " + window_name(it) + " is " + (want ? "hidden" : "shown"));
       return;
     }
+    case ScriptItem::EXPECT_ACTIVE: {
+      std::vector<int32> windows = windows_with(it.text1, it.text2);
+      int32 active = active_window();
+      if (std::find(windows.begin(), windows.end(), active) == windows.end())
+        fail("the active window is " + (find(active) ? quoted(find(active)->label) : std::string("none")) +
+             ", not " + window_name(it));
+      return;
+    }
+    case ScriptItem::EXPECT_NO_BOX: {
+      const auto& shown = boxes();
+      if (shown.size() > boxes_checked_) {
+        std::string seen;
+        for (std::size_t i = boxes_checked_; i < shown.size(); ++i)
+          seen += "\n  " + quoted(shown[i].title) + " " + quoted(shown[i].text);
+        fail("expected no box; boxes shown since the last check:" + seen);
+      }
+      return;
+    }
+    case ScriptItem::EXPECT_ENTRIES: {
+      const Widget& w = *find(resolve(it));
+      if (w.kind != Kind::LIST_BOX) fail("the " + name_of(w) + " is not a list");
+      std::vector<std::string> have, want;
+      for (const std::string& e : w.entries) have.push_back(rtrim(e));
+      for (const std::string& e : it.texts) want.push_back(rtrim(e));
+      if (have != want) {
+        std::string list;
+        for (const std::string& e : have) list += " " + quoted(e);
+        fail("the list holds" + (list.empty() ? std::string(" no entries") : list));
+      }
+      return;
+    }
+    case ScriptItem::EXPECT_DIALOGUE:
+    case ScriptItem::EXPECT_BROWSER:
+      check_offered(it);
+      return;
     case ScriptItem::EXPECT_TIMER:
       if ((timer_code() != 0) != it.flag) fail(std::string("the timer is ") + (it.flag ? "stopped" : "running"));
       return;
@@ -252,6 +300,34 @@ void ScriptBackend::run_check(const ScriptItem& it) {
     }
     default:
       return;
+  }
+}
+
+void ScriptBackend::check_offered(const ScriptItem& it) const {
+  const bool dialogue = it.kind == ScriptItem::EXPECT_DIALOGUE;
+  const std::string what = dialogue ? "open-file dialogue" : "file browser";
+  if (dialogue ? !open_offered_ : !browse_offered_) fail("no " + what + " has been shown");
+  const std::string title = dialogue ? offered_open_.title : offered_browse_.title;
+  if (title != it.text1) fail("the last " + what + " shown is " + quoted(title) + ", not " + quoted(it.text1));
+  for (const auto& [key, value] : it.clauses) {
+    std::string have;
+    if (key == "folder") {
+      have = dialogue ? offered_open_.initial_dir : offered_browse_.start_folder;
+    } else if (key == "name") {
+      have = dialogue ? offered_open_.file : offered_browse_.name;
+    } else if (key == "filters") {
+      if (dialogue) {
+        for (const FileFilter& f : offered_open_.filters)
+          have += (have.empty() ? "" : "|") + f.label + "|" + f.pattern;
+      } else {
+        have = offered_browse_.filters;
+      }
+    } else if (key == "filter") {
+      // The preselected filter; 0 preselects the first.
+      have = std::to_string(offered_open_.filter_index < 1 ? 1 : offered_open_.filter_index);
+    }
+    if (have != value)
+      fail("the " + what + " " + quoted(title) + " offered the " + key + " " + quoted(have) + ", not " + quoted(value));
   }
 }
 
@@ -326,6 +402,8 @@ int32 ScriptBackend::message_box(const BoxRequest& box) {
 }
 
 bool ScriptBackend::open_file(OpenFileName& ofn) {
+  offered_open_ = ofn;
+  open_offered_ = true;
   run_edits_and_checks();
   const ScriptItem* it = current();
   std::string what = "the program shows the open-file dialogue " + quoted(ofn.title);
@@ -349,6 +427,8 @@ void ScriptBackend::file_refused(const OpenFileName& ofn, const std::string& why
 }
 
 std::string ScriptBackend::browse(const BrowseRequest& request) {
+  offered_browse_ = request;
+  browse_offered_ = true;
   run_edits_and_checks();
   const ScriptItem* it = current();
   std::string what = "the program shows the file browser " + quoted(request.title);

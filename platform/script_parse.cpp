@@ -234,7 +234,9 @@ ScriptItem read_item(LineReader& r) {
       float v = 0;
       const char* b = it.text1.data();
       auto res = std::from_chars(b, b + it.text1.size(), v);
-      if (res.ec != std::errc() || res.ptr != b + it.text1.size()) r.fail("expected a number, found " + it.text1);
+      bool stars = !it.text1.empty() && it.text1.find_first_not_of('*') == std::string::npos;
+      if (!stars && (res.ec != std::errc() || res.ptr != b + it.text1.size()))
+        r.fail("expected a number, found " + it.text1);
     } else if (what == "text") {
       it.kind = K::EXPECT_TEXT;
       it.ref = read_ref(r);
@@ -248,16 +250,39 @@ ScriptItem read_item(LineReader& r) {
       it.ref = read_ref(r);
       it.number = r.integer("a status 1, 0 or -1");
       if (it.number < -1 || it.number > 1) r.fail("a status is 1, 0 or -1");
-    } else if (what == "shown" || what == "hidden") {
-      it.kind = what == "shown" ? K::EXPECT_SHOWN : K::EXPECT_HIDDEN;
+    } else if (what == "shown" || what == "hidden" || what == "active") {
+      it.kind = what == "shown" ? K::EXPECT_SHOWN : (what == "hidden" ? K::EXPECT_HIDDEN : K::EXPECT_ACTIVE);
       it.text1 = r.quoted_text("a window title");
+      if (r.at_quoted()) it.text2 = r.quoted_text("a label in the window");
+    } else if (what == "no") {
+      if (r.word("box") != "box") r.fail("expected no box");
+      it.kind = K::EXPECT_NO_BOX;
+    } else if (what == "entries") {
+      it.kind = K::EXPECT_ENTRIES;
+      it.ref = read_ref(r);
+      while (r.at_quoted()) it.texts.push_back(r.quoted_text("an entry"));
+    } else if (what == "dialogue" || what == "browser") {
+      it.kind = what == "dialogue" ? K::EXPECT_DIALOGUE : K::EXPECT_BROWSER;
+      it.text1 = r.quoted_text("the title");
+      while (!r.empty()) {
+        std::string key = r.word("folder, name, filters or filter");
+        if (key == "folder" || key == "name" || key == "filters") {
+          it.clauses.emplace_back(key, r.quoted_text(key.c_str()));
+        } else if (key == "filter" && it.kind == K::EXPECT_DIALOGUE) {
+          it.clauses.emplace_back(key, std::to_string(r.integer("a filter number")));
+        } else {
+          r.fail("expected folder, name, filters" + std::string(it.kind == K::EXPECT_DIALOGUE ? " or filter" : "") +
+                 ", found " + key);
+        }
+      }
     } else if (what == "timer") {
       it.kind = K::EXPECT_TIMER;
       std::string s = r.word("running or stopped");
       if (s != "running" && s != "stopped") r.fail("expected running or stopped, found " + s);
       it.flag = s == "running";
     } else {
-      r.fail("cannot expect " + what + " (box, value, text, toggle, status, shown, hidden, timer)");
+      r.fail("cannot expect " + what +
+             " (box, no box, value, text, toggle, status, entries, shown, hidden, active, dialogue, browser, timer)");
     }
   } else if (verb == "svg") {
     it.kind = K::SVG;

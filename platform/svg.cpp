@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/model.h"
+#include "platform/model_state.h"
 
 namespace kalvoro::platform {
 
@@ -31,7 +32,10 @@ std::string number(double v) {
   return s;
 }
 
-std::string escaped(std::string_view text) {
+}  // namespace
+
+namespace detail {
+std::string svg_escaped(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
@@ -46,7 +50,7 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
-}  // namespace
+}  // namespace detail
 
 const std::vector<DrawOp>& display_list(int32 frame) {
   static const std::vector<DrawOp> none;
@@ -91,7 +95,7 @@ std::string frame_svg(int32 frame, int pixel_width) {
       case DrawOp::TEXT:
         s += "<text x=\"" + px(op.x1) + "\" y=\"" + py(op.y1) + "\" font-family=\"monospace\" font-size=\"" +
              number(op.char_height * sy) + "\" fill=\"" + colour_of(op.colour) + "\" xml:space=\"preserve\">" +
-             escaped(op.text) + "</text>\n";
+             detail::svg_escaped(op.text) + "</text>\n";
         break;
     }
   }

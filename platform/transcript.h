@@ -7,10 +7,12 @@
 //   box "KALVORO" "Are you sure you want to exit the program?" icon 1 buttons 3 -> yes
 //   error "Kalvoro" "Singular matrix in LUDCMP"
 //   show "Input Data file Format"        hide "Input Data file Format"
+//   show "Kalvoro" ("Working; Please wait...")   (a title other windows share: the first text shown)
 //   open "Open Input Data File" -> "/data/run1.dat" filter 1      (or -> cancel)
 //   open "Open Input Data File" -> refused "/data/run9.dat" does not exist
 //   browse "Open Log File" -> "run.log"                            (or -> cancel)
 //   timer 50 990                          timer stopped
+//   drawing dropped: line at a place that is no number (1 so far)
 //   end 0 " END OF PROGRAM"               (the program end: exit status, message)
 //   failed "session.txt:12: ..."          (kalvoro --script: the script did not fit)
 #pragma once

@@ -69,6 +69,7 @@ bool ListRead::next_token(std::string& token, bool& null_value) {
   }
   token.clear();
   const char c = record_[pos_];
+  quoted_ = c == '\'' || c == '"';
   if (c == '\'' || c == '"') {
     // A quoted text; a doubled quote stands for one. It may not span records.
     ++pos_;
@@ -107,12 +108,13 @@ ListRead& ListRead::operator>>(std::int32_t& value) {
   if (!next_token(t, null_value) || null_value) return *this;
   std::int64_t v = 0;
   // An integer item must be written as an integer: "3.0" is an error.
-  if (t.empty() || !parse_int_field(t, v) || v < std::numeric_limits<std::int32_t>::min() ||
+  if (t.empty() || quoted_ || !parse_int_field(t, v) || v < std::numeric_limits<std::int32_t>::min() ||
       v > std::numeric_limits<std::int32_t>::max()) {
     status_ = ListStatus::ERROR;
     return *this;
   }
   value = static_cast<std::int32_t>(v);
+  ++values_;
   return *this;
 }
 
@@ -122,11 +124,12 @@ ListRead& ListRead::read_real(Real& value) {
   bool null_value = false;
   if (!next_token(t, null_value) || null_value) return *this;
   Real v = 0;
-  if (t.empty() || !parse_real_field(t, 0, v)) {
+  if (t.empty() || quoted_ || !parse_real_field(t, 0, v)) {
     status_ = ListStatus::ERROR;
     return *this;
   }
   value = v;
+  ++values_;
   return *this;
 }
 
@@ -138,6 +141,7 @@ ListRead& ListRead::operator>>(std::string& value) {
   bool null_value = false;
   if (!next_token(t, null_value) || null_value) return *this;
   value = t;
+  ++values_;
   return *this;
 }
 

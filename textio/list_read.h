@@ -30,7 +30,8 @@ class ListRead {
   explicit ListRead(std::string_view record);
 
   // An integer item must be written as an integer ("12", "-3"); a real item
-  // takes any number ("12", "1.5", "-.5E-3", "2D0"). After a failure, further
+  // takes any number ("12", "1.5", "-.5E-3", "2D0"). A quoted text is no
+  // number for either ("'1.5'" is an error, as in Fortran). After a failure, further
   // items are left unchanged. Two commas in a row, or "*"-less null values,
   // leave their item unchanged; a "/" ends the read with the remaining items
   // unchanged, as in Fortran.
@@ -42,6 +43,9 @@ class ListRead {
   ListRead& operator>>(std::string& value);
 
   bool ok() const { return status_ == ListStatus::OK; }
+  // How many items received a value: a null value ("," or "r*"), an item
+  // left by "/", and an item after a failure count as none.
+  int values() const { return values_; }
   ListStatus status() const { return status_; }
 
  private:
@@ -54,6 +58,8 @@ class ListRead {
 
   int unit_ = 0;
   bool from_unit_ = false;
+  int values_ = 0;
+  bool quoted_ = false;          // the last token was a quoted text
   std::string record_;
   std::size_t pos_ = 0;
   bool have_record_ = false;

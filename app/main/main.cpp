@@ -7,10 +7,10 @@
 #include <exception>
 #include <string>
 
+#include "app/build_gui.h"
+#include "app/main_program.h"
 #include "app/program_end.h"
 #include "data/records.h"
-#include "platform/gino.h"
-#include "platform/kit.h"
 #include "platform/model.h"
 #include "platform/script.h"
 #include "platform/transcript.h"
@@ -27,26 +27,6 @@ int usage() {
   return 2;
 }
 
-int32 widget_at(int32 group, int32 index) {
-  if (group < 1 || group > 10 || index < 1 || index > 100) return 0;
-  return WIDGETS.WIDGET_ID(group, index);
-}
-
-// Until the main program is in place a scripted session runs against a
-// master window that only ends: closing it ends the program.
-void run_program() {
-  GOPENGINO();
-  GGUIWIN();
-  gmInitializeMenu();
-  gmDefineGuiGrid(32, 24);
-  WIDGETS.MASTER_WINDOW = gmCreateMasterWindow(5, 5, 20, 19, GWINDOW_MASTER, "KALVORO V3.5");
-  gmCreateStatusBar(WIDGETS.MASTER_WINDOW, "Kalvoro V3.5");
-  gmManage();
-  for (;;) {
-    if (gmAction() == GCODE_MASTER_CLOSED) END_PROGRAM("", 0);
-  }
-}
-
 int run_script(const std::string& script_path, const std::string& transcript_path) {
   platform::Script script;
   try {
@@ -61,11 +41,11 @@ int run_script(const std::string& script_path, const std::string& transcript_pat
   }
   platform::ScriptBackend backend(std::move(script));
   platform::set_backend(&backend);
-  platform::set_widget_locator(&widget_at);
+  platform::set_widget_locator(&WIDGET_AT);
   int status = 0;
   try {
     try {
-      run_program();
+      MAIN_PROGRAM();
     } catch (const platform::ScriptEnd&) {
       END_PROGRAM("", 0);  // the session is over: the program ends as at the user's exit
     }

@@ -2,6 +2,10 @@
 // hidden, and the built windows working with the routines that run them.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
+#include "app/gui_icons.h"
 #include "app/program_end.h"
 #include "app/small_windows.h"
 #include "support/gui_fixture.h"
@@ -54,6 +58,36 @@ TEST_F(BuildGui, StepWindowAndWorkingWindowServeTheirRoutines) {
   EXPECT_EQ(platform::active_window(), WIDGETS.WIDGET_ID(6, 60));
   WORKING_WINDOW(0);
   EXPECT_FALSE(platform::find(WIDGETS.WIDGET_ID(6, 60))->shown);
+}
+
+TEST_F(BuildGui, BothIconsAreWellFormedImagesTheBackEndFindsByResource) {
+  EXPECT_EQ(platform::find(WIDGETS.MASTER_WINDOW)->resource, ICON_WINDOW);
+  EXPECT_EQ(widget(1, 99).resource, ICON_EMBLEM);
+  EXPECT_EQ(ICON_XPM(3), nullptr);
+  for (int32 resource : {ICON_WINDOW, ICON_EMBLEM}) {
+    SCOPED_TRACE(resource);
+    const char* const* xpm = platform::icon_image(resource);
+    ASSERT_NE(xpm, nullptr);
+    EXPECT_EQ(xpm, ICON_XPM(resource));
+    int width = 0, height = 0, colours = 0, per_pixel = 0;
+    std::istringstream(xpm[0]) >> width >> height >> colours >> per_pixel;
+    ASSERT_GT(width, 15);
+    ASSERT_EQ(width, height);
+    ASSERT_EQ(per_pixel, 1);
+    std::set<char> defined;
+    for (int i = 1; i <= colours; ++i) defined.insert(xpm[i][0]);
+    EXPECT_EQ(static_cast<int>(defined.size()), colours);
+    std::set<char> used;
+    for (int row = 0; row < height; ++row) {
+      const std::string line = xpm[1 + colours + row];
+      ASSERT_EQ(static_cast<int>(line.size()), width) << "row " << row;
+      for (char c : line) {
+        EXPECT_TRUE(defined.count(c)) << "row " << row << " uses " << c;
+        used.insert(c);
+      }
+    }
+    EXPECT_GE(used.size(), 3u) << "an image, not a blank";
+  }
 }
 
 }  // namespace

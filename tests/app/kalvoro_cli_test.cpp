@@ -69,13 +69,13 @@ struct CliCase {
 };
 
 TEST_F(KalvoroCli, ScriptedSessionsEndWithTheirStatusAndTranscript) {
+  // The real program starts: its first wait is the data-file dialogue.
   const CliCase cases[] = {
-      {"master window closed", "close\n", 0, "end 0 \"\""},
-      {"end item", "# nothing to do\nend\n", 0, "end 0 \"\""},
+      {"data-file dialogue cancelled", "open \"Open Input Data File\" cancel\n", 0, "end 0 \" END OF PROGRAM\""},
       {"script does not fit", "answer yes\n", 3,
        "failed \"" /* the message names the script and its line */},
       {"script runs out", "\n", 3, "failed \""},
-      {"items left after the end", "close\nclose\n", 3, "failed \""},
+      {"items left after the end", "open \"Open Input Data File\" cancel\nclose\n", 3, "failed \""},
   };
   for (const CliCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -143,7 +143,9 @@ TEST_F(DefaultsTest, DirectoryIsWrittenUpToItsFirstFourBlanks) {
       {"/my data/run  5/", "IN_DIR: /my data/run  5/"},
       {"/my data    more/", "IN_DIR: /my data"},
       {"", "IN_DIR: "},
-      {std::string(255, 'd'), "IN_DIR: "},  // no run of four blanks in its 255 characters
+      // A folder that fills the record has no run of four blanks: written whole.
+      {std::string(511, 'd'), "IN_DIR: " + std::string(511, 'd')},
+      {std::string(255, 'd'), "IN_DIR: " + std::string(255, 'd')},  // longer than the old 255 characters
       {std::string(251, 'd'), "IN_DIR: " + std::string(251, 'd')},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bl_reference.h"
+#include "support/files.h"
 #include "geometry/lsvec_work.h"
 #include "platform/model.h"
 #include "textio/channels.h"
@@ -146,7 +147,7 @@ TEST_F(Cell_, ImpossibleCellShowsBoxLogsDeterminantAndLeavesB) {
   // 125^2 (1 - cos^2 30 - cos^2 40 - cos^2 100 + 2 cos 30 cos 40 cos 100).
   const double ca = std::cos(30 * blref::RAD), cb = std::cos(40 * blref::RAD), cg = std::cos(100 * blref::RAD);
   const double det = 15625.0 * (1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
-  const std::string path = ::testing::TempDir() + "calcb_log.txt";
+  const std::string path = kalvoro::testing::own_path(".log");
   ASSERT_TRUE(textio::open(UNIT::LOG, path, textio::OpenMode::NEW_OR_REPLACE, true));
   PROGRAM_STATE.LOG_OPEN = 1;
   const float cell[6] = {5, 5, 5, 30, 40, 100};

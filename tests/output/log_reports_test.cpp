@@ -40,7 +40,7 @@ std::string as_log(const std::string& plain) {
 
 template <class Report>
 std::string written(Report report, bool carriage_control) {
-  const std::string path = ::testing::TempDir() + "/kalvoro_report_test.txt";
+  const std::string path = kalvoro::testing::own_path(".txt");
   EXPECT_TRUE(kt::open(UNIT::EXPERIMENT, path, kt::OpenMode::NEW_OR_REPLACE, carriage_control));
   report(UNIT::EXPERIMENT);
   EXPECT_TRUE(kt::close(UNIT::EXPERIMENT));

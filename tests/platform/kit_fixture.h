@@ -63,6 +63,23 @@ struct SmallGui {
   }
 };
 
+// The two windows titled "Kalvoro" (the working window and the omega-step
+// window) under a master window.
+struct TwoKalvoroWindows {
+  int32 master = 0, working = 0, step_window = 0, field = 0;
+  void build() {
+    gmInitializeMenu();
+    master = gmCreateMasterWindow(5, 5, 20, 19, GWINDOW_MASTER, "KALVORO V3.5");
+    working = gmCreateComplexDialogueBox(master, 10, 10, 10, 2, GWINDOW_DIALOGUE, "Kalvoro");
+    gmCreateTextEntry(working, 1, 1, 8, 1, "Working; Please wait...", 23, GENTRY_DISPLAY_ONLY, 0, 7);
+    step_window = gmCreateComplexDialogueBox(master, 10, 10, 10, 2, GWINDOW_DIALOGUE, "Kalvoro");
+    gmCreateTextEntry(step_window, 1, 1, 6, 1, "Input omega step size:", 22, GENTRY_DISPLAY_ONLY, 0, 7);
+    field = gmCreateValueEntry(step_window, 7, 1, 2, 1, 0.02f, 6, 4, GENTRY_EDITABLE);
+    gmCreatePushButton(step_window, 4, 0, 2, 1, "Ok", 672);
+    gmManage();
+  }
+};
+
 class KitTest : public ::testing::Test {
  protected:
   void SetUp() override {

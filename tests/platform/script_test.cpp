@@ -323,15 +323,9 @@ namespace {
 
 TEST_F(ScriptRun, WindowsSharingATitleAreSearchedShownFirst) {
   // The working window and the omega-step window are both titled "Kalvoro".
-  gmInitializeMenu();
-  int32 master = gmCreateMasterWindow(5, 5, 20, 19, GWINDOW_MASTER, "KALVORO V3.5");
-  int32 working = gmCreateComplexDialogueBox(master, 10, 10, 10, 2, GWINDOW_DIALOGUE, "Kalvoro");
-  gmCreateTextEntry(working, 1, 1, 8, 1, "Working; Please wait...", 23, GENTRY_DISPLAY_ONLY, 0, 7);
-  int32 step_window = gmCreateComplexDialogueBox(master, 10, 10, 10, 2, GWINDOW_DIALOGUE, "Kalvoro");
-  gmCreateTextEntry(step_window, 1, 1, 6, 1, "Input omega step size:", 22, GENTRY_DISPLAY_ONLY, 0, 7);
-  int32 field = gmCreateValueEntry(step_window, 7, 1, 2, 1, 0.02f, 6, 4, GENTRY_EDITABLE);
-  gmCreatePushButton(step_window, 4, 0, 2, 1, "Ok", 672);
-  gmManage();
+  TwoKalvoroWindows two;
+  two.build();
+  const int32 working = two.working, step_window = two.step_window, field = two.field;
   float step = 0;
   std::string failure = run_scripted(R"(expect shown "Kalvoro"
 expect value "Kalvoro" "Input omega step size:" 0.02

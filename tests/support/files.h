@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -26,13 +27,14 @@ inline void write_lines(const std::string& path, const std::vector<std::string>&
 }
 
 // A file name of the running test's own, so that tests never meet in the
-// temporary folder, however they are run.
+// temporary folder, however they are run: the process id keeps apart two
+// runs of the same suite (two build trees tested at once).
 inline std::string own_path(const std::string& suffix) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "no_test";
   for (char& c : name)
     if (c == '/') c = '_';
-  return ::testing::TempDir() + "/kalvoro_" + name + suffix;
+  return ::testing::TempDir() + "/kalvoro_" + std::to_string(::getpid()) + "_" + name + suffix;
 }
 
 }  // namespace kalvoro::testing

@@ -17,7 +17,7 @@ namespace {
 
 using kalvoro::testing::slurp;
 
-std::string temp_path(const char* name) { return ::testing::TempDir() + "/" + name; }
+std::string temp_path(const char* name) { return kalvoro::testing::own_path(std::string("_") + name); }
 
 }  // namespace
 

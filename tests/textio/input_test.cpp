@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/files.h"
 #include "textio/channels.h"
 #include "textio/fixed_read.h"
 #include "textio/list_read.h"
@@ -153,7 +154,7 @@ TEST(ListInput, FromOneRecordOnlyRunsOut) {
 }
 
 TEST(ListInput, FromAChannelContinuesIntoTheNextRecord) {
-  const std::string path = ::testing::TempDir() + "/list_read.txt";
+  const std::string path = kalvoro::testing::own_path(".txt");
   {
     std::ofstream o(path, std::ios::binary);
     o << "U  0.1 0.2\r\n  0.3 99 98\r\nU2 1 2 3\n";

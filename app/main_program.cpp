@@ -1,0 +1,159 @@
+// The main program and its event loop.
+#include "app/main_program.h"
+
+#include "app/build_gui.h"
+#include "app/file_dialogs.h"
+#include "app/program_end.h"
+#include "app/small_windows.h"
+#include "data/defaults_file.h"
+#include "data/read_datafile.h"
+#include "data/records.h"
+#include "data/settings_dialogs.h"
+#include "data/work_file.h"
+#include "fitting/autofit.h"
+#include "fitting/background.h"
+#include "fitting/calc_fwhm.h"
+#include "fitting/manual_fit.h"
+#include "fitting/preprocess.h"
+#include "geometry/calc_ub.h"
+#include "geometry/delta_d.h"
+#include "geometry/zref.h"
+#include "output/cif.h"
+#include "output/exp_file.h"
+#include "output/integrated_file.h"
+#include "output/log_header.h"
+#include "output/std_export.h"
+#include "platform/kit.h"
+#include "textio/channels.h"
+
+namespace kalvoro {
+namespace {
+
+constexpr const char* MSG_END = " END OF PROGRAM";
+
+// The title into the master window and the first reflection of the new work
+// file loaded as the current one (a work file without reflections shows the
+// reader's "End of File").
+void show_first_reflection() {
+  const ProgramState& ps = PROGRAM_STATE;
+  gmSetTextSetting(WIDGETS.WIDGET_ID(1, 41), ps.TITLE.view());
+  int32 status = 0;
+  FIND_DATA_LINE(ps.WORK_UNIT, status);
+  if (status != 0) return;
+  const Vec<int32, 3> no_hkl;
+  READ_STD_REFLECTION(ps.WORK_UNIT, ACCESS_MODE::NEXT, 0, no_hkl, status);
+}
+
+// What "Open data file" puts back when it ends without reading a new data set:
+// the previous data file's name, folder, layout and information line, so that
+// the data in use are never attributed to a file that was not read.
+struct DataFileChoice {
+  int32 open;
+  int32 format;
+  Text<255> file;
+  decltype(ProgramState::DATA_DIR) dir;
+
+  static DataFileChoice now() {
+    const ProgramState& ps = PROGRAM_STATE;
+    return {ps.DATA_OPEN, ps.INPUT_FORMAT, ps.DATA_FILE, ps.DATA_DIR};
+  }
+  void restore() const {
+    ProgramState& ps = PROGRAM_STATE;
+    ps.DATA_OPEN = open;
+    ps.INPUT_FORMAT = format;
+    ps.DATA_FILE = file.view();
+    ps.DATA_DIR = dir.view();
+    gmSetTextSetting(WIDGETS.WIDGET_ID(1, 40), file.trimmed());
+  }
+};
+
+// Code 312: start-up's data file, parameter file and first reflection again.
+void open_data_file() {
+  const DataFileChoice previous = DataFileChoice::now();
+  OPEN_INPUT_FILE();
+  if (PROGRAM_STATE.DATA_OPEN == 0) {
+    // The previous data set stays in use, under its own name.
+    previous.restore();
+    return;
+  }
+  int32 status = 1;
+  OPEN_PARAMETER_FILE(status);
+  if (status != 0) {
+    // The new file is not read: it is closed, and the previous data set stays
+    // in use under its own name, layout and folder.
+    textio::close(UNIT::INPUT);
+    previous.restore();
+    return;
+  }
+  READ_DATAFILE(status);
+  show_first_reflection();
+}
+
+}  // namespace
+
+void CONFIRM_EXIT() {
+  const int32 answer =
+      gmDisplayMessageBox("KALVORO", "Are you sure you want to exit the program?", GICON_QUESTION, GBUTTONS_YES_NO);
+  if (answer == GANSWER_NO) return;
+  END_PROGRAM("", 0);
+}
+
+void MAIN_PROGRAM() {
+  PROGRAM_STATE.WORK_UNIT = UNIT::WORK;
+  READ_DEFAULTS();
+  BUILD_GUI();
+  OPEN_INPUT_FILE();
+  if (PROGRAM_STATE.DATA_OPEN == 0) END_PROGRAM(MSG_END);
+  int32 status = 1;
+  OPEN_PARAMETER_FILE(status);
+  if (status != 0) {
+    int32 answer = 1;
+    ASK_PARAMETER_FILE(answer);
+    if (answer == 1) END_PROGRAM(MSG_END);
+  }
+  READ_DATAFILE(status);
+  show_first_reflection();
+  MAIN_EVENT_LOOP();
+}
+
+void MAIN_EVENT_LOOP() {
+  namespace C = CALLBACK_CODES;
+  for (;;) {
+    const int32 code = gmAction();
+    switch (code) {
+      case C::WINDOW_CLOSED:
+      case C::BROWSE_EXIT:
+      case C::EXIT: CONFIRM_EXIT(); break;
+      case C::OPEN_DATA_FILE: open_data_file(); break;
+      case C::OPEN_PARAMETER_FILE: {
+        int32 status = 0;
+        OPEN_PARAMETER_FILE(status);
+        break;
+      }
+      case C::OPEN_OUTPUT_FILE: OPEN_OUTPUT_FILE(); break;
+      case C::OPEN_LOG_FILE: START_LOG(); break;
+      case C::CREATE_EXP_FILE: WRITE_EXP_FILE(); break;
+      case C::CREATE_CIF: WRITE_CIF(); break;
+      case C::WRITE_STD_DATAFILE: WRITE_STD_FILE(); break;
+      case C::MANUAL_PROFILE_FIT: MANUAL_FIT(); break;
+      case C::AUTO_PROFILE_FIT: AUTOFIT(); break;
+      case C::PREPROCESS: PREPROCESS_DIALOG(); break;
+      case C::CALC_UB: CALC_UB(); break;
+      case C::CALC_BACKGROUND: CALC_BACKGROUND(); break;
+      case C::CALC_FWHM: CALC_FWHM(); break;
+      case C::ZREF: ZREF(); break;
+      case C::DELTA_D: DELTA_D(); break;
+      case C::PKVALS: {
+        int32 quit = 0;
+        PEAK_DEFAULTS_DIALOG(quit);
+        break;
+      }
+      case C::DIFFRACTOMETER: DIFFRACTOMETER_DIALOG(); break;
+      case C::BACKGROUNDS: BACKGROUND_DIALOG(); break;
+      case C::OUTPUT_FORMAT_CODE: OUTPUT_FORMAT_DIALOG(); break;
+      default: break;  // the timer's 990, the graphics frame's 200, any dialogue's code
+    }
+  }
+}
+
+}  // namespace kalvoro

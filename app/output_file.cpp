@@ -1,0 +1,116 @@
+// The integrated data file's dialogue: new, replaced or appended, and the
+// output format from the name's extension, the filter or the "Output Format"
+// dialogue.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "app/file_dialogs.h"
+#include "data/records.h"
+#include "output/integrated_file.h"
+#include "platform/kit.h"
+#include "platform/winapi.h"
+#include "textio/channels.h"
+#include "textio/format.h"
+
+namespace kalvoro {
+namespace {
+
+constexpr int32 FILTER_RFINE = 1;
+constexpr int32 FILTER_SHELX = 2;
+
+// The information lines "Output:" and "Format:" empty and out of view.
+void clear_output_lines() {
+  gmSetTextSetting(WIDGETS.WIDGET_ID(1, 43), "");
+  gmSetTextSetting(WIDGETS.WIDGET_ID(1, 45), "");
+  gmSetWidgetStatus(WIDGETS.WIDGET_ID(1, 42), GSTATUS_OUT_OF_VIEW);
+  gmSetWidgetStatus(WIDGETS.WIDGET_ID(1, 44), GSTATUS_OUT_OF_VIEW);
+}
+
+// The format from the first three characters after the last "." of the name
+// (exactly "int"/"INT" or "hkl"/"HKL"), unless the other format's filter was
+// chosen; else the dialogue, whose "Quit" gives "Rfine".
+void choose_output_format(const OpenFileName& ofn) {
+  int32& format = PROGRAM_STATE.OUTPUT_FORMAT;
+  format = 0;
+  const std::size_t at = static_cast<std::size_t>(ofn.file_extension);
+  const std::string ext = at < ofn.file.size() ? ofn.file.substr(at, 3) : std::string();
+  if ((ext == "INT" || ext == "int") && ofn.filter_index != FILTER_SHELX) format = OUTPUT_FORMAT::RFINE;
+  if ((ext == "HKL" || ext == "hkl") && ofn.filter_index != FILTER_RFINE) format = OUTPUT_FORMAT::SHELX_HKL;
+  if (format == 0) OUTPUT_FORMAT_DIALOG();
+  if (format == 0) format = OUTPUT_FORMAT::RFINE;
+}
+
+enum class Opened { YES, NO, CANCELLED };
+
+// Opens path on channel 2: a new file at once; an existing one after the
+// question whether to overwrite (Yes) or append (No).
+Opened open_output(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return textio::open(UNIT::OUTPUT, path, textio::OpenMode::NEW_OR_REPLACE) ? Opened::YES : Opened::NO;
+  }
+  if (::access(path.c_str(), W_OK) != 0) return Opened::NO;
+  const int32 answer = gmDisplayMessageBox("Open output file", "Output file already exists: Overwrite (YES) or Append (No)",
+                                           GICON_QUESTION, GBUTTONS_YES_NO_CANCEL);
+  if (answer == GANSWER_CANCEL) return Opened::CANCELLED;
+  const textio::OpenMode mode = answer == GANSWER_YES ? textio::OpenMode::NEW_OR_REPLACE : textio::OpenMode::APPEND;
+  return textio::open(UNIT::OUTPUT, path, mode) ? Opened::YES : Opened::NO;
+}
+
+}  // namespace
+
+void OPEN_OUTPUT_FILE() {
+  static std::string buffer;  // keeps the dialogue's last name for the whole run
+  ProgramState& ps = PROGRAM_STATE;
+  const bool was_open = ps.OUTPUT_OPEN == 1;
+  if (was_open) {
+    buffer = ps.OUTPUT_FILE.trimmed();
+    ps.OUTPUT_OPEN = 0;
+    textio::close(UNIT::OUTPUT);
+  }
+  OpenFileName ofn;
+  for (;;) {
+    ofn = OpenFileName{};
+    ofn.title = "Open Output Data File";
+    ofn.filters = {{"Rfine", "*.int"}, {"Shelx", "*.hkl"}, {"All Formats", "*.*"}};
+    ofn.filter_index = ps.OUTPUT_FORMAT == OUTPUT_FORMAT::SHELX_HKL ? FILTER_SHELX : FILTER_RFINE;
+    ofn.file = buffer;
+    ofn.initial_dir = was_open ? std::string(ps.OUTPUT_DIR.trimmed()) : std::string(ps.DATA_DIR.trimmed());
+    ofn.flags = OFN_NOREADONLYRETURN | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    ofn.default_ext = "int";
+    if (GetOpenFileNameA(ofn) == 0) {
+      clear_output_lines();
+      return;
+    }
+    buffer = ofn.file;
+    if (FILE_IN_USE_AS_INPUT(buffer)) {
+      GUIERR("Kalvoro", MSG_FILE_IN_USE);
+      continue;
+    }
+    const Opened opened = open_output(buffer);
+    if (opened == Opened::CANCELLED) {
+      clear_output_lines();
+      return;
+    }
+    if (opened == Opened::YES) break;
+    GUIERR("Kalvoro", "Error opening file: Try again");
+    ps.OUTPUT_OPEN = 0;
+  }
+  const std::size_t name_at = static_cast<std::size_t>(ofn.file_offset);
+  ps.OUTPUT_DIR = buffer.substr(0, name_at);
+  ps.OUTPUT_FILE = buffer.substr(name_at);
+  ps.OUTPUT_OPEN = 1;
+  choose_output_format(ofn);
+  const std::string name = ps.OUTPUT_FILE.trimmed();
+  if (ps.LOG_OPEN == 1)
+    textio::write(UNIT::LOG, textio::SLASH, textio::SLASH, "  INTEGRATED DATA FILE OPENED: ", textio::A{name, 12});
+  gmSetTextSetting(WIDGETS.WIDGET_ID(1, 43), name);
+  gmSetWidgetStatus(WIDGETS.WIDGET_ID(1, 42), GSTATUS_SELECTABLE);
+  gmSetTextSetting(WIDGETS.WIDGET_ID(1, 45), ps.OUTPUT_FORMAT == OUTPUT_FORMAT::SHELX_HKL ? "Shelx" : "Rfine");
+  gmSetWidgetStatus(WIDGETS.WIDGET_ID(1, 44), GSTATUS_SELECTABLE);
+  gmDrawWindow(WIDGETS.MASTER_WINDOW);
+}
+
+}  // namespace kalvoro

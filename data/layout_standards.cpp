@@ -1,0 +1,20 @@
+// Finding a standard reflection among the header's standards.
+#include "data/layout_standards.h"
+
+#include "app/program_end.h"
+
+namespace kalvoro {
+
+int32 IDENTIFY_STANDARD() {
+  const Standards& s = STANDARDS;
+  const Vec<int32, 3>& hkl = CURRENT_REFLECTION.HKL;
+  // A count beyond the arrays (never left by this program's header readers,
+  // but the record is shared) is not followed past them.
+  const int32 n = s.NSTD < MAX_STANDARDS ? s.NSTD : MAX_STANDARDS;
+  for (int32 i = 1; i <= n; ++i) {
+    if (s.STDHKL(i, 1) == hkl(1) && s.STDHKL(i, 2) == hkl(2) && s.STDHKL(i, 3) == hkl(3)) return i;
+  }
+  END_PROGRAM("Unidentified Standard Refln");
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,260 @@
+// Reading a data file into the reflection work file.
+#include "data/read_datafile.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/program_end.h"
+#include "data/layout_readers.h"
+#include "data/work_file.h"
+#include "geometry/cell.h"
+#include "output/log_reports.h"
+#include "platform/kit.h"
+#include "textio/channels.h"
+#include "textio/text.h"
+
+namespace kalvoro {
+namespace {
+
+constexpr int32 CODE_FORMAT_OK = 470;
+
+constexpr const char* MSG_HEADER = "READ ERROR ON HEADER OF SCAN FILE";
+constexpr const char* MSG_READ = "READ ERROR ON SCAN FILE";
+constexpr const char* MSG_SCRATCH = "WRITE ERROR ON SCRATCH FILE";
+
+// The toggles of "Input Data file Format" in the order they are read back,
+// with the WIDGET_ID(4, j) of each and the INPUT_FORMAT it stands for.
+struct FormatToggle {
+  int j;
+  int32 format;
+};
+constexpr FormatToggle FORMAT_TOGGLES[] = {
+    {3, INPUT_FORMAT::XCALIBUR}, {4, INPUT_FORMAT::OLD_TARVEL},    {5, INPUT_FORMAT::ENRAF_CAD4},
+    {6, INPUT_FORMAT::XSCANS},   {8, INPUT_FORMAT::STOE},          {9, INPUT_FORMAT::PHILLIPS_FEBO},
+    {10, INPUT_FORMAT::STANDARD},
+};
+
+LayoutReader& reader_slot(int32 format) {
+  static LayoutReader readers[INPUT_FORMAT::COUNT + 1] = {
+      {},
+      {},
+      {&READ_OLD_TARVEL_HEADER, &READ_OLD_TARVEL_REFLECTION},
+      {&READ_XCALIBUR_HEADER, &READ_XCALIBUR_REFLECTION},
+      {&READ_XSCANS_HEADER, &READ_XSCANS_REFLECTION},
+      {&READ_STOE_HEADER, &READ_STOE_REFLECTION},
+      {&READ_FEBO_HEADER, &READ_FEBO_REFLECTION},
+      {&READ_CAD4_HEADER, &READ_CAD4_REFLECTION},
+  };
+  static LayoutReader none;
+  if (format < 2 || format > INPUT_FORMAT::COUNT) {
+    none = LayoutReader{};
+    return none;
+  }
+  return readers[format];
+}
+
+LayoutReader& own_reader(int32 format) {
+  static LayoutReader own[INPUT_FORMAT::COUNT + 1];
+  static bool saved = false;
+  if (!saved) {
+    for (int32 f = 2; f <= INPUT_FORMAT::COUNT; ++f) own[f] = reader_slot(f);
+    saved = true;
+  }
+  return own[format];
+}
+
+// Row |BLAXES(d)| of the new matrix is row d of the one read, with the sign of
+// BLAXES(d): UB = M UB with M(|BLAXES(d)|, d) = sign(BLAXES(d)).
+void to_busing_levy_axes() {
+  Orientation& o = ORIENTATION;
+  const Mat<float, 3, 3> read = o.UB;
+  for (int d = 1; d <= 3; ++d) {
+    const int32 b = o.BLAXES(d);
+    const int row = b < 0 ? -b : b;
+    const float sign = b < 0 ? -1.0f : 1.0f;
+    for (int k = 1; k <= 3; ++k) o.UB(row, k) = sign * read(d, k);
+  }
+}
+
+void cell_from_ub() {
+  OMTOB();
+  RECIP_CELL_FROM_UB();
+}
+
+void read_succeeded(int32& status, bool skipped) {
+  if (skipped) {
+    gmDisplayMessageBox("Kalvoro", "Error Reading at least 1 reflection in data file ", GICON_INFORMATION,
+                        GBUTTONS_OK);
+  } else {
+    gmDisplayMessageBox("KALVORO", "Data File read in successfully", GICON_INFORMATION, GBUTTONS_OK);
+  }
+  status = 0;
+  PROGRAM_STATE.DATA_OPEN = 1;
+  if (PROGRAM_STATE.LOG_OPEN == 1) WRITE_TYPE_SUMMARY(UNIT::LOG);
+}
+
+// A Standard input file is the work file itself, only counted.
+void read_standard(int32& status) {
+  ProgramState& ps = PROGRAM_STATE;
+  const int unit = ps.WORK_UNIT;
+  textio::close(UNIT::INPUT);
+  textio::close(unit);
+  const std::string path = std::string(textio::trim_right(ps.DATA_DIR.view())) + ps.DATA_FILE.trimmed();
+  if (!textio::open(unit, path, textio::OpenMode::READ_ONLY)) END_PROGRAM(MSG_HEADER);
+  ps.WORK_CONVERTED = 0;
+  // A header without its own matrix must not leave the previous data set's in use.
+  ORIENTATION.UB_FLAG = 0;
+  int32 st = 0;
+  READ_STD_HEADER(unit, st);
+  if (st != 0) END_PROGRAM(MSG_HEADER);
+  // The Standard layout holds its matrix on Busing-Levy axes already.
+  if (ORIENTATION.UB_FLAG == 1) cell_from_ub();
+  WORKING_WINDOW(1);
+  CLEAR_TYPE_COUNTS();
+  const Vec<int32, 3> no_hkl;
+  for (;;) {
+    st = READ_STATUS::QUIET;  // the end of the data shows no box and takes the working window down
+    READ_STD_REFLECTION(unit, ACCESS_MODE::NEXT, 0, no_hkl, st);
+    if (st == READ_STATUS::READ) {
+      COUNT_TYPE(CURRENT_REFLECTION.TYPE);
+      continue;
+    }
+    if (st == READ_STATUS::END_OF_DATA) break;
+    END_PROGRAM(MSG_READ);
+  }
+  read_succeeded(status, false);
+}
+
+// The counts as the integers the work file holds, truncated toward zero.
+// False when one has no integer value (no number, or beyond 32 bits) or the
+// step count lies outside what a scan can hold: such a reflection cannot be
+// written faithfully and is dropped like one the reader skipped.
+bool integer_counts(Vec<int32, MAX_STEPS>& counts) {
+  const CurrentReflection& c = CURRENT_REFLECTION;
+  if (c.NSTEPS < 1 || c.NSTEPS > MAX_STEPS) return false;
+  for (int32 i = 1; i <= c.NSTEPS; ++i) {
+    const float v = std::trunc(c.COUNTS(i));
+    // 2^31 is exact in a float; every float below it truncates into range.
+    if (!(v >= -2147483648.0f && v < 2147483648.0f)) return false;
+    counts(i) = static_cast<int32>(v);
+  }
+  return true;
+}
+
+// Any other layout is converted reflection by reflection into a scratch work file.
+void read_converted(int32& status) {
+  ProgramState& ps = PROGRAM_STATE;
+  const int unit = ps.WORK_UNIT;
+  const LayoutReader reader = LAYOUT_READER(ps.INPUT_FORMAT);
+  READ_FILE_HEADER(status);
+  if (status != 0 || reader.reflection == nullptr) END_PROGRAM(MSG_HEADER);
+  CurrentReflection& c = CURRENT_REFLECTION;
+  c.ISEQ = 0;
+  WORKING_WINDOW(1);
+  textio::close(unit);
+  if (!textio::open(unit, "", textio::OpenMode::SCRATCH) || !WRITE_STD_HEADER(unit)) END_PROGRAM(MSG_SCRATCH);
+  ps.WORK_CONVERTED = 1;
+  CLEAR_TYPE_COUNTS();
+  bool skipped = false;
+  Vec<int32, MAX_STEPS> counts;
+  for (;;) {
+    reader.reflection(status);
+    if (status == READ_STATUS::END_OF_DATA) break;
+    if (status == READ_STATUS::READ_ERROR) {
+      WORKING_WINDOW(0);
+      END_PROGRAM(MSG_READ);
+    }
+    if (status == READ_STATUS::SKIPPED || !integer_counts(counts)) {
+      skipped = true;
+      status = READ_STATUS::SKIPPED;  // what the reader would have said for it
+      continue;
+    }
+    // On Busing-Levy axes from here on: the work file carries the signs.
+    for (int i = 1; i <= 4; ++i) c.ANGLES(i) = static_cast<float>(INSTRUMENT.PARITY(i)) * c.ANGLES(i);
+    COUNT_TYPE(c.TYPE);
+    WRITE_STD_REFLECTION(unit, status, c.ISEQ, c.HKL, 0.0f, c.ANGLES, c.NSTEPS, c.STEP, c.TIME_FACTOR,
+                         c.STD_INDEX, c.TYPE, counts);
+    if (status != 0) END_PROGRAM(MSG_SCRATCH);
+  }
+  WORKING_WINDOW(0);
+  read_succeeded(status, skipped);
+}
+
+}  // namespace
+
+int32 FORMAT_FROM_EXTENSION(std::string_view file_name) {
+  const auto dot = file_name.find('.');
+  std::string_view ext = dot == std::string_view::npos ? file_name.substr(0, 3) : file_name.substr(dot + 1, 3);
+  const std::string e = textio::to_upper(ext);
+  if (e == "DCA") return INPUT_FORMAT::XCALIBUR;
+  if (e == "DAT") return INPUT_FORMAT::ENRAF_CAD4;
+  if (e == "P4T") return INPUT_FORMAT::XSCANS;
+  if (e == "D00") return INPUT_FORMAT::STOE;
+  if (e == "FEB") return INPUT_FORMAT::PHILLIPS_FEBO;
+  if (e == "RFL") return INPUT_FORMAT::STANDARD;
+  return 0;
+}
+
+void SELECT_INPUT_FORMAT() {
+  const int32 dialog = WIDGETS.WIDGET_ID(4, 1);
+  const int32 preset = FORMAT_FROM_EXTENSION(textio::trim_right(PROGRAM_STATE.DATA_FILE.view()));
+  for (const FormatToggle& t : FORMAT_TOGGLES)
+    if (t.format == preset) gmSetToggleSwitch(WIDGETS.WIDGET_ID(4, t.j), 1);
+  gmDrawWindow(dialog);
+  gmSetActiveWindow(dialog);
+  while (gmAction() != CODE_FORMAT_OK) {
+  }
+  for (const FormatToggle& t : FORMAT_TOGGLES) {
+    int32 on = 0;
+    TOGENQ(WIDGETS.WIDGET_ID(4, t.j), on);
+    if (on == 1) PROGRAM_STATE.INPUT_FORMAT = t.format;
+  }
+  ACTWIN(WIDGETS.MASTER_WINDOW);
+  WINREM(dialog);
+}
+
+void READ_DATAFILE(int32& status) {
+  status = 0;
+  if (PROGRAM_STATE.INPUT_FORMAT == INPUT_FORMAT::STANDARD) {
+    read_standard(status);
+  } else {
+    read_converted(status);
+  }
+}
+
+void READ_FILE_HEADER(int32& status) {
+  // Only a matrix that this header stores may be re-expressed and used.
+  ORIENTATION.UB_FLAG = 0;
+  const LayoutReader reader = LAYOUT_READER(PROGRAM_STATE.INPUT_FORMAT);
+  if (reader.header == nullptr) {
+    status = 1;  // no such layout: nothing can read its header
+  } else {
+    reader.header(status);
+  }
+  if (status != 0) {
+    gmDisplayMessageBox("KALVORO", "Error Reading File Header", GICON_INFORMATION, GBUTTONS_OK);
+    PROGRAM_STATE.DATA_OPEN = 0;
+    return;
+  }
+  if (ORIENTATION.UB_FLAG == 1) {
+    to_busing_levy_axes();
+    cell_from_ub();
+  }
+}
+
+void CLEAR_TYPE_COUNTS() { TYPE_COUNTS.TYPE_COUNT.fill(0); }
+
+void COUNT_TYPE(char type) {
+  const int32 k = REFLECTION_TYPE::INDEX(type);
+  if (k > 0) ++TYPE_COUNTS.TYPE_COUNT(k);
+}
+
+LayoutReader LAYOUT_READER(int32 format) { return reader_slot(format); }
+
+void SET_LAYOUT_READER_FOR_TESTS(int32 format, LayoutReader reader) {
+  if (format < 2 || format > INPUT_FORMAT::COUNT) return;
+  LayoutReader& own = own_reader(format);
+  reader_slot(format) = (reader.header == nullptr && reader.reflection == nullptr) ? own : reader;
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,51 @@
+// Reading a data file: the choice of its layout, its conversion into the
+// reflection work file (a Standard file is the work file itself), the
+// re-expression of a header's orientation matrix, and the reflections
+// counted by type letter.
+#pragma once
+
+#include <string_view>
+
+#include "data/records.h"
+
+namespace kalvoro {
+
+// Shows "Input Data file Format" preset from the extension of DATA_FILE,
+// waits for its "OK" and sets INPUT_FORMAT from the toggle that is on.
+void SELECT_INPUT_FORMAT();
+
+// The INPUT_FORMAT code that the extension of a bare file name presets: the
+// three characters after its first "." (the name's first three without one),
+// in upper case: DCA 3, DAT 7, P4T 4, D00 5, FEB 6, RFL 1; 0 for any other.
+int32 FORMAT_FROM_EXTENSION(std::string_view file_name);
+
+// Turns the data file chosen last (DATA_DIR + DATA_FILE, open on channel 1)
+// into the work file on WORK_UNIT, with the working window, the closing box
+// and the type counts. Returns only after a successful read, with status 0;
+// every failure ends the program.
+void READ_DATAFILE(int32& status);
+
+// Calls the header reader of INPUT_FORMAT (2 to 7) with status; a failure
+// shows "Error Reading File Header" and sets DATA_OPEN to 0. A matrix that this
+// header set (UB_FLAG 1) is re-expressed in Busing-Levy axes with BLAXES and
+// gives the cell and the reciprocal cell. UB_FLAG is cleared first, so a
+// matrix of an earlier data set is neither adopted nor re-expressed again.
+void READ_FILE_HEADER(int32& status);
+
+void CLEAR_TYPE_COUNTS();
+// Adds one to TYPE_COUNT of the letter (W, M, R, S, F, I, N); others are not counted.
+void COUNT_TYPE(char type);
+
+// The header and reflection readers of one layout (the contract of
+// data/layout_readers.h).
+struct LayoutReader {
+  void (*header)(int32& status) = nullptr;
+  void (*reflection)(int32& status) = nullptr;
+};
+// The readers of INPUT_FORMAT code 2 to 7; none for any other code.
+LayoutReader LAYOUT_READER(int32 format);
+// Tests put readers of their own in place of a layout's; a reader with no
+// functions puts the layout's own back.
+void SET_LAYOUT_READER_FOR_TESTS(int32 format, LayoutReader reader);
+
+}  // namespace kalvoro

@@ -1,0 +1,8 @@
+// Eight-position centring ("Zref").
+#pragma once
+
+namespace kalvoro {
+
+void ZREF();
+
+}  // namespace kalvoro

@@ -1,0 +1,96 @@
+// Runs the built program on a session script in a folder of the test's own:
+// the executable is linked (or copied) into it, so that the defaults file it
+// keeps beside itself is the test's own too, and the example data set is
+// copied beside it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+
+namespace kalvoro::testing {
+
+struct SessionResult {
+  int status = -1;
+  std::string output;      // what the program wrote to stdout and stderr
+  std::string transcript;
+};
+
+class SessionFolder {
+ public:
+  SessionFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "session";
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir_ = std::string(KALVORO_BINARY_DIR) + "/test-sessions/" + name + "/";
+    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
+    const std::string exe = std::string(KALVORO_BINARY_DIR) + "/kalvoro";
+    if (::link(exe.c_str(), (dir_ + "kalvoro").c_str()) != 0)
+      std::system(("cp '" + exe + "' '" + dir_ + "kalvoro'").c_str());
+    for (const char* f : {"alanine.rfl", "alanine.par"}) copy_example(f, f);
+  }
+  ~SessionFolder() {
+    if (!::testing::Test::HasFailure()) std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  const std::string& dir() const { return dir_; }
+  std::string path(const std::string& name) const { return dir_ + name; }
+  void copy_example(const std::string& from, const std::string& to) const {
+    write(to, slurp(std::string(KALVORO_SOURCE_DIR) + "/examples/" + from));
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ + name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const { return slurp(dir_ + name); }
+  bool exists(const std::string& name) const {
+    struct stat st {};
+    return ::stat((dir_ + name).c_str(), &st) == 0;
+  }
+
+  // Plays the script (relative paths in it are taken from this folder).
+  SessionResult run(const std::string& script) const {
+    write("session.script", script);
+    std::remove((dir_ + "transcript.txt").c_str());
+    SessionResult r;
+    const std::string cmd = "cd '" + dir_ + "' && ./kalvoro --script session.script --transcript transcript.txt 2>&1";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) r.output += buf;
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.transcript = read("transcript.txt");
+    return r;
+  }
+
+ private:
+  std::string dir_;
+};
+
+// The lines of a transcript.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// True when the lines appear in the transcript in this order (others may stand between).
+inline bool in_order(const std::string& transcript, const std::vector<std::string>& wanted) {
+  std::size_t at = 0;
+  for (const std::string& l : lines_of(transcript)) {
+    if (at < wanted.size() && l == wanted[at]) ++at;
+  }
+  return at == wanted.size();
+}
+
+}  // namespace kalvoro::testing

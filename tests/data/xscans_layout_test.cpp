@@ -1,0 +1,334 @@
+// The Xscans layout: the count code (terminal symbols and letter runs) as a
+// table and against an encoder of the test's own, the header records, scan
+// records with their derived values, and the damaged files that must be
+// refused or skipped.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/layout_readers.h"
+#include "data/xscans_layout.h"
+#include "input_layout_fixture.h"
+
+using namespace kalvoro;
+using kalvoro::testing::cols;
+using kalvoro::testing::end_message;
+using kalvoro::testing::join;
+using kalvoro::testing::NO_END;
+
+namespace {
+
+const char* const MSG_EOF = "UNEXPECTED EOF IN DATAFILE HEADER";
+const char* const MSG_VALUE = "ERROR READING DATAFILE HEADER";
+
+// The 42 terminal symbols with their values, as the layout's table lists them.
+const std::vector<std::pair<char, int>> TERMINAL_TABLE = {
+    {'0', 0},   {'1', 1},   {'2', 2},   {'3', 3},   {'4', 4},   {'5', 5},   {'6', 6},  {'7', 7},   {'8', 8},
+    {'9', 9},   {'`', 10},  {'~', 11},  {'!', 12},  {'@', 13},  {'#', 14},  {'$', 15}, {'%', 16},  {'^', 17},
+    {'&', 18},  {'*', 19},  {'(', 20},  {')', 21},  {'-', 22},  {'_', 23},  {'=', 24}, {'+', 25},  {'|', 26},
+    {'\\', 27}, {'[', 28},  {'{', 29},  {']', 30},  {'}', 31},  {';', 32},  {':', 33}, {'\'', 34}, {'"', 35},
+    {',', 36},  {'<', 37},  {'.', 38},  {'>', 39},  {'/', 40},  {'?', 41}};
+
+// The test's own encoder: the lowest base-42 digit as the terminal, the rest
+// as base-52 letters, most significant first.
+std::string encode(std::int64_t count) {
+  std::string terminal(1, TERMINAL_TABLE[static_cast<std::size_t>(count % 42)].first);
+  std::int64_t q = count / 42;
+  std::string letters;
+  while (q > 0) {
+    const int d = static_cast<int>(q % 52);
+    letters.insert(letters.begin(), static_cast<char>(d < 26 ? 'A' + d : 'a' + d - 26));
+    q /= 52;
+  }
+  return letters + terminal;
+}
+
+// Count records of at most width characters holding the encoded counts
+// run together (a letter run may continue on the next record).
+std::vector<std::string> count_records(const std::vector<std::int64_t>& counts, std::size_t width = 80) {
+  std::string all;
+  for (std::int64_t c : counts) all += encode(c);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < all.size(); i += width) out.push_back(all.substr(i, width));
+  return out;
+}
+
+TEST(XscansSymbols, EveryTerminalHasItsValue) {
+  for (const auto& [c, v] : TERMINAL_TABLE) {
+    SCOPED_TRACE(std::string(1, c));
+    EXPECT_EQ(XSCANS_SYMBOL_VALUE(c), v);
+    EXPECT_EQ(XSCANS_SYMBOLS[static_cast<unsigned char>(c)], v);
+  }
+  int nonzero = 0;
+  for (int code = 0; code < 128; ++code) nonzero += XSCANS_SYMBOLS[static_cast<std::size_t>(code)] != 0;
+  EXPECT_EQ(nonzero, 41);  // the digit zero is the only terminal of value 0
+}
+
+TEST(XscansSymbols, LettersBlanksAndForeignCharactersAreNoTerminals) {
+  for (char c : {'A', 'Z', 'a', 'z', ' ', '\t', '\r', '\0', '\x7f', '\x80', '\xe9', '\xff'}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
+    EXPECT_EQ(XSCANS_SYMBOL_VALUE(c), 0);
+  }
+}
+
+TEST(XscansSymbols, LetterRuns) {
+  const struct {
+    const char* letters;
+    int32 value;
+    const char* why;
+  } cases[] = {
+      {"", 0, "no letters"},
+      {"A", 0, "A is the digit 0"},
+      {"B", 42, "the last letter weighs 42"},
+      {"a", 26 * 42, "a is 26"},
+      {"z", 51 * 42, "z is 51"},
+      {"BA", 2184, "an earlier letter weighs 52 x 42"},
+      {"Ba", 2184 + 26 * 42, ""},
+      {"BAAAA", 307087872, "42 x 52^4: five letters that fit"},
+      {"GAAAA", 1842527232, "6 x 42 x 52^4, below 2^31"},
+      {"HAAAA", -1, "7 x 42 x 52^4 is beyond 32 bits"},
+      {"AAAAAAAAAAAAB", 42, "leading zeros do not overflow the weight"},
+      {"zzzzz", -1, "the largest five letters do not fit"},
+      {"BAAAAA", -1, "six letters from B on do not fit"},
+      {"A1", -1, "a digit is no letter"},
+      {"A\xe9", -1, "nor a code above 127"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letters);
+    EXPECT_EQ(XSCANS_LETTER_VALUE(c.letters), c.value) << c.why;
+  }
+}
+
+class XscansLayout : public kalvoro::testing::InputLayoutFixture {
+ protected:
+  void SetUp() override {
+    InputLayoutFixture::SetUp();
+  }
+  // Opens header + body and reads the header.
+  void open_data(const std::vector<std::string>& head, const std::vector<std::string>& body) {
+    std::vector<std::string> lines = head;
+    lines.insert(lines.end(), body.begin(), body.end());
+    open_input(lines);
+    int32 status = 7;
+    READ_XSCANS_HEADER(status);
+    ASSERT_EQ(status, 0);
+  }
+  int32 next() {
+    int32 status = 0;
+    READ_XSCANS_REFLECTION(status);
+    return status;
+  }
+  // Decodes count records with NSTEPS = n.
+  int32 decode(const std::vector<std::string>& records, int n) {
+    open_input(records);
+    CURRENT_REFLECTION.NSTEPS = n;
+    int32 status = 5;
+    READ_XSCANS_COUNTS(status);
+    return status;
+  }
+};
+
+std::string checkr(int nstd, int interval, int steps) { return cols("CHECKR%4d%6d%22s%3d", nstd, interval, "", steps); }
+std::string source(float w1, float w2) { return cols("SOURCE%18s%7.5f%3s%7.5f", "", w1, "", w2); }
+std::string checkn(int j, int h, int k, int l) { return cols("CHECKN%6d%4d%4d%4d", j, h, k, l); }
+std::string detect(float atten) { return cols("DETECT%40s%6.3f", "", atten); }
+std::string scan(int seq, int h, int k, int l, float tt, float om, float phi, float chi, float width, float speed) {
+  return cols(" %6d%4d%4d%4d%8.2f%8.2f%8.2f%8.2f%5.2f%8.2f", seq, h, k, l, tt, om, phi, chi, width, speed);
+}
+
+// Ten steps a scan; standards (2 0 0) and (0 4 0) every 50 reflections.
+std::vector<std::string> header(int steps = 10) {
+  return {"TITLE L-alanine test crystal", checkr(2, 50, steps), source(0.70930f, 0.71359f), checkn(1, 2, 0, 0),
+          checkn(2, 0, 4, 0), detect(15.2f), "DATA"};
+}
+
+std::vector<std::int64_t> ramp(int n, std::int64_t first) {
+  std::vector<std::int64_t> out;
+  for (int i = 0; i < n; ++i) out.push_back(first + 37 * i);
+  return out;
+}
+
+TEST_F(XscansLayout, CountsRoundTripThroughTheTestsEncoder) {
+  std::mt19937_64 rng(19);
+  std::vector<std::int64_t> counts = {0, 1, 41, 42, 43, 2183, 2184, 2187, 99999999, 2147483647};
+  std::uniform_int_distribution<std::int64_t> any(0, 2147483647), small(0, 5000);
+  while (counts.size() < 200) counts.push_back(counts.size() % 2 ? any(rng) : small(rng));
+  // Narrow records split letter runs over record ends.
+  for (std::size_t width : {80, 7, 1}) {
+    SCOPED_TRACE(width);
+    ASSERT_EQ(decode(count_records(counts, width), 200), 0);
+    for (int i = 1; i <= 200; ++i) {
+      ASSERT_EQ(CURRENT_REFLECTION.COUNTS(i), static_cast<float>(counts[static_cast<std::size_t>(i - 1)])) << i;
+    }
+  }
+}
+
+TEST_F(XscansLayout, CountCases) {
+  const struct {
+    const char* name;
+    std::vector<std::string> records;
+    int nsteps;
+    int32 status;
+    std::vector<float> counts;
+  } cases[] = {
+      {"terminals alone", {"7?0"}, 3, 0, {7, 41, 0}},
+      {"one letter", {"A0B0a5"}, 3, 0, {0, 42, 1097}},
+      {"two letters", {"BA3"}, 1, 0, {2187}},
+      {"blanks between letters", {"B A 3  7"}, 2, 0, {2187, 7}},
+      {"a run split over two records", {"B", "A3"}, 1, 0, {2187}},
+      {"a carriage return and a tab are blanks", {"B\rA\t3"}, 1, 0, {2187}},
+      {"counts beyond the steps on the last record", {"12345678901234"}, 10, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}},
+      {"the file ends first", {"123"}, 4, 13, {1, 2, 3}},
+      {"a code above 127 in a count", {"1B\xe9" "A3" "4"}, 3, 13, {1}},
+      {"a count beyond 32 bits", {"1HAAAA0" "5"}, 3, 13, {1}},
+      {"no steps", {"1"}, 0, 13, {}},
+      {"more steps than a scan holds", {"1"}, 501, 13, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CURRENT_REFLECTION.COUNTS.fill(-1.0f);
+    EXPECT_EQ(decode(c.records, c.nsteps), c.status);
+    for (std::size_t i = 0; i < c.counts.size(); ++i) EXPECT_EQ(CURRENT_REFLECTION.COUNTS(static_cast<int>(i + 1)), c.counts[i]);
+    if (c.status == 0 && c.nsteps < MAX_STEPS) {
+      EXPECT_EQ(CURRENT_REFLECTION.COUNTS(c.nsteps + 1), -1.0f);
+    }
+  }
+}
+
+TEST_F(XscansLayout, HeaderFields) {
+  PROGRAM_STATE.TITLE = "another title";
+  open_data(header(), {});
+  EXPECT_EQ(PROGRAM_STATE.TITLE.trimmed(), "L-alanine test crystal");
+  EXPECT_EQ(STANDARDS.NSTD, 2);
+  EXPECT_EQ(STANDARDS.STD_INTERVAL, 50);
+  EXPECT_EQ(STANDARDS.STDSTEPS(2), 10);
+  EXPECT_EQ(STANDARDS.STDHKL(1, 1), 2);
+  EXPECT_EQ(STANDARDS.STDHKL(2, 2), 4);
+  EXPECT_EQ(CURRENT_REFLECTION.NSTEPS, 10);
+  EXPECT_FLOAT_EQ(INSTRUMENT.WAVEL(1), 0.70930f);
+  EXPECT_FLOAT_EQ(INSTRUMENT.WAVEL(2), 0.71359f);
+  EXPECT_FLOAT_EQ(INSTRUMENT.IRATIO, 0.5f);
+  EXPECT_EQ(INSTRUMENT.NWAVE, 2);
+  EXPECT_FLOAT_EQ(INSTRUMENT.ATTEN, 15.2f);
+}
+
+TEST_F(XscansLayout, HeaderFailures) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* end;
+    int32 status;
+  } cases[] = {
+      {"DATA ends the header whatever follows on its record", {checkr(0, 0, 10), "DATAGRAM"}, NO_END, 0},
+      {"keys are compared as written", {checkr(0, 0, 10), "data", "DATA"}, NO_END, 0},
+      {"no CHECKR record", {source(0.7f, 0.71f), "DATA"}, NO_END, 1},
+      {"ten standards", {checkr(10, 0, 10), "DATA"}, NO_END, 0},
+      {"eleven standards", {checkr(11, 0, 10), "DATA"}, MSG_VALUE, 0},
+      {"a negative number of standards", {checkr(-1, 0, 10), "DATA"}, MSG_VALUE, 0},
+      {"no steps", {checkr(0, 0, 0), "DATA"}, MSG_VALUE, 0},
+      {"501 steps", {checkr(0, 0, 501), "DATA"}, MSG_VALUE, 0},
+      {"500 steps", {checkr(0, 0, 500), "DATA"}, NO_END, 0},
+      {"a letter in CHECKR", {"CHECKR   x", "DATA"}, MSG_VALUE, 0},
+      {"standard number 0", {checkr(1, 0, 10), checkn(0, 1, 0, 0), "DATA"}, MSG_VALUE, 0},
+      {"standard number 11", {checkr(1, 0, 10), checkn(11, 1, 0, 0), "DATA"}, MSG_VALUE, 0},
+      {"standard number 10", {checkr(1, 0, 10), checkn(10, 1, 0, 0), "DATA"}, NO_END, 0},
+      {"a zero wavelength", {checkr(0, 0, 10), source(0.0f, 0.7f), "DATA"}, MSG_VALUE, 0},
+      {"a letter in the wavelength", {checkr(0, 0, 10), "SOURCE                  0.7x930", "DATA"}, MSG_VALUE, 0},
+      {"a letter in the attenuator factor", {checkr(0, 0, 10), "DETECT" + std::string(40, ' ') + "1x.200", "DATA"},
+       MSG_VALUE, 0},
+      {"no DATA record", {checkr(0, 0, 10)}, MSG_EOF, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RESET_RECORDS();
+    header_outcome(READ_XSCANS_HEADER, c.lines, c.end, c.status);
+  }
+}
+
+TEST_F(XscansLayout, NormalAttenuatedAndStandardScans) {
+  open_data(header(), join(join(join({scan(1, 1, 2, 3, 20.0f, 12.0f, 30.0f, 40.0f, 1.80f, 4.0f)}, count_records(ramp(10, 100))),
+                                join({scan(2, 1, 1, 0, 30.0f, 15.0f, 0, 0, -1.50f, 2.0f)}, count_records(ramp(10, 5)))),
+                           join({scan(-3, 0, 4, 0, 10.0f, 5.0f, 0, 0, -0.90f, 2.0f)}, count_records(ramp(10, 7)))));
+  const CurrentReflection& r = CURRENT_REFLECTION;
+
+  ASSERT_EQ(next(), 0);
+  EXPECT_EQ(r.ISEQ, 1);
+  EXPECT_EQ(r.HKL(3), 3);
+  EXPECT_EQ(r.STD_INDEX, 0);
+  EXPECT_EQ(r.TYPE, 'N');
+  EXPECT_EQ(r.NSTEPS, 10);
+  EXPECT_FLOAT_EQ(r.COUNTS(1), 100.0f);
+  EXPECT_FLOAT_EQ(r.COUNTS(10), 100.0f + 9 * 37);
+  // 2theta 20 and omega 12: omega 2 from the bisecting position; phi and
+  // chi come in the order phi, chi.
+  EXPECT_FLOAT_EQ(r.ANGLES(1), 20.0f);
+  EXPECT_FLOAT_EQ(r.ANGLES(2), 2.0f);
+  EXPECT_FLOAT_EQ(r.ANGLES(3), 40.0f);
+  EXPECT_FLOAT_EQ(r.ANGLES(4), 30.0f);
+  EXPECT_FLOAT_EQ(r.SCAN_WIDTH, 1.80f);
+  EXPECT_FLOAT_EQ(r.STEP, 1.80f / 9.0f);  // the width over NSTEPS - 1
+  EXPECT_FLOAT_EQ(r.TIME_FACTOR, 4.0f);
+  EXPECT_FLOAT_EQ(r.STEP_TIME, (60.0f / 4.0f) / 10.0f);
+
+  ASSERT_EQ(next(), 0);
+  EXPECT_EQ(r.TYPE, 'F');
+  EXPECT_FLOAT_EQ(r.SCAN_WIDTH, 1.50f);
+  EXPECT_FLOAT_EQ(r.TIME_FACTOR, 2.0f * 15.2f);
+
+  ASSERT_EQ(next(), 0);
+  EXPECT_EQ(r.ISEQ, 3);
+  EXPECT_EQ(r.STD_INDEX, 2);
+  EXPECT_EQ(r.TYPE, 'I');
+  EXPECT_FLOAT_EQ(r.TIME_FACTOR, 15.2f);  // measured with the attenuator: 1.0 x ATTEN
+
+  EXPECT_EQ(next(), 12);
+}
+
+TEST_F(XscansLayout, NinetySixStepsOverOnePointNineDegrees) {
+  open_data(header(96), join({scan(1, 1, 0, 0, 20, 10, 0, 0, 1.90f, 4.0f)}, count_records(ramp(96, 1))));
+  ASSERT_EQ(next(), 0);
+  EXPECT_NEAR(CURRENT_REFLECTION.STEP, 0.02f, 1e-7f);
+  EXPECT_FLOAT_EQ(CURRENT_REFLECTION.COUNTS(96), 1.0f + 95 * 37);
+}
+
+TEST_F(XscansLayout, DamagedScans) {
+  const std::vector<std::string> good = join({scan(9, 1, 0, 0, 20, 10, 0, 0, 1.0f, 4.0f)}, count_records(ramp(10, 3)));
+  const struct {
+    const char* name;
+    int steps;
+    std::vector<std::string> body;
+    std::vector<int32> statuses;
+    int last_iseq;
+  } cases[] = {
+      {"an empty line between scans", 10, join(join(good, {"", "   "}), good), {0, 0, 12}, 9},
+      {"notes between scans", 10, join(join({"X note", " Y"}, good), {"Z"}), {0, 12}, 9},
+      {"the file ends in the counts", 10, join(good, {good[0], "12"}), {0, 13, 12}, 9},
+      {"a code above 127 in the counts", 10,
+       join({scan(4, 1, 0, 0, 20, 10, 0, 0, 1.0f, 4.0f), "12\x80" "3456789012"}, good), {13, 0, 12}, 9},
+      {"a speed of 0", 10, join(join({scan(4, 1, 0, 0, 20, 10, 0, 0, 1.0f, 0.0f)}, count_records(ramp(10, 1))), good),
+       {13, 0, 12}, 9},
+      {"one step", 1, join({scan(4, 1, 0, 0, 20, 10, 0, 0, 1.0f, 4.0f), "5"}, {scan(5, 1, 0, 0, 20, 10, 0, 0, 1.0f, 4.0f), "6"}),
+       {13, 13, 12}, 5},
+      {"a letter in an angle", 10, {" " + scan(4, 1, 0, 0, 20, 10, 0, 0, 1, 4).substr(1, 22) + "x"}, {11}, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RESET_RECORDS();
+    CURRENT_REFLECTION.ISEQ = 9;
+    open_data(header(c.steps), c.body);
+    std::vector<int32> got;
+    for (std::size_t i = 0; i < c.statuses.size(); ++i) got.push_back(next());
+    EXPECT_EQ(got, c.statuses);
+    EXPECT_EQ(CURRENT_REFLECTION.ISEQ, c.last_iseq);
+  }
+}
+
+TEST_F(XscansLayout, UnknownStandardEndsTheRun) {
+  open_data(header(), join({scan(-1, 1, 1, 1, 20, 10, 0, 0, 1, 4)}, count_records(ramp(10, 1))));
+  EXPECT_EQ(end_message([&] { next(); }), "Unidentified Standard Refln");
+}
+
+}  // namespace
