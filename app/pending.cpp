@@ -1,22 +1,10 @@
 // Stand-ins for routines that other work delivers: each says that its command
-// is not available yet, and the windows are a reduced set until the full
-// build of the user interface arrives. Each goes when its routine lands.
-#include <cstdint>
+// is not available yet. Each goes when its routine lands.
 #include <string>
 
-#include "data/records.h"
-#include "data/settings_dialogs.h"
-#include "fitting/autofit.h"
-#include "fitting/background.h"
-#include "fitting/calc_fwhm.h"
 #include "fitting/manual_fit.h"
 #include "fitting/preprocess.h"
-#include "geometry/calc_ub.h"
-#include "geometry/delta_d.h"
-#include "geometry/zref.h"
-#include "output/cif.h"
 #include "output/exp_file.h"
-#include "output/integrated_file.h"
 #include "output/log_header.h"
 #include "output/std_export.h"
 #include "platform/kit.h"
@@ -29,23 +17,9 @@ void not_available(const char* what) {
 }
 }  // namespace
 
-void AUTOFIT() { not_available("Auto profile fit"); }
 void MANUAL_FIT() { not_available("Manual profile fit"); }
 void PREPROCESS_DIALOG() { not_available("Preprocess"); }
-void CALC_UB() { not_available("Calc UB"); }
-void CALC_BACKGROUND() { not_available("Calc Background"); }
-void CALC_FWHM() { not_available("Calc FWHM"); }
-void ZREF() { not_available("Zref"); }
-void DELTA_D() { not_available("Delta-d/d"); }
-void PEAK_DEFAULTS_DIALOG(std::int32_t& quit) {
-  not_available("Pkvals");
-  quit = 1;
-}
-void DIFFRACTOMETER_DIALOG() { not_available("Diffractometer"); }
-void BACKGROUND_DIALOG() { not_available("Backgrounds"); }
-void OUTPUT_FORMAT_DIALOG() { not_available("Output format"); }
 void WRITE_EXP_FILE() { not_available("Create Exp file"); }
-void WRITE_CIF() { not_available("Create Cif"); }
 void WRITE_STD_FILE() { not_available("Write Std datafile"); }
 void START_LOG() { not_available("Open log file"); }
 
