@@ -14,6 +14,7 @@
 #include "app/program_end.h"
 #include "data/cad4_febo_tarvel.h"
 #include "data/layout_readers.h"
+#include "data/layout_standards.h"
 #include "textio/channels.h"
 #include "textio/fixed_read.h"
 
@@ -253,15 +254,9 @@ void READ_CAD4_REFLECTION(int32& status) {
   r.TIME_FACTOR = TIME_FACTOR_BASE / static_cast<float>(std::abs(speed));
 
   if (flag_is(flags, 1, 'I')) {
-    for (int i = 1; i <= STANDARDS.NSTD; ++i) {
-      if (STANDARDS.STDHKL(i, 1) == r.HKL(1) && STANDARDS.STDHKL(i, 2) == r.HKL(2) &&
-          STANDARDS.STDHKL(i, 3) == r.HKL(3)) {
-        r.STD_INDEX = i;
-        r.TYPE = REFLECTION_TYPE::STANDARD;
-        return;
-      }
-    }
-    END_PROGRAM("Unidentified Standard Refln");
+    r.STD_INDEX = FIND_HEADER_STANDARD();  // ends the run when the header did not list it
+    r.TYPE = REFLECTION_TYPE::STANDARD;
+    return;
   }
   r.STD_INDEX = 0;
   if (flag_is(flags, 4, 'W')) {

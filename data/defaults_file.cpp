@@ -53,8 +53,11 @@ void read_settings() {
       int32 in = ps.INPUT_FORMAT, out = ps.OUTPUT_FORMAT;
       textio::ListRead r(from < rec.size() ? rec.substr(from) : std::string_view());
       r >> in >> out;
-      ps.INPUT_FORMAT = in;
-      ps.OUTPUT_FORMAT = out;
+      // A code outside its table ("FORMATS: 99 -7") would later index the
+      // format labels and filters: the start value stands instead. An output
+      // format of 0 is the state before any output file was opened.
+      ps.INPUT_FORMAT = in >= 1 && in <= INPUT_FORMAT::COUNT ? in : 1;
+      ps.OUTPUT_FORMAT = out >= 0 && out <= OUTPUT_FORMAT::SHELX_HKL ? out : 1;
     }
   }
 }
@@ -88,9 +91,12 @@ void READ_DEFAULTS_FOR(std::string_view program_path) {
     textio::open(UNIT::DEFAULTS, full, textio::OpenMode::READ_WRITE, true);
     return;
   }
-  // An existing file that cannot be opened is left alone (never created anew,
-  // which would empty it).
-  if (!textio::open(UNIT::DEFAULTS, full, textio::OpenMode::READ_WRITE, true)) return;
+  // An existing file that cannot be opened for writing is read all the same
+  // (the program end rewrites it only if it can); one that cannot be opened
+  // at all is left alone (never created anew, which would empty it).
+  if (!textio::open(UNIT::DEFAULTS, full, textio::OpenMode::READ_WRITE, true) &&
+      !textio::open(UNIT::DEFAULTS, full, textio::OpenMode::READ_ONLY, true))
+    return;
   read_settings();
   if (!is_absolute_dir(ps.DATA_DIR.trimmed())) ps.DATA_DIR = ps.PROGRAM_DIR.view();
 }

@@ -63,6 +63,7 @@ int32 read_counts(int32 nsteps) {
       result = READ_STATUS::SKIPPED;
       continue;
     }
+    if (g * COUNTS_PER_GROUP >= MAX_STEPS) continue;  // read and dropped
     for (int32 j = 0; j < n; ++j) {
       const int32 i = g * COUNTS_PER_GROUP + j + 1;
       if (i <= MAX_STEPS) work(i) = values[j];
@@ -188,7 +189,7 @@ void READ_FEBO_REFLECTION(int32& status) {
     r.TIME_FACTOR = 1.0f;
     r.TYPE = REFLECTION_TYPE::NORMAL;
   } else if (speed < 0) {
-    r.TIME_FACTOR = INSTRUMENT.ATTEN * (100.0f / static_cast<float>(-speed));
+    r.TIME_FACTOR = INSTRUMENT.ATTEN * (100.0f / std::fabs(static_cast<float>(speed)));
     r.TYPE = REFLECTION_TYPE::FILTERED;
   } else if (speed > 0) {
     r.TIME_FACTOR = 100.0f / static_cast<float>(speed);

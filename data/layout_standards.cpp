@@ -5,7 +5,7 @@
 
 namespace kalvoro {
 
-int32 IDENTIFY_STANDARD() {
+int32 FIND_HEADER_STANDARD() {
   const Standards& s = STANDARDS;
   const Vec<int32, 3>& hkl = CURRENT_REFLECTION.HKL;
   // A count beyond the arrays (never left by this program's header readers,

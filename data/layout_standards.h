@@ -9,6 +9,6 @@ namespace kalvoro {
 // The first i of 1..NSTD whose STDHKL(i, 1..3) equals the indices of the
 // current reflection; ends the run with "Unidentified Standard Refln" when
 // none does. NSTD is held to 0..MAX_STANDARDS by every header reader.
-int32 IDENTIFY_STANDARD();
+int32 FIND_HEADER_STANDARD();
 
 }  // namespace kalvoro

@@ -61,8 +61,9 @@ bool int_value(std::string_view text, int32& value) {
 
 bool real_value(std::string_view text, float& value) { return textio::parse_real_field(text, 0, value); }
 
-// Applies the values of one keyword record (columns 5 to 80).
-void read_keyword(std::string_view keyword, const std::string& line) {
+// Applies the values of one keyword record (columns 5 to 80); tells whether
+// it was a "SCAN" record.
+bool read_keyword(std::string_view keyword, const std::string& line) {
   textio::ListRead r(std::string_view(line).substr(4));
   if (keyword == "WAVE") {
     std::string unused;
@@ -75,6 +76,7 @@ void read_keyword(std::string_view keyword, const std::string& line) {
   } else if (keyword == "SCAN") {
     r >> SCAN_HEADER.SCAN_WIDTH_AB(1) >> SCAN_HEADER.SCAN_WIDTH_AB(2) >> CURRENT_REFLECTION.STEP;
     if (!r.ok()) header_error();
+    return true;
   } else if (keyword == "STDS") {
     int32 n = 0;
     float unused = 0;
@@ -86,6 +88,7 @@ void read_keyword(std::string_view keyword, const std::string& line) {
     if (!r.ok()) header_error();
     STANDARDS.NSTD = n;
   }
+  return false;
 }
 
 // The "P" records of one reflection. values gets every number after the
@@ -137,6 +140,7 @@ bool skip_count_records() {
 
 void READ_STOE_HEADER(int32& status) {
   status = 0;
+  bool step_given = false;
   std::string line;
   for (;;) {
     const ReadResult got = textio::read_record(UNIT::INPUT, line, HEADER_WIDTH);
@@ -153,9 +157,14 @@ void READ_STOE_HEADER(int32& status) {
         PROGRAM_STATE.TITLE = std::string_view(line).substr(4, 60);
       } else if (k == "DATA") {
         CURRENT_REFLECTION.ISEQ = 0;
+        // The step of every scan comes from the "SCAN" record alone: without
+        // one (or with a step of 0) the scans would be written with the step
+        // of whatever reflection was loaded last, or none.
+        const float step = CURRENT_REFLECTION.STEP;
+        if (!step_given || step == 0.0f || !std::isfinite(step)) status = 1;
         return;
       } else {
-        read_keyword(k, line);
+        step_given = read_keyword(k, line) || step_given;
       }
       break;
     }
@@ -200,7 +209,7 @@ void READ_STOE_REFLECTION(int32& status) {
 
   r.ISEQ = r.ISEQ + 1;
   const bool standard = type_code == STANDARD_TYPE_CODE;
-  r.STD_INDEX = standard ? IDENTIFY_STANDARD() : 0;
+  r.STD_INDEX = standard ? FIND_HEADER_STANDARD() : 0;
 
   CountBlock block;
   status = read_count_records(block);

@@ -277,7 +277,7 @@ void READ_XCALIBUR_REFLECTION(int32& status) {
   if (record[0] == 'S') step_back();
 
   if (standard) {
-    r.STD_INDEX = IDENTIFY_STANDARD();
+    r.STD_INDEX = FIND_HEADER_STANDARD();
     r.NSTEPS = STANDARDS.STDSTEPS(r.STD_INDEX);
   } else {
     r.STD_INDEX = 0;

@@ -224,7 +224,7 @@ void READ_XSCANS_REFLECTION(int32& status) {
   if (!f.ok()) { status = READ_STATUS::READ_ERROR; return; }
   const bool standard = seq < 0;
   r.ISEQ = std::abs(seq);
-  r.STD_INDEX = standard ? IDENTIFY_STANDARD() : 0;
+  r.STD_INDEX = standard ? FIND_HEADER_STANDARD() : 0;
 
   r.NSTEPS = XSCANS_STEPS;
   READ_XSCANS_COUNTS(status);

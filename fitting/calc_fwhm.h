@@ -1,8 +1,26 @@
-// The peak-width model from the reflection list ("Calc FWHM").
+// The peak-width model of the instrument, FWHM = a + b tan |theta|, from the
+// widths that "Preprocess" fitted, and its window "FWHM values from dataset".
 #pragma once
+
+#include "data/records.h"
 
 namespace kalvoro {
 
+// The weighted straight line through the rows of REFLECTION_LIST whose FWHM
+// esd is above 0.0001: x = tan |theta|, y = FWHM, weight 1 / esd^2.
+struct FwhmModel {
+  float a = 0, b = 0;  // the model; 0 when it could not be fitted
+  float esd_a = 0, esd_b = 0;
+  int32 rows = 0;         // rows that entered the fit
+  bool singular = false;  // rows there were, but no line through them
+};
+FwhmModel FIT_FWHM_MODEL();
+
+// "Calc FWHM" (code 334): refuses to run before a completed "Preprocess",
+// shows the model in its window and, on "Save values", stores the values
+// then in the a and b fields as the FWHM defaults PKPAR(2,1) and PKPAR(2,2).
+// A set of rows without a line through it (one row, or all at one |2theta|)
+// shows zeros and says why.
 void CALC_FWHM();
 
 }  // namespace kalvoro

@@ -1,12 +1,57 @@
-// The integrated data file and its output-format dialogue.
+// The integrated data file: one record group per integrated reflection in the
+// "Rfine", "Rfine extended" or "Shelx hkl" format, the reciprocal
+// Lorentz-polarisation factor, the decimals of the intensity fields, the beam
+// direction cosines of the Shelx records, and the "Output Format" dialogue.
+//
+// A "Rfine" record (79 columns) and a "Shelx hkl" record with cosines (80):
+//   "  1  2  3  20.000  -0.012  45.000 -170.000 ...  123.5000000 5.50000    21.  NF1   0"
+//   "   1   2   3  123.45   5.500   1 0.12345-0.54321 ..."
 #pragma once
+
+#include "data/records.h"
 
 namespace kalvoro {
 
-// Shows "Output Format"; "Save + Exit" sets OUTPUT_FORMAT, "Quit" leaves it.
+// Appends the current reflection, with the results of its last fit, to the
+// integrated data file on channel 2 in the format of OUTPUT_FORMAT; nothing
+// while OUTPUT_OPEN is 0. Chi and phi of CURRENT_REFLECTION are brought into
+// (-180, 180] in place. An intensity (or a Rfine esd) too wide for its field
+// is reported in an error box and the reflection is left out; a failed write
+// ends the program.
+void WRITE_INTEGRATED_REFLECTION();
+
+// Runs the "Output Format" dialogue: "Save + Exit" sets OUTPUT_FORMAT from
+// the toggles, "Quit" keeps it. While an integrated data file is open (and
+// this is not the choice made by the opening itself), the open file keeps the
+// format of its first records: OUTPUT_FORMAT stays, the dialogue keeps the
+// new choice for the next file opened, and a box says so.
 void OUTPUT_FORMAT_DIALOG();
 
-// Appends the current reflection to the integrated data file.
-void WRITE_INTEGRATED_REFLECTION();
+// DECIMALS = the number of decimals with which VALUE fills an Fw.d field of
+// width W (W from 2 to 11), chosen from the value's count of whole digits and
+// then lowered until the value, rounded, fits the field with its leading
+// zero. IERR = 1 when no number of decimals fits (DECIMALS is then left as
+// given), and for a value that is not a finite number; else 0.
+void FIT_DECIMALS(int32 W, float VALUE, int32& DECIMALS, int32& IERR);
+
+// The reciprocal Lorentz-polarisation factor at TWOTHETA (degrees), with the
+// monochromator's polarisation term while MONO_PRESENT is 1.
+float LP_FACTOR(float TWOTHETA);
+
+// ANGLE (degrees) brought into (-180, 180] by whole turns. An angle that is
+// not a finite number is left as it is.
+void NORMALIZE_ANGLE(float& ANGLE);
+
+// The two beam unit vectors in the Busing-Levy phi-axis frame for the setting
+// angles (2theta, omega, chi, phi): V(1..3) the reversed incident beam,
+// V(4..6) the diffracted beam, as an HKLF 4 record with cosines wants them.
+void BEAM_VECTORS(const Vec<float, 4>& ANG, Vec<float, 6>& V);
+
+// The cosines of the two beam vectors V with the reciprocal axes a*, b*, c*,
+// taken from the columns of the current UB: (first, second) with a*, then
+// with b*, then with c*. Returns false, leaving COSINES untouched, when a
+// reciprocal axis has no length (no usable orientation matrix) or a cosine
+// would not be a finite number.
+bool DIRECTION_COSINES(const Vec<float, 6>& V, Vec<float, 6>& COSINES);
 
 }  // namespace kalvoro

@@ -52,7 +52,8 @@ struct ScriptItem {
   WidgetRef ref;
   std::string text1;    // MENU title; CLOSE window; SET value; EXPECT_* window/title/text; OPEN title; BROWSE name; SVG path
   std::string text2;    // MENU entry; EXPECT_BOX text; OPEN path; BROWSE title (empty = not checked);
-                        // EXPECT_SHOWN / HIDDEN / ACTIVE: a label in the window (empty = not checked)
+                        // EXPECT_SHOWN / HIDDEN / ACTIVE: a label in the window (empty = not checked);
+                        // SVG: the window whose layout is pictured (empty: the graphics frame)
   std::vector<std::string> texts;  // EXPECT_ENTRIES: the list's entries
   // EXPECT_DIALOGUE / EXPECT_BROWSER: what is checked ("folder", "name", "filters", "filter") and its value
   std::vector<std::pair<std::string, std::string>> clauses;

@@ -1,7 +1,10 @@
 // The scripted back end: plays the user from a session script.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <fstream>
 
+#include "platform/layout.h"
 #include "platform/model.h"
 #include "platform/script.h"
 #include "platform/script_naming.h"
@@ -160,7 +163,8 @@ void ScriptBackend::run_edit(const ScriptItem& it) {
     case ScriptItem::SET:
       if (w.kind == Kind::VALUE_ENTRY) {
         float v = 0;
-        if (!parse_float(it.text1, v)) fail(quoted(it.text1) + " is not a number for the value field");
+        if (!parse_float(it.text1, v) || !std::isfinite(v))
+          fail(quoted(it.text1) + " is not a number for the value field");
         if (!type_value(id, v, it.flag)) fail("the " + name_of(w) + " cannot be edited");
       } else if (w.kind == Kind::TEXT_ENTRY) {
         if (!type_text(id, it.text1, it.flag)) fail("the " + name_of(w) + " cannot be edited");
@@ -288,6 +292,15 @@ void ScriptBackend::run_check(const ScriptItem& it) {
       if ((timer_code() != 0) != it.flag) fail(std::string("the timer is ") + (it.flag ? "stopped" : "running"));
       return;
     case ScriptItem::SVG: {
+      if (!it.text2.empty()) {
+        int32 window = window_titled(it.text2);
+        if (!window) fail("there is no window titled " + quoted(it.text2));
+        std::ofstream out(path_of(it.text1), std::ios::binary | std::ios::trunc);
+        out << window_layout_svg(window);
+        out.close();
+        if (!out) fail("cannot write " + quoted(path_of(it.text1)));
+        return;
+      }
       int32 frame = 0;
       for (const Widget& w : widgets())
         if (w.kind == Kind::GRAPHICS_FRAME) {

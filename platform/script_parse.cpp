@@ -287,6 +287,10 @@ ScriptItem read_item(LineReader& r) {
   } else if (verb == "svg") {
     it.kind = K::SVG;
     it.text1 = r.quoted_text("a file name");
+    if (r.at_word("layout")) {
+      r.word("layout");
+      it.text2 = r.quoted_text("a window title");
+    }
   } else {
     r.fail("unknown item " + verb);
   }

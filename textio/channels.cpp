@@ -248,7 +248,8 @@ bool write_record(int unit, std::string_view record) {
     const std::string_view body = record.empty() ? record : record.substr(1);
     const bool first = !c->record_written;
     switch (control) {
-      case '0': out = first ? "\n" : "\n\n"; break;
+      // The empty line ends in CR LF like every other line.
+      case '0': out = first ? "\r\n" : "\n\r\n"; break;
       case '1': out = first ? "\f" : "\n\f"; break;
       case '+': break;
       default: if (!first) out = "\n"; break;

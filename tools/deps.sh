@@ -13,3 +13,5 @@ kalvoro_need_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 kalvoro_need_packages g++ make cmake libgtest-dev
+# The CIF test reads the program's CIF with a real parser; without it that test is skipped.
+kalvoro_need_packages python3-gemmi || echo "python3-gemmi could not be installed: the CIF parser test will be skipped"

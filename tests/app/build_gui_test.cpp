@@ -42,6 +42,11 @@ TEST_F(BuildGui, MasterWindowShownEveryDialogueHidden) {
   }
   EXPECT_EQ(dialogues, 13);
   EXPECT_EQ(platform::active_window(), WIDGETS.MASTER_WINDOW);
+  // Building shows the master window and nothing else, and asks nothing.
+  EXPECT_EQ(platform::transcript(), (std::vector<std::string>{"show \"KALVORO V3.5\""}));
+  EXPECT_TRUE(platform::boxes().empty());
+  EXPECT_FALSE(platform::event_waiting());
+  EXPECT_TRUE(platform::kit_open());
 }
 
 TEST_F(BuildGui, StepWindowAndWorkingWindowServeTheirRoutines) {

@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/file_dialogs.h"
+#include "app/scratch_folder.h"
+#include "data/read_datafile.h"
 #include "data/records.h"
 #include "platform/backend.h"
 #include "platform/kit.h"
@@ -48,11 +51,8 @@ class BrowserDialogues : public test::GuiTest {
  protected:
   void SetUp() override {
     test::GuiTest::SetUp();
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    cwd_ = cwd;
-    dir_ = testing::own_path("_dir/");
-    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
+    folder_ = std::make_unique<testing::ScratchFolder>();
+    dir_ = folder_->dir();
     ASSERT_EQ(::chdir(dir_.c_str()), 0);  // where a browser's bare name is opened
     PROGRAM_STATE.WORK_UNIT = UNIT::WORK;
     platform::set_backend(&user_);
@@ -60,11 +60,11 @@ class BrowserDialogues : public test::GuiTest {
   void TearDown() override {
     platform::set_backend(nullptr);
     textio::close_all();
-    if (::chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << cwd_;
-    if (!HasFailure()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    folder_.reset();
     test::GuiTest::TearDown();
   }
-  std::string dir_, cwd_;
+  std::unique_ptr<testing::ScratchFolder> folder_;
+  std::string dir_;
   BrowserUser user_;
 };
 
@@ -156,6 +156,37 @@ TEST_F(BrowserDialogues, AFailedOpenAsksAgainAndACancelKeepsTheParameterFileRead
   // The file read before is still open, where it was.
   EXPECT_TRUE(textio::is_open(UNIT::PARAMETERS));
   EXPECT_EQ(textio::path_of(UNIT::PARAMETERS), "good.par");
+}
+
+// The open-file dialogue returns paths of up to 511 characters: the data
+// folder is kept whole, so the data file is read again from where it was chosen.
+class DataFileDialogue : public test::GuiTest {};
+
+TEST_F(DataFileDialogue, FolderLongerThan255CharactersIsKeptWhole) {
+  std::string dir = testing::own_path("_dir/");
+  std::system(("rm -rf '" + dir + "'").c_str());
+  const std::string top = dir;
+  while (dir.size() < 400) dir += std::string(60, 'd') + "/";
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  std::ofstream(dir + "long.rfl") << "H\nT LONG WAY\nDATA\nR     1   1   0   0    0.0000   10.0000    0.0000"
+                                     "    0.0000    0.0000   1   0.02000   1.00000   0N\nS      10\n";
+  PROGRAM_STATE.WORK_UNIT = UNIT::WORK;
+  EXPECT_EQ(test::run_scripted("open \"Open Input Data File\" \"" + dir + "long.rfl\"\n"
+                               "expect toggle \"Input Data file Format\" \"Standard\" on\n"
+                               "press \"Input Data file Format\" \"OK\"\n"
+                               "expect text widget 1 40 \"long.rfl\"\n",
+                               [] { OPEN_INPUT_FILE(); }),
+            "");
+  EXPECT_EQ(PROGRAM_STATE.DATA_OPEN, 1);
+  EXPECT_EQ(PROGRAM_STATE.DATA_DIR.trimmed(), dir);
+  EXPECT_EQ(PROGRAM_STATE.DATA_FILE.trimmed(), "long.rfl");
+  int32 status = 1;
+  READ_DATAFILE(status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(textio::path_of(UNIT::WORK), dir + "long.rfl");
+  EXPECT_EQ(TYPE_COUNTS.TYPE_COUNT(7), 1);
+  textio::close_all();
+  std::system(("rm -rf '" + top + "'").c_str());
 }
 
 }  // namespace

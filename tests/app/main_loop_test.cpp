@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "app/build_gui.h"
+#include "app/scratch_folder.h"
 #include "app/main_program.h"
 #include "app/program_end.h"
 #include "data/records.h"
@@ -32,11 +35,8 @@ class MainLoop : public ::testing::Test {
     platform::reset();
     platform::clear_transcript();
     platform::set_widget_locator(&WIDGET_AT);
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    cwd_ = cwd;
-    dir_ = testing::own_path("_dir/");
-    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
+    folder_ = std::make_unique<testing::ScratchFolder>();
+    dir_ = folder_->dir();
     const std::string examples = std::string(KALVORO_SOURCE_DIR) + "/examples/";
     write("alanine.rfl", slurp(examples + "alanine.rfl"));
     write("alanine.par", slurp(examples + "alanine.par"));
@@ -53,8 +53,7 @@ class MainLoop : public ::testing::Test {
     textio::close_all();
     platform::set_widget_locator(nullptr);
     platform::reset();
-    if (::chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << cwd_;
-    if (!HasFailure()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    folder_.reset();
   }
   void write(const std::string& name, const std::string& bytes) { std::ofstream(dir_ + name) << bytes; }
 
@@ -72,7 +71,8 @@ class MainLoop : public ::testing::Test {
     session.finish();
     return status;
   }
-  std::string dir_, cwd_;
+  std::unique_ptr<testing::ScratchFolder> folder_;
+  std::string dir_;
 };
 
 const char* const START =
@@ -206,6 +206,42 @@ TEST_F(MainLoop, OpenDataFileReadsTheNewDataSetAndLoadsItsFirstReflection) {
   EXPECT_EQ(PROGRAM_STATE.DATA_FILE.trimmed(), "other.rfl");
   EXPECT_EQ(TYPE_COUNTS.TYPE_COUNT(6), 26);
   EXPECT_EQ(next_iseq(), 3);
+}
+
+TEST_F(MainLoop, CalcBackgroundThenTheExponentialLawAndShelxOutput) {
+  EXPECT_EQ(play(std::string(START) +
+                 "menu \"Utilities/Calc Background\"\n"
+                 "expect box \"KALVORO\" \"End of File\"\n"
+                 "expect shown \"Fixed Background Options\"\n"
+                 "expect toggle widget 5 65 on\n"  // BACKGR 3 5 of the parameter file
+                 "toggle \"Fixed Background Options\" \"Exp: BG = a exp(-b.2th) + c\" on\n"
+                 "expect status widget 5 70 1\n"
+                 "press \"Fixed Background Options\" \"Save + Exit\"\n"
+                 "expect hidden \"Fixed Background Options\"\n"
+                 "menu \"Parameters/Output format\"\n"
+                 "toggle \"Output Format\" \"Shelx hkl\" on\n"
+                 "press \"Output Format\" \"Save + Exit\"\n"
+                 "menu \"Parameters/Backgrounds\"\n"
+                 "expect toggle widget 5 64 on\n"
+                 "press \"Fixed Background Options\" \"Quit\"\n"
+                 "end\n"),
+            -1);
+  EXPECT_EQ(BACKGROUND_SETTINGS.BG_OPTION, BG_OPTION::EXPONENTIAL);
+  EXPECT_EQ(PROGRAM_STATE.OUTPUT_FORMAT, OUTPUT_FORMAT::SHELX_HKL);
+  // The example's backgrounds: a law and a table with nothing undefined. It
+  // stops at 2theta = 44.97, so no point lies beyond 45 degrees for c.
+  const Mat<float, 6, 3>& K = PROFILE_BLOCK.PKPAR;
+  for (int j = 1; j <= 3; ++j) EXPECT_TRUE(std::isfinite(K(1, j))) << j;
+  EXPECT_EQ(K(1, 3), 0.0f);
+  EXPECT_GT(K(1, 1), 0.0f);
+  for (int j = 1; j <= 90; ++j) {
+    EXPECT_TRUE(std::isfinite(BACKGROUND_SETTINGS.BGTAB(j))) << j;
+    EXPECT_GE(BACKGROUND_SETTINGS.BGTAB(j), 0.0f) << j;
+  }
+  // With a matrix from the data file's header, Shelx output needs no warning.
+  for (const auto& b : platform::boxes()) EXPECT_EQ(b.text.find("Refine UB"), std::string::npos);
+  // The work file was rewound: the next reflection is the first.
+  EXPECT_EQ(next_iseq(), 1);
 }
 
 }  // namespace

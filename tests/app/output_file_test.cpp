@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "app/file_dialogs.h"
+#include "app/scratch_folder.h"
 #include "output/integrated_file.h"
 #include "support/files.h"
 #include "support/gui_fixture.h"
@@ -23,18 +25,14 @@ class OutputFile : public test::GuiTest {
  protected:
   void SetUp() override {
     test::GuiTest::SetUp();
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    cwd_ = cwd;
-    dir_ = testing::own_path("_dir/");
-    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
+    folder_ = std::make_unique<testing::ScratchFolder>();
+    dir_ = folder_->dir();
     PROGRAM_STATE.WORK_UNIT = UNIT::WORK;
     PROGRAM_STATE.OUTPUT_FORMAT = 1;
   }
   void TearDown() override {
     textio::close_all();
-    if (::chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << cwd_;
-    if (!HasFailure()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    folder_.reset();
     test::GuiTest::TearDown();
   }
   // Whether "Output Format" is a dialogue that waits for its buttons (rather
@@ -58,7 +56,8 @@ class OutputFile : public test::GuiTest {
         return true;
     return false;
   }
-  std::string dir_, cwd_;
+  std::unique_ptr<testing::ScratchFolder> folder_;
+  std::string dir_;
 };
 
 struct FormatCase {

@@ -151,5 +151,89 @@ TEST(StartUp, EveryWayOutAsksFirstNoStaysYesEndsWithoutABox) {
   }
 }
 
+TEST(Session, OutputFileNewThenAppendedThenOverwrittenThenCancelled) {
+  SessionFolder f;
+  f.write("old.hkl", "OLD\n");
+  const SessionResult r = f.run(
+      START +
+      "menu \"File/Open output file\"\n"
+      "open \"Open Output Data File\" \"result\" filter 3   # the default extension: .int\n"
+      "expect text widget 1 43 \"result.int\"\n"
+      "expect text widget 1 45 \"Rfine\"\n"
+      "expect status widget 1 42 1\n"
+      "menu \"File/Open output file\"\n"
+      "open \"Open Output Data File\" \"old.hkl\" filter 3\n"
+      "answer no                                # append\n"
+      "expect text widget 1 45 \"Shelx\"\n"
+      "menu \"File/Open output file\"\n"
+      "open \"Open Output Data File\" \"old.hkl\" filter 2\n"
+      "answer yes                               # overwrite\n"
+      "menu \"File/Open output file\"\n"
+      "open \"Open Output Data File\" \"old.hkl\" filter 2\n"
+      "answer cancel\n"
+      "expect status widget 1 42 -1\n"
+      "expect status widget 1 44 -1\n"
+      "expect text widget 1 43 \"\"\n"
+      "menu \"File/Exit\"\n"
+      "answer yes\n");
+  EXPECT_EQ(r.status, 0) << r.output << r.transcript;
+  EXPECT_TRUE(f.exists("result.int"));
+  EXPECT_EQ(f.read("old.hkl"), "");  // overwritten (emptied), then left alone by the cancel
+  const std::string ask = "box \"Open output file\" \"Output file already exists: Overwrite (YES) or Append (No)\" "
+                          "icon 1 buttons 4 -> ";
+  EXPECT_TRUE(in_order(r.transcript, {ask + "no", ask + "yes", ask + "cancel"})) << r.transcript;
+}
+
+TEST(Session, OpenDataFileCancelledAtEachStageKeepsTheDataSetShown) {
+  SessionFolder f;
+  f.copy_example("alanine.rfl", "second.dca");
+  const SessionResult r = f.run(
+      START +
+      "menu \"File/Open data file\"\n"
+      "open \"Open Input Data File\" cancel\n"
+      "expect text widget 1 40 \"alanine.rfl\"\n"
+      "menu \"File/Open data file\"\n"
+      "open \"Open Input Data File\" \"second.dca\"\n"
+      "expect toggle \"Input Data file Format\" \"Xcalibur\" on\n"
+      "press \"Input Data file Format\" \"OK\"\n"
+      "expect text widget 1 40 \"second.dca\"\n"
+      "browse cancel\n"
+      "expect text widget 1 40 \"alanine.rfl\"\n"
+      "expect text widget 1 41 \"" + EXAMPLE_TITLE + "\"\n"
+      "menu \"File/Exit\"\n"
+      "answer yes\n");
+  EXPECT_EQ(r.status, 0) << r.output << r.transcript;
+  // The next run starts in the folder of the data set in use, in its layout.
+  const std::string defaults = f.read("Kalvoro_defaults.dat");
+  EXPECT_NE(defaults.find("FORMATS:     1    1\r\n"), std::string::npos) << defaults;
+}
+
+// Converted layouts end to end: each example of the layout tests read at
+// start-up through its reader into a scratch work file.
+TEST(StartUp, ConvertedLayoutsAreReadIntoAScratchWorkFile) {
+  struct Case {
+    const char* file;
+    const char* toggle;  // preset from the extension
+  };
+  const Case cases[] = {{"example.dca", "Xcalibur"}, {"example.p4t", "Xscans"}, {"example.d00", "Stoe"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    SessionFolder f;
+    const std::string layouts = std::string(KALVORO_SOURCE_DIR) + "/tests/data/layouts/";
+    f.write(c.file, slurp(layouts + c.file));
+    f.write("layouts.par", slurp(layouts + "layouts.par"));
+    const SessionResult r = f.run(std::string("open \"Open Input Data File\" \"") + c.file + "\"\n" +
+                                  "expect toggle \"Input Data file Format\" \"" + c.toggle + "\" on\n" +
+                                  "press \"Input Data file Format\" \"OK\"\n" +
+                                  "browse \"layouts.par\"\n"
+                                  "expect box \"KALVORO\" \"Data File read in successfully\"\n"
+                                  "menu \"File/Exit\"\n"
+                                  "answer yes\n");
+    EXPECT_EQ(r.status, 0) << r.output << r.transcript;
+    EXPECT_EQ(r.transcript.find("End of File"), std::string::npos) << r.transcript;
+    EXPECT_EQ(f.read(c.file), slurp(layouts + c.file));  // the input file is only read
+  }
+}
+
 }  // namespace
 }  // namespace kalvoro::testing

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -106,7 +107,13 @@ TEST_F(DefaultsTest, KeysAndTheirValues) {
       {"FORMATS followed by no number", {"IN_DIR: /d/", "FORMATS: abc 2"}, "/d/", 1, 1},
       {"FORMATS with one number", {"FORMATS: 4"}, "@", 4, 1},
       {"second code 0", {"FORMATS:     3    0"}, "@", 3, 0},
-      {"commas, no colon", {"FORMATS 5,6"}, "@", 5, 6},
+      {"commas, no colon", {"FORMATS 5,3"}, "@", 5, 3},
+      // Codes outside their tables (input 1 to 7, output 1 to 3 or 0 before
+      // any output file) are replaced by the start value.
+      {"codes outside their tables", {"FORMATS: 99 -7"}, "@", 1, 1},
+      {"input 0, output 4", {"FORMATS: 0 4"}, "@", 1, 1},
+      {"input 8, output 6", {"FORMATS 8,6"}, "@", 1, 1},
+      {"largest codes", {"FORMATS: 7 3"}, "@", 7, 3},
       {"last line wins", {"FORMATS: 2 2", "IN_DIR: /a/", "FORMATS: 3 3", "IN_DIR: /b/"}, "/b/", 3, 3},
       {"junk", {"", "\x01\x02 binary \xff", "IN_DIR:/no/blank/after/colon", "formats: 4 4"}, "@", 1, 1},
       {"empty file", {}, "@", 1, 1},
@@ -188,6 +195,39 @@ TEST_F(DefaultsTest, FileThatCannotBeOpenedIsLeftAlone) {
   struct stat st {};
   ASSERT_EQ(::stat(file_.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// A defaults file that may be read but not written (a shared installation):
+// its settings are used, and the program end leaves it as it was.
+TEST_F(DefaultsTest, ReadOnlyFileIsReadAndLeftAsItIs) {
+  write_lines(file_, {"IN_DIR: /shared/data/", "FORMATS: 3 2"});
+  const std::string before = slurp(file_);
+  ASSERT_EQ(::chmod(file_.c_str(), 0444), 0);
+  // Root writes read-only files; an immutable one it cannot write either.
+  const bool immutable = ::geteuid() == 0 && std::system(("chattr +i '" + file_ + "' 2>/dev/null").c_str()) == 0;
+  if (::geteuid() == 0 && !immutable) GTEST_SKIP() << "root writes read-only files";
+  READ_DEFAULTS_FOR(dir_ + "kalvoro");
+  EXPECT_EQ(PROGRAM_STATE.DATA_DIR.trimmed(), "/shared/data/");
+  EXPECT_EQ(PROGRAM_STATE.INPUT_FORMAT, 3);
+  EXPECT_EQ(PROGRAM_STATE.OUTPUT_FORMAT, 2);
+  PROGRAM_STATE.DATA_DIR = "/elsewhere/";
+  WRITE_DEFAULTS();
+  EXPECT_EQ(slurp(file_), before);
+  if (immutable) std::system(("chattr -i '" + file_ + "'").c_str());
+  ::chmod(file_.c_str(), 0644);
+}
+
+// The open-file dialogue returns folders longer than 255 characters: the
+// defaults file carries them whole to the next run.
+TEST_F(DefaultsTest, LongDataFolderKeptWhole) {
+  std::string folder = "/";
+  while (folder.size() < 480) folder += "a-folder-name-of-some-length/";
+  READ_DEFAULTS_FOR(dir_ + "kalvoro");
+  PROGRAM_STATE.DATA_DIR = folder;
+  WRITE_DEFAULTS();
+  RESET_RECORDS();
+  READ_DEFAULTS_FOR(dir_ + "kalvoro");
+  EXPECT_EQ(PROGRAM_STATE.DATA_DIR.trimmed(), folder);
 }
 
 TEST_F(DefaultsTest, NoProgramPath) {

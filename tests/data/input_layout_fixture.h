@@ -46,6 +46,22 @@ inline std::vector<std::string> join(std::vector<std::string> a, const std::vect
   return a;
 }
 
+// The lines of a text file, without their line ends.
+inline std::vector<std::string> lines_of_file(const std::string& path) {
+  std::vector<std::string> out;
+  std::string text = slurp(path), line;
+  for (char ch : text) {
+    if (ch == '\n') {
+      out.push_back(line);
+      line.clear();
+    } else {
+      line += ch;
+    }
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
+
 class InputLayoutFixture : public ::testing::Test {
  protected:
   void SetUp() override {

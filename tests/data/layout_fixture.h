@@ -58,7 +58,14 @@ class LayoutTest : public ::testing::Test {
     platform::set_backend(nullptr);
     platform::reset();
     platform::clear_boxes();
-    // The step window as the program builds it: group 6, widgets 70 and 71.
+    build_step_window();
+    path_ = own_path(".dat");
+  }
+  // The step window as the program builds it (group 6, widgets 70 and 71),
+  // afresh: the program end closes the kit.
+  void build_step_window() {
+    platform::set_backend(nullptr);
+    platform::reset();
     gmInitializeMenu();
     const int32 master = gmCreateMasterWindow(5, 5, 20, 19, GWINDOW_MASTER, "KALVORO V3.5");
     const int32 window = gmCreateComplexDialogueBox(master, 10, 10, 8, 3, GWINDOW_DIALOGUE, "Kalvoro");
@@ -67,7 +74,6 @@ class LayoutTest : public ::testing::Test {
     WIDGETS.WIDGET_ID(6, 71) = gmCreateValueEntry(window, 5, 1, 2, 1, 0.0f, 7, 4, GENTRY_EDITABLE, 0);
     user_.ok_button = gmCreatePushButton(window, 3, 0, 2, 1, "Ok", 672);
     platform::set_backend(&user_);
-    path_ = own_path(".dat");
   }
   void TearDown() override {
     textio::close(UNIT::INPUT);

@@ -175,6 +175,38 @@ TEST_F(ParFile, OneWavelengthZeroesTheRatio) {
   EXPECT_EQ(PROFILE_BLOCK.P(6), 0.0f);
 }
 
+// With one wavelength there is no alpha2 line: no monochromator correction
+// either ("WAVEL 1 1.54056 0 0" with "MONO 1 26.6 0 1" once gave -13.3).
+TEST_F(ParFile, OneWavelengthHasNoMonochromatorCorrection) {
+  const char* const waves[] = {"WAVEL  1 1.54056 0 0", "WAVEL  1 0.70930 0.71359 0.5"};
+  for (const char* wave : waves) {
+    SCOPED_TRACE(wave);
+    RESET_RECORDS();
+    open_par(complete_without({"WAVEL", "MONO"}, {wave, "MONO 1 26.6 0 1"}));
+    ASSERT_EQ(read(), "");
+    EXPECT_EQ(INSTRUMENT.MONO_CORR, 0.0f);
+    kt::close(UNIT::PARAMETERS);
+  }
+}
+
+// The parallel flag is a sense: 1 parallel, any other non-zero value
+// anti-parallel (2 once doubled the correction).
+TEST_F(ParFile, ParallelFlagGivesTheSenseOnly) {
+  float corr[4] = {};
+  const int32 flags[4] = {1, -1, 2, -3};
+  for (int k = 0; k < 4; ++k) {
+    RESET_RECORDS();
+    open_par(complete_without({"MONO"}, {"MONO 1 12.16 0.0 " + std::to_string(flags[k])}));
+    ASSERT_EQ(read(), "");
+    corr[k] = INSTRUMENT.MONO_CORR;
+    kt::close(UNIT::PARAMETERS);
+  }
+  EXPECT_NEAR(corr[0], 0.036913f, 2e-5f);
+  EXPECT_EQ(corr[1], -corr[0]);
+  EXPECT_EQ(corr[2], -corr[0]);
+  EXPECT_EQ(corr[3], -corr[0]);
+}
+
 TEST_F(ParFile, NoMonochromator) {
   INSTRUMENT.MONO_CORR = 5.0f;
   open_par(complete_without({"MONO"}, {"MONO 0 0.0 0.0 0"}));
@@ -229,6 +261,18 @@ TEST_F(ParFile, FaultyFilesEndTheProgram) {
       {"zero alpha2 wavelength, one line", complete_without({"WAVEL"}, {"WAVEL  1 0.70930 0.0 0.0"}), ""},
       {"a bad line before a missing keyword ends at the bad line",
        complete_without({"ATTEN", "PKPAR"}, {"PKPAR  0.05 x 0.5"}), READ_ERROR},
+      // Every required value must be written: a null value or a "/" before it
+      // once left the old value (0 at the first read) without a word.
+      {"ATTEN ended by a slash", complete_without({"ATTEN"}, {"ATTEN  /"}), READ_ERROR},
+      {"ATTEN given a null value", complete_without({"ATTEN"}, {"ATTEN  ,"}), READ_ERROR},
+      {"FITLIM of thirteen null values", complete_without({"FITLIM"}, {"FITLIM 13*"}), READ_ERROR},
+      {"FITLIM with one null value among them",
+       complete_without({"FITLIM"}, {"FITLIM 0 1E6 0.02 0.5 0 1E8 -0.3 0.3 0 1 0,,1"}), READ_ERROR},
+      {"PARITY cut by a slash", complete_without({"PARITY"}, {"PARITY 1 1 / 1 1"}), READ_ERROR},
+      {"a quoted number", complete_without({"ATTEN"}, {"ATTEN  '15.2'"}), READ_ERROR},
+      {"a quoted integer", complete_without({"RFLAGS"}, {"RFLAGS 1 1 1 \"1\" 1 0"}), READ_ERROR},
+      {"BACKGR option 2 with a null coefficient", complete_without({}, {"BACKGR 2, 100.0,, 5.0"}), READ_ERROR},
+      {"values repeated with r*c are written values", complete_without({"RFLAGS"}, {"RFLAGS 5*1 0"}), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -468,6 +512,9 @@ TEST(MonoCorr, AgainstDoublePrecisionReference) {
       {1.54056f, 1.54439f, 26.6f, 0.033675f, 1},
       {0.70930f, 0.71359f, 26.6f, 0.0f, 0},
       {0.70930f, 0.70930f, 26.6f, 0.0f, 1},  // one wavelength: nothing to shift
+      {1.54056f, 0.0f, 26.6f, 0.0f, 1},      // no second wavelength (it gave -13.3)
+      {1.54056f, -1.0f, 26.6f, 0.0f, 1},
+      {1.54056f, 1.54439f, 26.6f, -0.033675f, 2},  // any other non-zero flag: anti-parallel
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w1 << " " << c.w2 << " " << c.mono << " " << c.parallel);

@@ -87,6 +87,7 @@ struct HeaderCase {
   const char* name;
   std::vector<std::string> lines;
   const char* end;  // the run's end message, or NO_END
+  int32 status;     // when the run goes on: 1 without a usable "SCAN" record
   const char* title;
   float wavel1;
   float step;
@@ -95,30 +96,31 @@ struct HeaderCase {
 
 TEST_F(StoeLayout, HeaderCases) {
   const std::vector<HeaderCase> cases = {
-      {"lower-case keyword in columns 1-4 is folded", {"wave  2 0.5 0.6", "DATA"}, NO_END, "", 0.5f, 0, 0},
-      {"lower case beyond column 6 is not", {"xx    wave 2 0.5 0.6", "DATA"}, NO_END, "", 0, 0, 0},
-      {"TITL wins over SCAN on one record", {"TITLSCAN 1 2 3", "DATA"}, NO_END, "SCAN 1 2 3", 0, 0, 0},
-      {"blank columns 1-4 hide a keyword", {"    SCAN 1 2 3", "DATA"}, NO_END, "", 0, 0, 0},
-      {"the first WAVE value is passed over", {"WAVE Mo 0.5 0.6", "DATA"}, NO_END, "", 0.5f, 0, 0},
-      {"DATA in lower case", {"SCAN 1 2 0.03", "data"}, NO_END, "", 0, 0.03f, 0},
-      {"unknown records are passed over", {"XXXX 1 2 3", "SCAN 1 2 0.01", "DATA"}, NO_END, "", 0, 0.01f, 0},
-      {"no DATA record", {"SCAN 1 2 3"}, "Unexpected end of file", "", 0, 0, 0},
-      {"WAVE with two values", {"WAVE 2 0.5", "DATA"}, MSG_HEADER, "", 0, 0, 0},
-      {"WAVE with a letter", {"WAVE 2 0.5 x6", "DATA"}, MSG_HEADER, "", 0, 0, 0},
-      {"WAVE with a zero wavelength", {"WAVE 2 0.0 0.6", "DATA"}, MSG_HEADER, "", 0, 0, 0},
-      {"SCAN with two values", {"SCAN 1 2", "DATA"}, MSG_HEADER, "", 0, 0, 0},
-      {"STDS short of an index", {"STDS 2 0.0 1 0 0 0 1", "DATA"}, MSG_HEADER, "", 0, 0, 0},
+      {"lower-case keyword in columns 1-4 is folded", {"wave  2 0.5 0.6", "DATA"}, NO_END, 1, "", 0.5f, 0, 0},
+      {"lower case beyond column 6 is not", {"xx    wave 2 0.5 0.6", "DATA"}, NO_END, 1, "", 0, 0, 0},
+      {"TITL wins over SCAN on one record", {"TITLSCAN 1 2 3", "DATA"}, NO_END, 1, "SCAN 1 2 3", 0, 0, 0},
+      {"blank columns 1-4 hide a keyword", {"    SCAN 1 2 3", "DATA"}, NO_END, 1, "", 0, 0, 0},
+      {"the first WAVE value is passed over", {"WAVE Mo 0.5 0.6", "DATA"}, NO_END, 1, "", 0.5f, 0, 0},
+      {"DATA in lower case", {"SCAN 1 2 0.03", "data"}, NO_END, 0, "", 0, 0.03f, 0},
+      {"unknown records are passed over", {"XXXX 1 2 3", "SCAN 1 2 0.01", "DATA"}, NO_END, 0, "", 0, 0.01f, 0},
+      {"no DATA record", {"SCAN 1 2 3"}, "Unexpected end of file", 0, "", 0, 0, 0},
+      {"WAVE with two values", {"WAVE 2 0.5", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
+      {"WAVE with a letter", {"WAVE 2 0.5 x6", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
+      {"WAVE with a zero wavelength", {"WAVE 2 0.0 0.6", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
+      {"SCAN with two values", {"SCAN 1 2", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
+      {"STDS short of an index", {"STDS 2 0.0 1 0 0 0 1", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
       {"STDS of ten standards", {"STDS 10 0.0 1 0 0 2 0 0 3 0 0 4 0 0 5 0 0 6 0 0 7 0 0 8 0 0 9 0 0 1 1 0", "DATA"},
-       NO_END, "", 0, 0, 10},
+       NO_END, 1, "", 0, 0, 10},
       {"STDS of eleven standards", {"STDS 11 0.0 1 0 0 2 0 0 3 0 0 4 0 0 5 0 0 6 0 0 7 0 0 8 0 0 9 0 0 1 1 0 1 2 0",
                                     "DATA"},
-       MSG_HEADER, "", 0, 0, 0},
-      {"STDS with a negative count", {"STDS -1 0.0", "DATA"}, MSG_HEADER, "", 0, 0, 0},
+       MSG_HEADER, 0, "", 0, 0, 0},
+      {"STDS with a negative count", {"STDS -1 0.0", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
+      {"SCAN with a step of 0", {"SCAN 1 2 0.0", "DATA"}, NO_END, 1, "", 0, 0, 0},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
     RESET_RECORDS();
-    if (!header_outcome(READ_STOE_HEADER, c.lines, c.end, 0)) continue;
+    if (!header_outcome(READ_STOE_HEADER, c.lines, c.end, c.status)) continue;
     EXPECT_EQ(PROGRAM_STATE.TITLE.trimmed(), c.title);
     EXPECT_FLOAT_EQ(INSTRUMENT.WAVEL(1), c.wavel1);
     EXPECT_FLOAT_EQ(CURRENT_REFLECTION.STEP, c.step);

@@ -2,7 +2,12 @@
 // list entries, the active window, what a file dialogue or browser offered,
 // windows that share a title; and what the kit shows of a value and of a
 // drawing at a place that is no number.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "kit_fixture.h"
@@ -190,6 +195,26 @@ TEST_F(KitTest, DrawingAtAPlaceThatIsNoNumberIsDroppedAndCounted) {
   const std::string svg = platform::frame_svg(g.frame);
   EXPECT_EQ(svg.find("nan"), std::string::npos);
   EXPECT_EQ(svg.find("inf"), std::string::npos);
+}
+
+TEST_F(ScriptChecks, ALayoutPictureIsWrittenAndNoNumberIsTypedIntoAField) {
+  SmallGui g;
+  g.build();
+  gmDrawWindow(g.dialogue);
+  const std::string dir = ::testing::TempDir();
+  const std::string name = "kalvoro_layout_" + std::to_string(::getpid()) + ".svg";
+  EXPECT_EQ(run_scripted("svg \"" + name + "\" layout \"Options\"\nend\n", [] { gmAction(); }, dir), "");
+  std::ifstream in(dir + name);
+  std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(svg.find("<title>Options</title>"), std::string::npos);
+  std::remove((dir + name).c_str());
+  std::string failure = run_scripted("svg \"x.svg\" layout \"Nowhere\"\nend\n", [] { gmAction(); });
+  EXPECT_NE(failure.find("there is no window titled \"Nowhere\""), std::string::npos) << failure;
+  for (const char* typed : {"nan", "inf", "-inf"}) {
+    failure = run_scripted(std::string("set code 481 ") + typed + "\nend\n", [] { gmAction(); });
+    EXPECT_NE(failure.find("is not a number for the value field"), std::string::npos) << failure;
+  }
+  EXPECT_EQ(gmEnqValueSetting(g.step_field), 0.02f);
 }
 
 TEST(ScriptParse, TheNewChecksReadToTheirItems) {

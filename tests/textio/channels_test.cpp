@@ -33,7 +33,7 @@ TEST(CarriageControl, ExactBytesOnDisk) {
   ASSERT_TRUE(kt::close(20));
   EXPECT_EQ(slurp(path),
             "     THIS FILE CREATED BY KALVORO\r"
-            "\n\nSUMMARY\r"
+            "\n\r\nSUMMARY\r"  // the empty line ends in CR LF like every other
             "\n\r"
             "\n1.5\r"
             "OVER\r"
@@ -44,7 +44,7 @@ TEST(CarriageControl, ExactBytesOnDisk) {
   ASSERT_TRUE(kt::open(20, path, kt::OpenMode::APPEND, true));
   kt::write_record(20, "0NEXT RUN");
   ASSERT_TRUE(kt::close(20));
-  EXPECT_EQ(slurp(path).substr(slurp(path).size() - 12), "\n\nNEXT RUN\r\n");
+  EXPECT_EQ(slurp(path).substr(slurp(path).size() - 14), "\r\n\r\nNEXT RUN\r\n");
   std::remove(path.c_str());
 }
 

@@ -144,6 +144,36 @@ TEST(ListInput, IntegerItemMustBeAnInteger) {
   EXPECT_EQ(r2.status(), kt::ListStatus::ERROR);
 }
 
+// values() counts the items that got a value: a null value, a "/" or a
+// failure leaves its item without one. A quoted text is no number.
+TEST(ListInput, ValuesCountsOnlyTheItemsThatGotOne) {
+  struct Case {
+    const char* record;
+    int values;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"1 2 3", 3, true},  {"1,,3", 2, true},   {"3*", 0, true},      {"2*4 5", 3, true},
+      {"1 / 3", 1, true},  {",", 0, false},     {"/", 0, true},       {"1 '2' 3", 1, false},
+      {"\"1.5\"", 0, false}, {"1 x 3", 1, false}, {"1 2", 2, false},  // runs out: END_OF_FILE
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    float a = 0, b = 0;
+    std::int32_t n = 0;
+    kt::ListRead r(c.record);
+    r >> a >> n >> b;
+    EXPECT_EQ(r.values(), c.values);
+    EXPECT_EQ(r.ok(), c.ok);
+  }
+  std::string text;
+  kt::ListRead t("'quoted text'");
+  t >> text;
+  EXPECT_TRUE(t.ok());
+  EXPECT_EQ(text, "quoted text");
+  EXPECT_EQ(t.values(), 1);
+}
+
 TEST(ListInput, FromOneRecordOnlyRunsOut) {
   float a = 0, b = 0, c = 5;
   kt::ListRead r("1 2");

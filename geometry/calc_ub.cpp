@@ -1,0 +1,250 @@
+// The "Calc UB" command: choice of the refinement, the refinement itself,
+// the table of observed and calculated positions and the results window.
+#include "geometry/calc_ub.h"
+
+#include <cmath>
+
+#include "app/program_end.h"
+#include "geometry/angles.h"
+#include "geometry/cell.h"
+#include "geometry/lsq_offsets.h"
+#include "geometry/lsvec.h"
+#include "geometry/refine_ub.h"
+#include "platform/kit.h"
+#include "textio/format.h"
+
+namespace kalvoro {
+
+const char* const CRYSTAL_SYSTEM_NAMES[7] = {
+    "                         ", "Monoclinic (B-unique)    ", "Monoclinic (C-unique)    ", "Orthorhombic             ",
+    "Tetragonal               ", "Hexagonal                ", "Cubic                    ",
+};
+
+namespace {
+
+using namespace textio;
+
+// Callback codes and places of the two windows (window group 6).
+constexpr int GROUP = 6;
+constexpr int REFINE_WINDOW = 20;
+constexpr int SYMMETRY_TOGGLE = 21;
+constexpr int OFFSETS_TOGGLE = 22;
+constexpr int OMEGA_ZERO_TOGGLE = 23;
+constexpr int SYSTEM_LIST = 24;
+constexpr int QUIT_BUTTON = 25;
+constexpr int REFINE_BUTTON = 26;
+constexpr int RESULTS_WINDOW = 30;
+constexpr int OK_BUTTON = 31;
+constexpr int32 CODE_SYMMETRY = 621;
+constexpr int32 CODE_QUIT = 625;
+constexpr int32 CODE_REFINE = 626;
+constexpr int32 CODE_OK = 631;
+constexpr int DELTA_D_GROUP = 3;
+constexpr int DELTA_D_ENTRY = 36;
+
+int32 widget(int index) { return WIDGETS.WIDGET_ID(GROUP, index); }
+
+bool log_open() { return PROGRAM_STATE.LOG_OPEN == 1; }
+
+// The rows of the list that hold reflections (never beyond its storage).
+int listed() { return REFLECTION_LIST.NREF < MAX_REFLECTIONS ? REFLECTION_LIST.NREF : MAX_REFLECTIONS; }
+
+void show_list_as_toggle_says() {
+  const int32 on = gmEnqToggleSwitch(widget(SYMMETRY_TOGGLE));
+  gmSetWidgetStatus(widget(SYSTEM_LIST), on == 1 ? GSTATUS_SELECTABLE : GSTATUS_OUT_OF_VIEW);
+}
+
+void log_kind(std::string_view text) {
+  if (log_open()) write(UNIT::LOG, SLASH, text);
+}
+
+void log_failure() {
+  write(UNIT::LOG, SLASH, "  FAILURE IN LEAST-SQUARES PROCEDURE, INPUT DATA WERE:", SLASH, SLASH,
+        "   H   K   L  2THETA   OM(FIT)    CHI      PHI   ", SLASH);
+  const ReflectionList& L = REFLECTION_LIST;
+  for (int n = 1; n <= listed(); ++n)
+    write(UNIT::LOG, I{L.HKLREF(n, 1), 4}, I{L.HKLREF(n, 2), 4}, I{L.HKLREF(n, 3), 4}, F{L.ANGOBS(n, 1), 9, 3},
+          F{L.ANGOBS(n, 2), 9, 3}, F{L.ANGOBS(n, 3), 9, 3}, F{L.ANGOBS(n, 4), 9, 3});
+}
+
+void log_table_head(int32 OFFSETS) {
+  if (OFFSETS == 1) {
+    write(UNIT::LOG, "   H   K   L  2TH(DET)  2TH(cal) OM(FIT)",
+          "     CHI     PHI   OM(UB) + OM(OFF) = OM(CALC)   DEL-OM", SLASH);
+  } else {
+    write(UNIT::LOG, SLASH, "   H   K   L  2TH(det)  2TH(cal) OM(FIT)", "     CHI     PHI   OM(UB)   DEL-OM", SLASH);
+  }
+}
+
+void log_closing(float average, float maximum) {
+  const Mat<float, 3, 3>& UB = ORIENTATION.UB;
+  write(UNIT::LOG, SLASH, SLASH, "  Unconstrained Orientation Matrix ", SLASH, X{5},
+        "(For Busing Levy axes and circle parities)", SLASH);
+  for (int r = 1; r <= 3; ++r) write(UNIT::LOG, F{UB(r, 1), 12, 5}, F{UB(r, 2), 12, 5}, F{UB(r, 3), 12, 5});
+  auto cell_line = [](std::string_view label, const Vec<float, 7>& C) {
+    return fmt(label, X{12}, F{C(1), 9, 5}, F{C(2), 9, 5}, F{C(3), 9, 5}, F{C(4), 8, 3}, F{C(5), 8, 3},
+               F{C(6), 8, 3}, F{C(7), 10, 4});
+  };
+  write(UNIT::LOG, SLASH, SLASH, cell_line(" CELL", ORIENTATION.CELL));
+  const Vec<float, 3>& XOFF = CRYSTAL_OFFSETS.XOFF;
+  write(UNIT::LOG, cell_line(" ESDs", ORIENTATION.CELLESD), SLASH, SLASH, X{5}, I{REFLECTION_LIST.NREF, 5},
+        " REFLECTIONS USED", SLASH, " AVERAGE DELTA-OMEGA = ", F{average, 7, 4}, SLASH, "     MAX OMEGA ERROR = ",
+        F{maximum, 7, 4}, SLASH, "          OMEGA-ZERO = ", F{CRYSTAL_OFFSETS.OMEGA0, 7, 4}, SLASH, SLASH,
+        "     CRYSTAL OFFSETS = ", F{XOFF(1), 10, 4}, F{XOFF(2), 10, 4}, F{XOFF(3), 10, 4}, SLASH);
+}
+
+// Runs the refinement the dialogue chose; writes the kind line where it belongs.
+int32 refine(int32 OFFSETS, int32 OMEGA_ZERO, int32 ISYS) {
+  int32 IERR = 0;
+  if (ISYS != 0) {
+    LSVEC(ISYS, IERR);
+    if (IERR == 0) {
+      if (log_open())
+        write(UNIT::LOG, SLASH, "  SYMMETRY-CONSTRAINED TO ", A{CRYSTAL_SYSTEM_NAMES[ISYS], 25}, " NO XTAL OFFSETS");
+    }
+  } else if (OFFSETS == 1) {
+    LSQ_OFFSETS(OMEGA_ZERO, IERR);
+    if (IERR == 0) log_kind("  UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS");
+  } else if (OMEGA_ZERO == 1) {
+    log_kind("  UNCONSTRAINED REFINEMENT WITH OMEGA ZERO");
+    LSQ_OMEGA_ZERO(IERR);
+  } else {
+    const ReflectionList& L = REFLECTION_LIST;
+    REFINE_UB(L.NREF, L.ANGOBS, L.HKLREF, IERR);
+    if (IERR == 0) log_kind("  UNCONSTRAINED REFINEMENT ");
+  }
+  return IERR;
+}
+
+}  // namespace
+
+void CALC_UB() {
+  if (REFLECTION_LIST.NREF < 3) {
+    GUIERR("Kalvoro", "Too Few Reflections for Least Squares");
+    return;
+  }
+  int32 GO = 0, OFFSETS = 0, OMEGA_ZERO = 0, ISYS = 0;
+  CELL_REFINE_OPTIONS(GO, OFFSETS, OMEGA_ZERO, ISYS);
+  if (GO == 0) return;
+
+  CRYSTAL_OFFSETS.XOFF.fill(0.0f);
+  CRYSTAL_OFFSETS.OMEGA0 = 0.0f;
+  ORIENTATION.UB_FLAG = 0;
+  WORKING_WINDOW(1);
+  if (log_open()) write(UNIT::LOG, SLASH, SLASH, " RESULTS OF LEAST SQUARES REFINEMENT OF ", "CELL PARAMETERS");
+
+  const int32 IERR = refine(OFFSETS, OMEGA_ZERO, ISYS);
+  if (IERR != 0) {
+    WORKING_WINDOW(0);
+    // A constrained refinement that failed after its unconstrained stage
+    // leaves that matrix in use: the reciprocal cell, the transpose and the
+    // cell must describe it, not the matrix before (direction cosines, CIF
+    // and delta-d/d read them). No esds belong to that cell.
+    if (ISYS != 0 && ORIENTATION.UB_FLAG == 1) {
+      RECIP_CELL_FROM_UB();
+      OMTOB();
+      ORIENTATION.CELLESD.fill(0.0f);
+    }
+    GUIERR("Kalvoro", "Problem with least squares procedure for unit-cell");
+    if (log_open()) log_failure();
+    return;
+  }
+
+  RECIP_CELL_FROM_UB();
+  ORIENTATION.UB_FLAG = 1;
+  if (log_open()) log_table_head(OFFSETS);
+  const ReflectionList& L = REFLECTION_LIST;
+  float sum = 0.0f, maximum = 0.0f;
+  for (int n = 1; n <= listed(); ++n) {
+    const Vec<int32, 3> h = row_indices(L.HKLREF, n);
+    const Vec<float, 4> A = row_angles(L.ANGOBS, n);
+    float tth = TWOTHETA_HKL(h);
+    if (A(1) < 0.0f) tth = -tth;
+    // Each search starts from the reflection's own omega, so that one that
+    // finds no better point reports no misfit rather than the previous
+    // reflection's omega.
+    float w_ub = A(2);
+    OMEGA_FROM_UB(A, h, w_ub);
+    float d = 0.0f, w_off = 0.0f, w_calc = 0.0f;
+    if (OFFSETS == 1) {
+      Vec<float, 3> S;
+      OFFSET_SHIFTS(A, S);
+      w_off = S(2);
+      w_calc = w_ub + S(2);
+      d = A(2) - w_calc;
+    } else {
+      d = A(2) - w_ub;
+    }
+    if (log_open()) {
+      const std::string head = fmt(I{h(1), 4}, I{h(2), 4}, I{h(3), 4}, F{A(1), 9, 4}, F{tth, 9, 4}, F{A(2), 9, 3},
+                                   F{A(3), 9, 3}, F{A(4), 9, 3}, F{w_ub, 9, 3});
+      if (OFFSETS == 1)
+        write(UNIT::LOG, head, F{w_off, 9, 3}, F{w_calc, 9, 3}, F{d, 9, 3});
+      else
+        write(UNIT::LOG, head, F{d, 9, 3});
+    }
+    sum = sum + std::fabs(d);
+    if (std::fabs(d) > maximum) maximum = std::fabs(d);
+  }
+  if (log_open()) log_closing(sum / static_cast<float>(L.NREF), maximum);
+
+  WORKING_WINDOW(0);
+  SHOW_CELL_RESULTS(L.NREF);
+  gmSetWidgetStatus(WIDGETS.WIDGET_ID(DELTA_D_GROUP, DELTA_D_ENTRY), GSTATUS_SELECTABLE);
+}
+
+void CELL_REFINE_OPTIONS(int32& GO, int32& OFFSETS, int32& OMEGA_ZERO, int32& ISYS) {
+  gmSetWidgetStatus(widget(QUIT_BUTTON), GSTATUS_SELECTABLE);
+  gmSetWidgetStatus(widget(REFINE_BUTTON), GSTATUS_SELECTABLE);
+  show_list_as_toggle_says();
+  const int32 window = widget(REFINE_WINDOW);
+  gmDrawWindow(window);
+  for (;;) {
+    gmSetActiveWindow(window);
+    const int32 code = gmAction();
+    if (code == CODE_QUIT) {
+      gmRemoveWindow(window);
+      gmSetActiveWindow(WIDGETS.MASTER_WINDOW);
+      GO = 0;
+      return;
+    }
+    if (code == CODE_REFINE) {
+      ISYS = gmEnqToggleSwitch(widget(SYMMETRY_TOGGLE));
+      OFFSETS = gmEnqToggleSwitch(widget(OFFSETS_TOGGLE));
+      OMEGA_ZERO = gmEnqToggleSwitch(widget(OMEGA_ZERO_TOGGLE));
+      if (ISYS != 0) {
+        int32 entries = 0, chosen_count = 0, chosen = 0;
+        gmEnqListStatus(widget(SYSTEM_LIST), entries, chosen_count, chosen);
+        // Only the six systems of the list are codes; anything else the
+        // list might report is no choice.
+        ISYS = (chosen >= CRYSTAL_SYSTEM::MONOCLINIC_B && chosen <= CRYSTAL_SYSTEM::CUBIC) ? chosen : 0;
+      }
+      GO = 1;
+      gmRemoveWindow(window);
+      gmSetActiveWindow(WIDGETS.MASTER_WINDOW);
+      return;
+    }
+    if (code == CODE_SYMMETRY) show_list_as_toggle_says();
+    gmDrawWindow(window);
+  }
+}
+
+void SHOW_CELL_RESULTS(int32 N) {
+  gmSetWidgetStatus(widget(OK_BUTTON), GSTATUS_SELECTABLE);
+  for (int k = 1; k <= 7; ++k) {
+    gmSetValueSetting(widget(31 + k), ORIENTATION.CELL(k));
+    gmSetValueSetting(widget(38 + k), ORIENTATION.CELLESD(k));
+  }
+  for (int k = 1; k <= 3; ++k) gmSetValueSetting(widget(45 + k), CRYSTAL_OFFSETS.XOFF(k));
+  gmSetValueSetting(widget(49), CRYSTAL_OFFSETS.OMEGA0);
+  gmSetValueSetting(widget(50), static_cast<float>(N));
+  const int32 window = widget(RESULTS_WINDOW);
+  gmDrawWindow(window);
+  gmSetActiveWindow(window);
+  while (gmAction() != CODE_OK) {
+  }
+  gmRemoveWindow(window);
+  gmSetActiveWindow(WIDGETS.MASTER_WINDOW);
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,224 @@
+// The CIF block of the integration and the cell refinement, and the
+// value(esd) notation of its cell values.
+#include "output/cif.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data/records.h"
+#include "platform/kit.h"
+#include "textio/channels.h"
+#include "textio/format.h"
+
+namespace kalvoro {
+
+using textio::A;
+using textio::F;
+using textio::I;
+using textio::SLASH;
+using textio::X;
+
+namespace {
+
+constexpr const char* CIF_ENDING = "_kalvoro.cif";
+constexpr std::size_t MAX_CIF_NAME = 80;
+constexpr int ESD_TEXT_LENGTH = 20;
+constexpr float EXACT_ESD = 1.0e-7f;  // an esd this small says the value is fixed (by symmetry)
+constexpr int EXACT_DECIMALS = 4;
+constexpr const char* UNKNOWN = "?";  // CIF's value for "not known"
+
+const char* const CELL_LABEL[7] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
+                                   "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma",
+                                   "_cell_volume"};
+
+// 10^n as a 32-bit real; whole and exact up to 10^10.
+float power_of_ten(int32 n) {
+  float p = 1.0f;
+  for (int32 i = 0; i < n; ++i) p *= 10.0f;
+  return p;
+}
+
+std::string padded(const std::string& text) {
+  return textio::format_A(text, std::max<int>(ESD_TEXT_LENGTH, static_cast<int>(text.size())));
+}
+
+// The value to whole units with the esd rounded up to whole units: an esd of
+// 1 or more (a large volume's, typically) still gives a value a CIF reader takes.
+std::string whole_units(float value, float esd) {
+  float shown = value;
+  ROUND_DECIMALS(shown, 0);
+  int32 d = 0;
+  COUNT_DIGITS(shown, d);
+  std::string v = textio::format_F(shown, d + 1, 0);
+  v.pop_back();  // Fw.0 ends in its decimal point; a whole number in a CIF has none
+  char e[48];
+  std::snprintf(e, sizeof e, "%.0f", std::ceil(static_cast<double>(esd)));
+  return v + "(" + e + ")";
+}
+
+}  // namespace
+
+void ROUND_DECIMALS(float& value, int32 n) {
+  const float p = power_of_ten(n);
+  const float scaled = value * p;
+  if (!std::isfinite(scaled)) return;
+  // Beyond 2^31 the real has no fraction left to round (32-bit reals are
+  // whole from 2^24), and it has no 32-bit integer to pass through.
+  constexpr float INT32_LIMIT = 2147483648.0f;
+  if (std::fabs(scaled) >= INT32_LIMIT) {
+    value = scaled / p;
+    return;
+  }
+  const int32 N = static_cast<int32>(std::lround(scaled));
+  value = static_cast<float>(N) / p;
+}
+
+void COUNT_DIGITS(float value, int32& count) {
+  double whole = std::trunc(std::fabs(static_cast<double>(value)));
+  count = 1;
+  if (std::isfinite(whole)) {
+    while (whole >= 10.0) {
+      whole = std::trunc(whole / 10.0);
+      ++count;
+    }
+  }
+  if (value < 0.0f) ++count;
+}
+
+void ESD_DIGITS(float& esd, int32& n, int32& m, int32& c) {
+  n = 0;
+  c = 1;
+  m = 0;
+  if (!(esd < 1.0f)) return;  // 1 or more, or not a number
+  float t = esd;
+  int32 k = 0;
+  do {
+    k = k + 1;
+    t = t * 10.0f;
+  } while (t <= 1.0f && k < 50);  // a positive esd gets there by k = 46 at the latest; 0 never would
+  if (t <= 1.9f) {
+    t = t * 10.0f;
+    k = k + 1;
+  }
+  m = static_cast<int32>(std::ceil(t));
+  c = m > 9 ? 2 : 1;
+  esd = static_cast<float>(m) / power_of_ten(k);
+  n = k;
+}
+
+void FORMAT_ESD(float& value, float esd, std::string& text) {
+  text.assign(ESD_TEXT_LENGTH, ' ');
+  if (!std::isfinite(value) || std::isnan(esd)) {
+    text = padded(UNKNOWN);
+    return;
+  }
+  if (esd <= EXACT_ESD) {
+    ROUND_DECIMALS(value, EXACT_DECIMALS);
+    // F8.4 and four blanks; a value of 1000 or more needs a wider field than
+    // eight, and gets it rather than asterisks.
+    int32 d = 0;
+    COUNT_DIGITS(value, d);
+    const int w = std::max(8, d + 1 + EXACT_DECIMALS);
+    text = padded(textio::fmt(F{value, w, EXACT_DECIMALS}, X{4}));
+    return;
+  }
+  float e = esd;
+  int32 n = 0, m = 0, c = 0;
+  ESD_DIGITS(e, n, m, c);
+  if (n == 0) {
+    textio::write(UNIT::CONSOLE, SLASH, " ***SUBROUTINE REPORTED SIG > 1.0");
+    text = padded(std::isfinite(esd) ? whole_units(value, esd) : UNKNOWN);
+    return;
+  }
+  ROUND_DECIMALS(value, n);
+  int32 d = 0;
+  COUNT_DIGITS(value, d);
+  const int w = d + n + 1;
+  text = padded(textio::fmt(F{value, w, n}, "(", I{m, c}, ")"));
+}
+
+std::string CIF_FILE_NAME() {
+  const std::string name = PROGRAM_STATE.DATA_FILE.trimmed();
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  std::string stem = base.substr(0, base.find('.'));
+  const std::size_t ending = std::string(CIF_ENDING).size();
+  if (stem.size() + ending > MAX_CIF_NAME) stem.resize(MAX_CIF_NAME - ending);
+  return folder + stem + CIF_ENDING;
+}
+
+void WRITE_CIF() {
+  const int unit = UNIT::CIF;
+  if (!textio::open(unit, CIF_FILE_NAME(), textio::OpenMode::NEW_OR_REPLACE)) return;
+
+  const std::string stars(60, '*');
+  textio::write(unit, "#", stars, SLASH, "#", SLASH, "#  Information concerning data integration ", SLASH,
+                "#              generated by Kalvoro v3.4", SLASH, "#", SLASH, "#", stars, SLASH);
+  textio::write(unit, A{"_diffrn_standards_number", 33}, I{STANDARDS.NSTD, 5}, SLASH,
+                A{"_diffrn_standards_interval_count", 33}, I{STANDARDS.STD_INTERVAL, 5}, SLASH,
+                "_diffrn_standards_decay_%            ?");
+
+  const bool ub = ORIENTATION.UB_FLAG == 1;
+  const ReflectionList& list = REFLECTION_LIST;
+  const int32 nref = std::clamp<int32>(list.NREF, 0, MAX_REFLECTIONS);
+  if (ub) {
+    textio::write(unit, A{"_computing_cell_refinement", 35}, "  'Kalvoro' ");
+    for (int k = 1; k <= 7; ++k) {
+      std::string text;
+      float value = ORIENTATION.CELL(k);
+      const float esd = ORIENTATION.CELLESD(k);
+      FORMAT_ESD(value, esd, text);
+      // The cell keeps the decimals the CIF shows, so that the experiment
+      // file and a second CIF agree with this one; not when the esd is 1 or more.
+      if (esd < 1.0f) ORIENTATION.CELL(k) = value;
+      textio::write(unit, A{CELL_LABEL[k - 1], 22},
+                    A{text, std::max<int>(ESD_TEXT_LENGTH, static_cast<int>(text.size()))});
+    }
+    textio::write(unit, A{"_cell_measurement_wavelength", 31}, F{INSTRUMENT.WAVEL(1), 8, 6}, SLASH,
+                  "_cell_measurement_pressure       ?", SLASH, "_cell_measurement_temperature    ?", SLASH,
+                  A{"_cell_measurement_reflns_used", 31}, I{nref, 4});
+    if (nref == 0) {
+      // No reflection, no range: the start values 180 and 0 would claim theta
+      // from 90 down to 0.
+      textio::write(unit, A{"_cell_measurement_theta_min", 29}, A{"       ?"}, SLASH,
+                    A{"_cell_measurement_theta_max", 29}, A{"       ?"});
+    } else {
+      float smallest = 180.0f, largest = 0.0f;
+      for (int i = 1; i <= nref; ++i) {
+        // Theta is an angle of diffraction: a circle sign of -1 on 2theta does not make it negative.
+        const float tt = std::fabs(list.ANGOBS(i, 1));
+        if (tt > largest) largest = tt;
+        if (tt < smallest) smallest = tt;
+      }
+      textio::write(unit, A{"_cell_measurement_theta_min", 29}, F{smallest / 2.0f, 8, 3}, SLASH,
+                    A{"_cell_measurement_theta_max", 29}, F{largest / 2.0f, 8, 3});
+    }
+  }
+
+  textio::write(unit, A{"_computing_data_reduction", 34}, "  'Kalvoro' ", SLASH,
+                "_diffrn_measurement_method  ", SLASH,
+                "; omega step scans integrated by full profile fitting", SLASH, ";");
+
+  if (ub) {
+    textio::write(unit, SLASH, SLASH, "_diffrn_orient_matrix_type ",
+                  " 'As defined by Busing & Levy (1967)' ");
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j)
+        textio::write(unit, "_diffrn_orient_matrix_UB_", I{i, 1}, I{j, 1}, X{5},
+                      F{ORIENTATION.UB(i, j), 10, 7});
+  }
+
+  long long reflections = 0;  // summed in 64 bits: counts near the 32-bit limit must not wrap
+  for (int t = 1; t <= 5; ++t) reflections += TYPE_COUNTS.TYPE_COUNT(t);
+  if (reflections == 0) reflections = TYPE_COUNTS.TYPE_COUNT(7);
+  textio::write(unit, SLASH, SLASH, A{"_diffrn_reflns_number", 32}, I{reflections, 5});
+  textio::close(unit);
+
+  gmDisplayMessageBox("KALVORO", "Cif created successfully", GICON_INFORMATION, GBUTTONS_OK);
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,222 @@
+// The integrated data file: its three record formats and the values they hold.
+#include "output/integrated_file.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/program_end.h"
+#include "platform/kit.h"
+#include "textio/format.h"
+
+namespace kalvoro {
+
+using textio::A;
+using textio::F;
+using textio::I;
+using textio::SLASH;
+using textio::X;
+
+namespace {
+
+// pi/180 as the 32-bit real of the Lorentz-polarisation and beam routines.
+constexpr float RAD_PER_DEG_LP = 3.14159265f / 180.0f;
+
+constexpr float NO_POSITION = 999.0f;        // |P(4)| from here on is no fitted omega
+constexpr float SHELX_ESD_TOO_WIDE = 999999.0f;
+constexpr int32 RFINE_EXTENDED_MARK = 3;     // last field of a "Rfine extended" main record
+
+// Whether VALUE, rounded to D decimals, stands in a field of width W with the
+// zero before its decimal point: one column more must leave a blank in front.
+// (Fortran would still squeeze -0.0005 into F7.5 as "-.00050"; such fields
+// take one decimal less instead.)
+bool fits(float VALUE, int32 W, int32 D) {
+  return textio::format_F(static_cast<double>(VALUE), W + 1, D)[0] == ' ';
+}
+
+// 10^E - 1 as a 32-bit real (E up to 10: 9,999,999,999 rounds to 1.0E10).
+float digits_limit(int32 E) {
+  double p = 1.0;
+  for (int32 i = 0; i < E; ++i) p *= 10.0;
+  return static_cast<float>(p - 1.0);
+}
+
+void too_wide(int32 ISEQ) {
+  const std::string TEXT =
+      textio::fmt(A{textio::fmt("Output format exceeded, reflection", I{ISEQ, 5}, " not written"), 60});
+  GUIERR("Kalvoro", TEXT);
+}
+
+[[noreturn]] void write_failed() { END_PROGRAM("ERROR WRITING INTEGRATED DATA FILE"); }
+
+}  // namespace
+
+void FIT_DECIMALS(int32 W, float VALUE, int32& DECIMALS, int32& IERR) {
+  IERR = 0;
+  // A NaN would never leave the digit count below; an infinity never fits.
+  if (!std::isfinite(VALUE) || W < 2 || W > 11) {
+    IERR = 1;
+    return;
+  }
+  float Y = VALUE + 0.001f;
+  float LIMIT;
+  bool NEGATIVE = false;
+  if (Y > 0.0f) {
+    LIMIT = digits_limit(W - 1);
+  } else {
+    NEGATIVE = true;
+    LIMIT = digits_limit(W - 2);
+    Y = std::fabs(Y);
+  }
+  if (Y > LIMIT) {
+    IERR = 1;
+    return;
+  }
+  int32 N = 1;
+  do {
+    Y = Y / 10.0f;
+    ++N;
+  } while (!(Y <= 1.0f));
+  if (NEGATIVE) ++N;
+  int32 D = W - N;
+  // The digit count misses a value that rounds up into the next digit
+  // (9999.996 in F7.2 is 10000.00) and the sign of a value just below zero.
+  while (D >= 0 && !fits(VALUE, W, D)) --D;
+  if (D < 0) {
+    IERR = 1;
+    return;
+  }
+  DECIMALS = D;
+}
+
+float LP_FACTOR(float TWOTHETA) {
+  const float TTH = TWOTHETA * RAD_PER_DEG_LP;
+  if (INSTRUMENT.MONO_PRESENT != 1) {
+    const float S = std::fabs(std::sin(TTH / 2.0f));
+    const float C = std::sqrt(1.0f - S * S);
+    const float SC = S * C;
+    return 2.0f * SC / (1.0f - 2.0f * SC * SC);
+  }
+  const float CM = std::cos(INSTRUMENT.MONO_2THETA * RAD_PER_DEG_LP);
+  const float SD = std::sin(INSTRUMENT.MONO_DIHEDRAL * RAD_PER_DEG_LP);
+  const float C = CM * CM;
+  const float S = SD * SD;
+  const float Q = 1.0f - S;
+  const float C2 = std::cos(TTH);
+  return (1.0f + C) * std::fabs(std::sin(TTH)) / ((C * Q + S) * C2 * C2 + S * C + Q);
+}
+
+void NORMALIZE_ANGLE(float& ANGLE) {
+  if (!std::isfinite(ANGLE)) return;
+  // fmod is exact, so an angle of any size takes at most one more turn.
+  if (ANGLE > 180.0f || ANGLE <= -180.0f) ANGLE = std::fmod(ANGLE, 360.0f);
+  if (ANGLE > 180.0f) ANGLE -= 360.0f;
+  if (ANGLE <= -180.0f) ANGLE += 360.0f;
+}
+
+void BEAM_VECTORS(const Vec<float, 4>& ANG, Vec<float, 6>& V) {
+  const float TH = ANG(1) / 2.0f;
+  const float AA = (TH + ANG(2)) * RAD_PER_DEG_LP;
+  const float BB = (TH - ANG(2)) * RAD_PER_DEG_LP;
+  const float CHI = ANG(3) * RAD_PER_DEG_LP;
+  const float PHI = ANG(4) * RAD_PER_DEG_LP;
+  const float SA = std::sin(AA), CA = std::cos(AA), SB = std::sin(BB), CB = std::cos(BB);
+  const float SC = std::sin(CHI), CC = std::cos(CHI), SP = std::sin(PHI), CP = std::cos(PHI);
+  V(1) = SA * CC * CP + CA * SP;
+  V(2) = SA * CC * SP - CA * CP;
+  V(3) = SA * SC;
+  V(4) = SB * CC * CP - CB * SP;
+  V(5) = SB * CC * SP + CB * CP;
+  V(6) = SB * SC;
+}
+
+bool DIRECTION_COSINES(const Vec<float, 6>& V, Vec<float, 6>& COSINES) {
+  // The columns of UB are a*, b*, c* in the phi-axis frame. They are taken
+  // here rather than from UBT and RCELL, which a refinement may have left
+  // behind the matrix in use.
+  const Mat<float, 3, 3>& UB = ORIENTATION.UB;
+  Vec<float, 6> OUT;
+  for (int k = 1; k <= 3; ++k) {
+    float U = 0.0f, W = 0.0f, LEN2 = 0.0f;
+    for (int j = 1; j <= 3; ++j) {
+      U += UB(j, k) * V(j);
+      W += UB(j, k) * V(3 + j);
+      LEN2 += UB(j, k) * UB(j, k);
+    }
+    const float LEN = std::sqrt(LEN2);
+    if (!(LEN > 0.0f)) return false;
+    OUT(2 * k - 1) = U / LEN;
+    OUT(2 * k) = W / LEN;
+    if (!std::isfinite(OUT(2 * k - 1)) || !std::isfinite(OUT(2 * k))) return false;
+  }
+  COSINES = OUT;
+  return true;
+}
+
+void WRITE_INTEGRATED_REFLECTION() {
+  if (PROGRAM_STATE.OUTPUT_OPEN == 0) return;
+  CurrentReflection& CR = CURRENT_REFLECTION;
+  const ProfileBlock& PB = PROFILE_BLOCK;
+
+  const float K = static_cast<float>(static_cast<long long>(CR.ISEQ) * 10 + CR.STD_INDEX);
+  float SI = RESULTS.FIT_I;
+  float SIG = RESULTS.FIT_SIGI;
+  const float FACTOR = LP_FACTOR(CR.ANGLES(1));
+  SI = SI * FACTOR;
+  SIG = SIG * FACTOR;
+  NORMALIZE_ANGLE(CR.ANGLES(3));
+  NORMALIZE_ANGLE(CR.ANGLES(4));
+  Vec<float, 4> ANG = CR.ANGLES;
+  if (std::fabs(PB.P(4)) < NO_POSITION) ANG(2) = PB.P(4);
+
+  int32 DI = 0, DS = 0, IERR = 0;
+  const int32 FORMAT = PROGRAM_STATE.OUTPUT_FORMAT;
+  if (FORMAT == OUTPUT_FORMAT::RFINE || FORMAT == OUTPUT_FORMAT::RFINE_EXTENDED) {
+    FIT_DECIMALS(11, SI, DI, IERR);
+    if (IERR == 0) FIT_DECIMALS(7, SIG, DS, IERR);
+    if (IERR != 0) {
+      too_wide(CR.ISEQ);
+      return;
+    }
+    const bool EXTENDED = FORMAT == OUTPUT_FORMAT::RFINE_EXTENDED;
+    if (!textio::write(UNIT::OUTPUT, I{CR.HKL(1), 3}, I{CR.HKL(2), 3}, I{CR.HKL(3), 3}, F{ANG(1), 8, 3},
+                       F{ANG(2), 8, 3}, F{ANG(3), 8, 3}, F{ANG(4), 8, 3}, X{1}, F{SI, 11, DI}, X{1},
+                       F{SIG, 7, DS}, F{K, 7, 0}, X{2}, A{CR.FLAGS.view(), 6},
+                       I{EXTENDED ? RFINE_EXTENDED_MARK : 0, 3}))
+      write_failed();
+    if (!EXTENDED) return;
+    const auto N = [](float v) { return F{v, 9, 4}; };
+    if (!textio::write(UNIT::OUTPUT,                                                                //
+                       "FACTORS   ", X{1}, N(PB.RWP), X{1}, N(PB.CHI2), X{1}, N(CR.TIME_FACTOR), X{1},
+                       N(CR.STEP), SLASH,                                                           //
+                       "PARAMETERS", X{1}, N(PB.P(1)), X{1}, N(PB.P(2)), X{1}, N(PB.P(3)), X{1}, N(PB.P(4)),
+                       X{1}, N(PB.P(5)), X{1}, N(PB.P(6)), SLASH,                                   //
+                       "SIGMAS    ", X{1}, N(PB.ESD(1)), X{1}, N(PB.ESD(2)), X{1}, N(PB.ESD(3)), X{1},
+                       N(PB.ESD(4)), X{1}, N(PB.ESD(5)), X{1}, N(PB.ESD(6)), X{1}, N(RESULTS.SIGSUMI)))
+      write_failed();
+    return;
+  }
+
+  // Any other format: an HKLF 4 record with batch number 1.
+  FIT_DECIMALS(7, SI, DI, IERR);
+  if (IERR != 0) {
+    too_wide(CR.ISEQ);
+    return;
+  }
+  FIT_DECIMALS(7, SIG, DS, IERR);
+  if (IERR != 0) {
+    SIG = SHELX_ESD_TOO_WIDE;
+    DS = 0;
+  }
+  std::string REC = textio::fmt(I{CR.HKL(1), 4}, I{CR.HKL(2), 4}, I{CR.HKL(3), 4}, X{1}, F{SI, 7, DI}, X{1},
+                                F{SIG, 7, DS}, "   1");
+  if (ORIENTATION.UB_FLAG == 1) {
+    Vec<float, 6> V, COS;
+    BEAM_VECTORS(ANG, V);
+    if (DIRECTION_COSINES(V, COS)) {
+      for (int k = 1; k <= 6; ++k) REC += textio::format_F(COS(k), 8, 5);
+    }
+  }
+  if (!textio::write(UNIT::OUTPUT, REC)) write_failed();
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,436 @@
+// Reading a data file: the layout preset from the extension, the Standard file
+// counted as the work file, the other layouts converted through their readers
+// (parities, integer counts, skipped reflections, the step question), the
+// header's matrix re-expressed on Busing-Levy axes, and the failures that end
+// the program.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/program_end.h"
+#include "app/small_windows.h"
+#include "data/read_datafile.h"
+#include "data/work_file.h"
+#include "std_fixture.h"
+#include "support/gui_fixture.h"
+
+namespace kalvoro {
+namespace {
+
+using testing::data_set;
+using testing::Refl;
+using testing::slurp;
+using testing::write_lines;
+
+TEST(FormatFromExtension, ThreeCharactersAfterTheFirstDotInUpperCase) {
+  struct Case {
+    const char* name;
+    int32 format;
+  };
+  const Case cases[] = {
+      {"run1.dca", 3}, {"scan.p4t", 4},     {"data.rfl", 1},  {"scan.dat.old", 7}, {"run.1.rfl", 0},
+      {"RFLDATA", 1},  {"DATA.Dat", 7},     {"data.DAT", 7},  {"x.d00", 5},        {"x.feb", 6},
+      {"x.txt", 0},    {"x.rf", 0},         {"x.rflx", 1},    {"", 0},             {"x.", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FORMAT_FROM_EXTENSION(c.name), c.format) << c.name;
+}
+
+class SelectFormat : public test::GuiTest {};
+
+TEST_F(SelectFormat, PresetFromTheExtensionOrLastChoiceOnlyOkEndsIt) {
+  struct Case {
+    const char* file;
+    const char* script;
+    int32 format;
+  };
+  const Case cases[] = {
+      // At the very first showing "Xcalibur" is on; the close box does nothing.
+      {"run.txt", "close \"Input Data file Format\"\nclose\npress \"Input Data file Format\" \"OK\"\n", 3},
+      {"run.p4t", "expect toggle \"Input Data file Format\" \"Xscans\" on\npress code 470\n", 4},
+      // Another extension shows the choice made last.
+      {"run.txt", "expect toggle \"Input Data file Format\" \"Xscans\" on\n"
+                  "toggle \"Input Data file Format\" \"Stoe\" on\npress code 470\n", 5},
+      {"run.dat", "press code 470\n", 7},
+      {"run.rfl", "press code 470\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    PROGRAM_STATE.DATA_FILE = c.file;
+    EXPECT_EQ(test::run_scripted(c.script, [] { SELECT_INPUT_FORMAT(); }), "");
+    EXPECT_EQ(PROGRAM_STATE.INPUT_FORMAT, c.format);
+    EXPECT_FALSE(platform::find(WIDGETS.WIDGET_ID(4, 1))->shown);
+    EXPECT_EQ(platform::active_window(), WIDGETS.MASTER_WINDOW);
+  }
+}
+
+// A reader of a converted layout that hands out the reflections it was given,
+// in the contract's statuses.
+struct FakeLayout {
+  static inline std::vector<Refl> refls;
+  static inline std::vector<std::vector<float>> counts;
+  static inline std::vector<int32> statuses;  // per call: 0 give the next, 11, 13
+  static inline std::size_t next = 0, call = 0;
+  static inline int32 header_status = 0;
+  static inline bool header_matrix = false;
+  static inline bool ask_step = false;
+
+  static void header(int32& status) {
+    status = header_status;
+    PROGRAM_STATE.TITLE = "FAKE LAYOUT";
+    if (ask_step) ASK_STEP_SIZE(CURRENT_REFLECTION.STEP);
+    if (header_matrix) {
+      // Rows 1, 2, 3 of the matrix as the instrument holds it.
+      const float rows[3][3] = {{0.1f, 0.0f, 0.01f}, {0.0f, 0.08f, 0.0f}, {0.02f, 0.0f, 0.17f}};
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) ORIENTATION.UB(i, j) = rows[i - 1][j - 1];
+      ORIENTATION.UB_FLAG = 1;
+    }
+  }
+  static void reflection(int32& status) {
+    const int32 given = call < statuses.size() ? statuses[call] : 0;
+    ++call;
+    if (given != 0) {
+      status = given;
+      if (given == READ_STATUS::SKIPPED) ++next;
+      return;
+    }
+    if (next >= refls.size()) {
+      status = READ_STATUS::END_OF_DATA;
+      return;
+    }
+    const Refl& r = refls[next];
+    CurrentReflection& c = CURRENT_REFLECTION;
+    c.ISEQ = r.iseq;
+    c.HKL = Vec<int32, 3>{{r.h, r.k, r.l}};
+    c.ANGLES = Vec<float, 4>{{r.twotheta, r.omega, r.chi, r.phi}};
+    c.NSTEPS = r.nsteps;
+    if (!ask_step) c.STEP = r.step;
+    c.TIME_FACTOR = r.time_factor;
+    c.STD_INDEX = r.std_index;
+    c.TYPE = r.type;
+    const std::vector<float>& k = counts[next];
+    for (std::size_t i = 0; i < k.size() && i < static_cast<std::size_t>(MAX_STEPS); ++i)
+      c.COUNTS(static_cast<int>(i) + 1) = k[i];
+    ++next;
+    status = 0;
+  }
+};
+
+class ReadDatafile : public test::GuiTest {
+ protected:
+  void SetUp() override {
+    test::GuiTest::SetUp();
+    path_ = testing::own_path(".rfl");
+    PROGRAM_STATE.WORK_UNIT = UNIT::WORK;
+    INSTRUMENT.WAVEL = Vec<float, 2>{{0.70930f, 0.71359f}};
+    INSTRUMENT.NWAVE = 2;
+    INSTRUMENT.PARITY = Vec<int32, 4>{{1, 1, 1, 1}};
+    FakeLayout::refls.clear();
+    FakeLayout::counts.clear();
+    FakeLayout::statuses.clear();
+    FakeLayout::next = FakeLayout::call = 0;
+    FakeLayout::header_status = 0;
+    FakeLayout::header_matrix = false;
+    FakeLayout::ask_step = false;
+    SET_LAYOUT_READER_FOR_TESTS(INPUT_FORMAT::OLD_TARVEL, {&FakeLayout::header, &FakeLayout::reflection});
+  }
+  void TearDown() override {
+    SET_LAYOUT_READER_FOR_TESTS(INPUT_FORMAT::OLD_TARVEL, {});
+    textio::close_all();
+    std::remove(path_.c_str());
+    test::GuiTest::TearDown();
+  }
+  // Chooses path_ as the data file in the given layout.
+  void choose(int32 format) {
+    const auto slash = path_.find_last_of('/');
+    PROGRAM_STATE.DATA_DIR = path_.substr(0, slash + 1);
+    PROGRAM_STATE.DATA_FILE = path_.substr(slash + 1);
+    PROGRAM_STATE.INPUT_FORMAT = format;
+    ASSERT_TRUE(textio::open(UNIT::INPUT, path_, textio::OpenMode::READ_ONLY));
+  }
+  // READ_DATAFILE; "" when it returned, else the message it ended the program with.
+  static std::string read() {
+    try {
+      int32 status = 7;
+      READ_DATAFILE(status);
+      EXPECT_EQ(status, 0);
+      return "";
+    } catch (const ProgramEnded& e) {
+      EXPECT_EQ(e.status, 1);
+      return e.message;
+    }
+  }
+  static std::vector<int32> type_counts() {
+    std::vector<int32> v;
+    for (int k = 1; k <= 7; ++k) v.push_back(TYPE_COUNTS.TYPE_COUNT(k));
+    return v;
+  }
+  static std::string last_box() { return platform::boxes().empty() ? "" : platform::boxes().back().title + ": " +
+                                                                             platform::boxes().back().text; }
+  // Loads the reflections of the work file in turn.
+  static std::vector<CurrentReflection> work_file() {
+    std::vector<CurrentReflection> out;
+    int32 status = 0;
+    FIND_DATA_LINE(UNIT::WORK, status);
+    const Vec<int32, 3> none;
+    for (;;) {
+      status = READ_STATUS::QUIET;
+      READ_STD_REFLECTION(UNIT::WORK, ACCESS_MODE::NEXT, 0, none, status);
+      if (status != 0) break;
+      out.push_back(CURRENT_REFLECTION);
+    }
+    return out;
+  }
+  std::string path_;
+};
+
+Refl refl(int iseq, char type, float twotheta = 30.0f) {
+  return {iseq, 1, 2, 3, twotheta, 0.5f, 10.0f, 20.0f, 3, 0.02f, 1.0f, 0, type};
+}
+
+TEST_F(ReadDatafile, StandardFileIsTheWorkFileCountedByType) {
+  write_lines(path_, data_set({refl(1, 'N'), refl(2, 'I'), refl(3, 'N'), refl(4, 'W'), refl(5, 'I'), refl(6, 'N'),
+                               refl(7, 'x')}));
+  PROGRAM_STATE.SKIP_WEAK = 1;  // the count passes over "W"
+  choose(INPUT_FORMAT::STANDARD);
+  EXPECT_EQ(read(), "");
+  EXPECT_EQ(type_counts(), (std::vector<int32>{0, 0, 0, 0, 0, 2, 3}));
+  EXPECT_EQ(last_box(), "KALVORO: Data File read in successfully");
+  EXPECT_EQ(PROGRAM_STATE.DATA_OPEN, 1);
+  EXPECT_FALSE(textio::is_open(UNIT::INPUT));
+  EXPECT_EQ(textio::path_of(UNIT::WORK), path_);
+  EXPECT_EQ(PROGRAM_STATE.WORK_CONVERTED, 0);
+  EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
+  EXPECT_NEAR(ORIENTATION.CELL(1), 6.032f, 1e-3f);  // the fixture's UB: a* = 0.1657825
+  EXPECT_FALSE(platform::find(WIDGETS.WIDGET_ID(6, 60))->shown);
+  EXPECT_EQ(slurp(path_).substr(0, 2), "H\n");  // read, never written
+}
+
+TEST_F(ReadDatafile, StandardFileWithoutMatrixDropsTheEarlierOne) {
+  std::vector<std::string> lines = data_set({});
+  lines.erase(lines.begin() + 5, lines.begin() + 8);  // no "U" rows
+  write_lines(path_, lines);
+  ORIENTATION.UB_FLAG = 1;  // left by the data set read before
+  choose(INPUT_FORMAT::STANDARD);
+  EXPECT_EQ(read(), "");
+  EXPECT_EQ(ORIENTATION.UB_FLAG, 0);
+  EXPECT_EQ(type_counts(), (std::vector<int32>(7, 0)));
+  EXPECT_EQ(last_box(), "KALVORO: Data File read in successfully");
+}
+
+TEST_F(ReadDatafile, StandardFileFailuresEndTheProgram) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* message;
+  };
+  std::vector<std::string> bad_counts = data_set({refl(1, 'N')});
+  bad_counts.back() = "S      12  ab";
+  const Case cases[] = {
+      {{"H", "T NO DATA LINE"}, "READ ERROR ON HEADER OF SCAN FILE"},
+      {bad_counts, "READ ERROR ON SCAN FILE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    write_lines(path_, c.lines);
+    choose(INPUT_FORMAT::STANDARD);
+    EXPECT_EQ(read(), c.message);
+  }
+  // A data file that is gone by the time it is read again.
+  choose(INPUT_FORMAT::STANDARD);
+  std::remove(path_.c_str());
+  EXPECT_EQ(read(), "READ ERROR ON HEADER OF SCAN FILE");
+}
+
+TEST_F(ReadDatafile, ConvertedLayoutWritesSignedAnglesAndIntegerCounts) {
+  write_lines(path_, {"anything"});
+  INSTRUMENT.PARITY = Vec<int32, 4>{{-1, 1, -1, 1}};
+  FakeLayout::refls = {refl(1, 'N'), refl(2, 'S')};
+  FakeLayout::counts = {{1234.9f, -7.9f, 3.0f}, {99999999.0f, 100000000.0f, 5.0f}};
+  choose(INPUT_FORMAT::OLD_TARVEL);
+  EXPECT_EQ(read(), "");
+  EXPECT_EQ(last_box(), "KALVORO: Data File read in successfully");
+  EXPECT_EQ(PROGRAM_STATE.WORK_CONVERTED, 1);
+  EXPECT_EQ(type_counts(), (std::vector<int32>{0, 0, 0, 1, 0, 0, 1}));
+  EXPECT_TRUE(textio::is_open(UNIT::INPUT));  // the input stays open on channel 1
+  // The angles as written: "R     1   1   2   3    0.0000  -30.0000    0.5000  -10.0000   20.0000"
+  const std::vector<CurrentReflection> w = work_file();
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0].ANGLES(1), -30.0f);
+  EXPECT_EQ(w[0].ANGLES(3), -10.0f);
+  EXPECT_EQ(w[0].COUNTS(1), 1234.0f);
+  EXPECT_EQ(w[0].COUNTS(2), -7.0f);  // truncated toward zero
+  // The largest count 100,000,000 halves the counts and doubles the time factor.
+  EXPECT_EQ(w[1].COUNTS(1), 49999999.0f);
+  EXPECT_EQ(w[1].TIME_FACTOR, 2.0f);
+  EXPECT_EQ(PROGRAM_STATE.TITLE.trimmed(), "FAKE LAYOUT");
+}
+
+TEST_F(ReadDatafile, ReflectionsThatCannotBeWrittenFaithfullyAreSkippedAndSaidSo) {
+  write_lines(path_, {"anything"});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<float> counts;
+    int nsteps;
+    int32 status;  // what the reader says for the second reflection
+  };
+  const Case cases[] = {
+      {"the reader skips it", {1, 2, 3}, 3, READ_STATUS::SKIPPED},
+      {"a count that is no number", {1, nan, 3}, 3, 0},
+      {"a count beyond 32 bits", {1, 3.0e9f, 3}, 3, 0},
+      {"a count far below", {1, -1.0e12f, 3}, 3, 0},
+      {"an infinite count", {1, std::numeric_limits<float>::infinity(), 3}, 3, 0},
+      {"more steps than a scan holds", {1, 2, 3}, MAX_STEPS + 1, 0},
+      {"no steps", {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLayout::refls = {refl(1, 'N'), refl(2, 'N'), refl(3, 'I')};
+    FakeLayout::refls[1].nsteps = c.nsteps;
+    FakeLayout::counts = {{10, 20, 30}, c.counts, {40, 50, 60}};
+    FakeLayout::statuses = {0, c.status};
+    FakeLayout::next = FakeLayout::call = 0;
+    platform::clear_boxes();
+    choose(INPUT_FORMAT::OLD_TARVEL);
+    EXPECT_EQ(read(), "");
+    EXPECT_EQ(last_box(), "Kalvoro: Error Reading at least 1 reflection in data file ");
+    const std::vector<CurrentReflection> w = work_file();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].ISEQ, 1);
+    EXPECT_EQ(w[1].ISEQ, 3);
+    EXPECT_EQ(type_counts(), (std::vector<int32>{0, 0, 0, 0, 0, 1, 1}));
+  }
+}
+
+TEST_F(ReadDatafile, ConvertedLayoutFailuresEndTheProgram) {
+  write_lines(path_, {"anything"});
+  FakeLayout::refls = {refl(1, 'N')};
+  FakeLayout::counts = {{1, 2, 3}};
+  FakeLayout::header_status = 1;
+  choose(INPUT_FORMAT::OLD_TARVEL);
+  EXPECT_EQ(read(), "READ ERROR ON HEADER OF SCAN FILE");
+  EXPECT_EQ(testing::box_texts(), (std::vector<std::string>{"KALVORO: Error Reading File Header",
+                                                             "Kalvoro: READ ERROR ON HEADER OF SCAN FILE"}));
+  EXPECT_EQ(PROGRAM_STATE.DATA_OPEN, 0);
+
+  FakeLayout::header_status = 0;
+  FakeLayout::statuses = {0, READ_STATUS::READ_ERROR};
+  FakeLayout::next = FakeLayout::call = 0;
+  platform::clear_boxes();
+  choose(INPUT_FORMAT::OLD_TARVEL);
+  EXPECT_EQ(read(), "READ ERROR ON SCAN FILE");
+  EXPECT_FALSE(platform::find(WIDGETS.WIDGET_ID(6, 60))->shown);  // taken down first
+}
+
+TEST_F(ReadDatafile, HeaderMatrixIsReExpressedOnceOnlyWhenThisHeaderSetIt) {
+  write_lines(path_, {"anything"});
+  ORIENTATION.BLAXES = Vec<int32, 3>{{2, 1, -3}};
+  FakeLayout::header_matrix = true;
+  choose(INPUT_FORMAT::OLD_TARVEL);
+  EXPECT_EQ(read(), "");
+  // Rows (row 2, row 1, minus row 3) of the matrix as read.
+  const float expected[3][3] = {{0.0f, 0.08f, 0.0f}, {0.1f, 0.0f, 0.01f}, {-0.02f, 0.0f, -0.17f}};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(ORIENTATION.UB(i, j), expected[i - 1][j - 1]) << i << j;
+  EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
+  EXPECT_EQ(ORIENTATION.UBT(1, 2), ORIENTATION.UB(2, 1));
+  EXPECT_GT(ORIENTATION.CELL(7), 0.0f);
+
+  // The next data file's header carries no matrix: the one left is neither
+  // re-expressed again nor adopted.
+  const Mat<float, 3, 3> before = ORIENTATION.UB;
+  FakeLayout::header_matrix = false;
+  FakeLayout::next = FakeLayout::call = 0;
+  choose(INPUT_FORMAT::OLD_TARVEL);
+  EXPECT_EQ(read(), "");
+  EXPECT_EQ(ORIENTATION.UB_FLAG, 0);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(ORIENTATION.UB(i, j), before(i, j));
+}
+
+TEST_F(ReadDatafile, StepSizeQuestionOfALayoutWithoutSteps) {
+  write_lines(path_, {"anything"});
+  FakeLayout::ask_step = true;
+  FakeLayout::refls = {refl(1, 'N')};
+  FakeLayout::counts = {{1, 2, 3}};
+  choose(INPUT_FORMAT::OLD_TARVEL);
+  std::string message = "returned";
+  EXPECT_EQ(test::run_scripted("expect value widget 6 71 0.02\n"
+                               "set \"Kalvoro\" \"Input omega step size:\" 0.0005\n"
+                               "press \"Kalvoro\" \"Ok\"\n"
+                               "expect box \"Kalvoro\" \"  Step size too small\"\n"
+                               "expect value widget 6 71 0.001\n"
+                               "expect shown \"Kalvoro\"\n"
+                               "press code 672\n",
+                               [&message] { message = read(); }),
+            "");
+  EXPECT_EQ(message, "");
+  const std::vector<CurrentReflection> w = work_file();
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(w[0].STEP, 0.001f);
+}
+
+// The same measurement, 2theta +30 on an instrument whose first circle turns
+// the other way (PARITY(1) = -1), read once as a Standard file (the
+// instrument's own angles) and once converted (the work file on Busing-Levy
+// axes, -30): the alpha2 line must land on the same side, the side of the
+// Busing-Levy 2theta, in both.
+TEST_F(ReadDatafile, CircleSignsAreAppliedExactlyOnce) {
+  INSTRUMENT.PARITY = Vec<int32, 4>{{-1, 1, 1, 1}};
+  INSTRUMENT.MONO_CORR = 0.05f;
+  write_lines(path_, data_set({refl(1, 'N', 30.0f)}));
+  choose(INPUT_FORMAT::STANDARD);
+  ASSERT_EQ(read(), "");
+  const std::vector<CurrentReflection> standard = work_file();
+  ASSERT_EQ(standard.size(), 1u);
+
+  FakeLayout::refls = {refl(1, 'N', 30.0f)};
+  FakeLayout::counts = {{1, 2, 3}};
+  choose(INPUT_FORMAT::OLD_TARVEL);
+  ASSERT_EQ(read(), "");
+  const std::vector<CurrentReflection> converted = work_file();
+  ASSERT_EQ(converted.size(), 1u);
+  EXPECT_EQ(converted[0].ANGLES(1), -30.0f);
+
+  // Bragg: asin(0.71359 / 0.70930 sin 15) - 15 = 0.0922 degrees, toward
+  // larger |2theta|, so negative for the Busing-Levy 2theta of -30.
+  const double ref = std::asin(0.71359 / 0.70930 * std::sin(15.0 * M_PI / 180.0)) * 180.0 / M_PI - 15.0;
+  for (const CurrentReflection* c : {&standard[0], &converted[0]}) {
+    EXPECT_NEAR(c->DELTA12, -ref, 1e-4);
+    EXPECT_EQ(c->MONO_SHIFT, -0.05f);
+  }
+  EXPECT_EQ(WORK_PARITY(1), 1);
+}
+
+// With one wavelength there is no alpha2 line to place: the ratio 0 once put
+// it at -theta (-15 degrees at 2theta 30).
+TEST_F(ReadDatafile, OneWavelengthHasNoAlpha2Separation) {
+  write_lines(path_, data_set({refl(1, 'N', 30.0f)}));
+  struct Case {
+    int32 nwave;
+    float wavel2;
+    bool separated;
+  };
+  const Case cases[] = {{1, 0.0f, false}, {1, 1.54439f, false}, {2, 0.0f, false}, {2, -1.0f, false},
+                        {2, 1.54439f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.nwave << " " << c.wavel2);
+    INSTRUMENT.NWAVE = c.nwave;
+    INSTRUMENT.WAVEL = Vec<float, 2>{{1.54056f, c.wavel2}};
+    choose(INPUT_FORMAT::STANDARD);
+    ASSERT_EQ(read(), "");
+    const std::vector<CurrentReflection> w = work_file();
+    ASSERT_EQ(w.size(), 1u);
+    if (c.separated) {
+      EXPECT_NEAR(w[0].DELTA12, 0.03817f, 1e-4f);  // asin(1.54439/1.54056 sin 15) - 15
+    } else {
+      EXPECT_EQ(w[0].DELTA12, 0.0f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kalvoro

@@ -1,0 +1,313 @@
+// The symmetry-constrained refinement on reflection lists of every crystal
+// system: the constrained angles and equal lengths stay exact, the cell
+// agrees with the truth within its esds, and each failure path.
+#include "geometry/lsvec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "bl_reference.h"
+#include "geometry/lsvec_work.h"
+#include "geometry/refine_ub.h"
+#include "platform/model.h"
+#include "refine_reference.h"
+
+namespace kalvoro {
+namespace {
+
+// The test cells by crystal-system code (bl_reference.h lists the triclinic first).
+struct System {
+  int32 code;
+  int cell;
+  int nfree;
+};
+const System SYSTEMS[] = {
+    {CRYSTAL_SYSTEM::MONOCLINIC_B, 1, 7}, {CRYSTAL_SYSTEM::MONOCLINIC_C, 2, 7}, {CRYSTAL_SYSTEM::ORTHORHOMBIC, 3, 6},
+    {CRYSTAL_SYSTEM::TETRAGONAL, 4, 5},   {CRYSTAL_SYSTEM::HEXAGONAL, 5, 5},    {CRYSTAL_SYSTEM::CUBIC, 6, 4},
+};
+
+using refref::true_cell;
+
+// The fixed-cosine esd of an angle: sqrt(1e-24) in degrees over its sine.
+float fixed_esd(double angle) { return 57.2958f * 1.0E-12f / static_cast<float>(std::sin(angle * blref::RAD)); }
+
+// Which angles (4 alpha, 5 beta, 6 gamma) the system fixes, and which lengths it makes equal.
+bool fixes_angle(int32 sys, int k) {
+  if (k == 5) return sys != CRYSTAL_SYSTEM::MONOCLINIC_B;
+  if (k == 6) return sys != CRYSTAL_SYSTEM::MONOCLINIC_C;
+  return true;
+}
+bool a_equals_b(int32 sys) { return sys >= CRYSTAL_SYSTEM::TETRAGONAL; }
+bool a_equals_c(int32 sys) { return sys == CRYSTAL_SYSTEM::CUBIC; }
+
+class Lsvec : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RESET_RECORDS();
+    LSVEC_WORK = LsvecWork{};
+    platform::clear_boxes();
+  }
+};
+
+void expect_constraints_kept(int32 sys, const blref::Cell& c) {
+  const Vec<float, 7>& CELL = ORIENTATION.CELL;
+  for (int k = 4; k <= 6; ++k)
+    if (fixes_angle(sys, k)) {
+      EXPECT_NEAR(CELL(k), true_cell(c, k), 1e-4) << "fixed angle " << k;
+      EXPECT_FLOAT_EQ(ORIENTATION.CELLESD(k), fixed_esd(true_cell(c, k))) << "fixed angle " << k;
+    }
+  if (a_equals_b(sys)) {
+    EXPECT_NEAR(CELL(1), CELL(2), 2e-6 * CELL(1));
+  }
+  if (a_equals_c(sys)) {
+    EXPECT_NEAR(CELL(1), CELL(3), 2e-6 * CELL(1));
+  }
+}
+
+TEST_F(Lsvec, ExactDataGiveTheTrueCellWithItsConstraints) {
+  for (const System& s : SYSTEMS) {
+    const blref::Cell c = blref::test_cells()[s.cell];
+    SCOPED_TRACE(c.name);
+    RESET_RECORDS();
+    refref::fill_list(c, blref::umatrix(), 30, 3);
+    int32 IERR = -1;
+    LSVEC(s.code, IERR);
+    ASSERT_EQ(IERR, 0);
+    for (int k = 1; k <= 7; ++k) {
+      const double tol = k <= 3 ? 2e-5 * true_cell(c, k) : k <= 6 ? 1e-4 : 1e-4 * true_cell(c, 7);
+      EXPECT_NEAR(ORIENTATION.CELL(k), true_cell(c, k), tol) << "cell " << k;
+    }
+    for (int k = 1; k <= 3; ++k) EXPECT_LT(ORIENTATION.CELLESD(k), 1e-4) << k;
+    expect_constraints_kept(s.code, c);
+    EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
+  }
+  EXPECT_TRUE(platform::boxes().empty());
+}
+
+// Errors in the angles: the unconstrained first stage sees a general cell,
+// the constrained one still keeps the system's angles and lengths, lies
+// within three esds of the truth and keeps the matrix of the first stage.
+TEST_F(Lsvec, NoisyDataKeepTheConstraintsAndLieWithinThreeEsds) {
+  const refref::Errors err{0.01, 0.005, 0.02, 0.02};
+  for (const System& s : SYSTEMS) {
+    const blref::Cell c = blref::test_cells()[s.cell];
+    for (std::uint64_t seed : {31u, 33u, 35u}) {
+      SCOPED_TRACE(c.name + " seed " + std::to_string(seed));
+      RESET_RECORDS();
+      refref::fill_list(c, blref::umatrix(-140.0, 12.0, 200.0), 40, seed, err);
+      int32 IERR = -1;
+      REFINE_UB(REFLECTION_LIST.NREF, REFLECTION_LIST.ANGOBS, REFLECTION_LIST.HKLREF, IERR);
+      const Mat<float, 3, 3> unconstrained = ORIENTATION.UB;
+      ORIENTATION.UB.fill(0.0f);
+      LSVEC(s.code, IERR);
+      ASSERT_EQ(IERR, 0);
+      expect_constraints_kept(s.code, c);
+      for (int k = 1; k <= 7; ++k)
+        if (k <= 3 || k == 7 || !fixes_angle(s.code, k)) {
+          EXPECT_GT(ORIENTATION.CELLESD(k), 1e-6f) << k;
+          EXPECT_LE(std::fabs(ORIENTATION.CELL(k) - true_cell(c, k)), 3.0 * ORIENTATION.CELLESD(k)) << "cell " << k;
+        }
+      for (int i = 0; i < 9; ++i) EXPECT_NEAR(ORIENTATION.UB.v[i], unconstrained.v[i], 1e-7) << i;
+    }
+  }
+}
+
+// Esds of the constrained cell against the scatter over many data sets.
+TEST_F(Lsvec, EsdsAgreeWithTheScatterOverSeeds) {
+  const refref::Errors err{0.01, 0.005, 0.02, 0.02};
+  for (const System& s : {SYSTEMS[0], SYSTEMS[4]}) {
+    const blref::Cell c = blref::test_cells()[s.cell];
+    SCOPED_TRACE(c.name);
+    constexpr int SEEDS = 60;
+    double sum_sq[7] = {}, mean_esd[7] = {};
+    for (int seed = 1; seed <= SEEDS; ++seed) {
+      RESET_RECORDS();
+      refref::fill_list(c, blref::umatrix(), 30, 500 + seed, err);
+      int32 IERR = -1;
+      LSVEC(s.code, IERR);
+      ASSERT_EQ(IERR, 0);
+      for (int k = 1; k <= 7; ++k) {
+        const double d = ORIENTATION.CELL(k) - true_cell(c, k);
+        sum_sq[k - 1] += d * d;
+        mean_esd[k - 1] += ORIENTATION.CELLESD(k) / SEEDS;
+      }
+    }
+    for (int k = 1; k <= 7; ++k) {
+      if (k >= 4 && k <= 6 && fixes_angle(s.code, k)) continue;
+      const double ratio = std::sqrt(sum_sq[k - 1] / SEEDS) / mean_esd[k - 1];
+      EXPECT_GT(ratio, 0.7) << "cell " << k;
+      EXPECT_LT(ratio, 1.5) << "cell " << k;
+    }
+  }
+}
+
+TEST_F(Lsvec, UnconstrainedStageAloneChangesOnlyTheMatrix) {
+  const blref::Cell c = blref::test_cells()[0];
+  refref::fill_list(c, blref::umatrix(), 20, 3);
+  ORIENTATION.CELL.fill(7.0f);
+  ORIENTATION.CELLESD.fill(0.5f);
+  int32 IERR = -1;
+  LSVEC(CRYSTAL_SYSTEM::UNCONSTRAINED, IERR);
+  EXPECT_EQ(IERR, 0);
+  EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
+  const blref::M3 ref = blref::ub(c);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(ORIENTATION.UB(i, j), ref[i - 1][j - 1], 1e-6);
+  for (int k = 1; k <= 7; ++k) {
+    EXPECT_EQ(ORIENTATION.CELL(k), 7.0f);
+    EXPECT_EQ(ORIENTATION.CELLESD(k), 0.5f);
+  }
+}
+
+TEST_F(Lsvec, FailuresAndWhatTheyLeave) {
+  struct Case {
+    const char* name;
+    blref::Cell cell;
+    std::vector<blref::V3> hkl;
+    int32 sys;
+    int32 ierr;
+    int32 ub_flag;  // after the call (it was 0)
+    const char* box;
+  };
+  const blref::Cell ortho = blref::test_cells()[3];
+  // A cubic cell of 50 A: V = 125000, V* below 1e-5.
+  const blref::Cell huge{"huge cubic", 50.0, 50.0, 50.0, 90.0, 90.0, 90.0};
+  const Case cases[] = {
+      {"dependent indices", ortho, {{1, 0, 0}, {2, 0, 0}, {0, 1, 0}}, CRYSTAL_SYSTEM::ORTHORHOMBIC, 2, 0, ""},
+      // Singular in the integers, not at the tolerance of the elimination.
+      {"one plane, large indices", ortho, {{-4, -4, -4}, {-4, 0, -3}, {-4, 4, -2}}, CRYSTAL_SYSTEM::ORTHORHOMBIC, 2, 0, ""},
+      {"code 7", ortho, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 7, 2, 0, ""},
+      {"code -1", ortho, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, -1, 2, 0, ""},
+      {"huge cell", huge, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}}, CRYSTAL_SYSTEM::CUBIC, 1, 1,
+       "Normal Equations Matrix in LSVEC is Singular"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RESET_RECORDS();
+    platform::clear_boxes();
+    refref::fill_list_of(k.cell, blref::umatrix(), k.hkl, 9);
+    ORIENTATION.UB.fill(0.125f);
+    ORIENTATION.CELL.fill(7.0f);
+    ORIENTATION.CELLESD.fill(0.5f);
+    int32 IERR = -5;
+    LSVEC(k.sys, IERR);
+    EXPECT_EQ(IERR, k.ierr);
+    EXPECT_EQ(ORIENTATION.UB_FLAG, k.ub_flag);
+    if (k.ub_flag == 0) {
+      EXPECT_EQ(ORIENTATION.UB(1, 1), 0.125f);
+    } else {
+      EXPECT_NE(ORIENTATION.UB(1, 1), 0.125f);
+    }
+    for (int i = 1; i <= 7; ++i) {
+      EXPECT_EQ(ORIENTATION.CELL(i), 7.0f);
+      EXPECT_EQ(ORIENTATION.CELLESD(i), 0.5f);
+    }
+    if (*k.box) {
+      ASSERT_EQ(platform::boxes().size(), 1u);
+      EXPECT_EQ(platform::boxes()[0].title, "Kalvoro");
+      EXPECT_EQ(platform::boxes()[0].text, k.box);
+    } else {
+      EXPECT_TRUE(platform::boxes().empty());
+    }
+  }
+}
+
+// The bordered system on its own: the number of free parameters per system,
+// a refused code, and a normal matrix without information (only the
+// constraints: rank 2 NCON, short of 9 + NCON).
+TEST_F(Lsvec, SymmetryConstraintsCountsRanksAndCodes) {
+  LSVEC_WORK.WORK_RCELL = Vec<float, 6>{{0.1f, 0.1f, 0.08f, 0.0f, 0.0f, 0.0f}};
+  for (const System& s : SYSTEMS) {
+    SCOPED_TRACE(s.code);
+    LsvecWork& W = LSVEC_WORK;
+    W.BORDERED_MATRIX.fill(0.0f);
+    for (int b = 0; b < 3; ++b)
+      for (int i = 1; i <= 3; ++i) W.BORDERED_MATRIX(3 * b + i, 3 * b + i) = 40.0f;
+    for (int i = 1; i <= 9; ++i) W.NORMAL_RHS(i) = (i == 1 || i == 5 || i == 9) ? 40.0f : 0.0f;
+    int32 IERR = -1, NFREE = -1;
+    SYMMETRY_CONSTRAINTS(s.code, IERR, NFREE);
+    EXPECT_EQ(IERR, 0);
+    EXPECT_EQ(NFREE, s.nfree);
+    // Normal equations of M = I with the identity meeting every constraint.
+    for (int i = 1; i <= 9; ++i) EXPECT_NEAR(W.NORMAL_RHS(i), (i == 1 || i == 5 || i == 9) ? 1.0f : 0.0f, 1e-6) << i;
+
+    W.BORDERED_MATRIX.fill(0.0f);
+    SYMMETRY_CONSTRAINTS(s.code, IERR, NFREE);
+    EXPECT_EQ(IERR, 1);
+  }
+  int32 IERR = -1, NFREE = -1;
+  SYMMETRY_CONSTRAINTS(0, IERR, NFREE);
+  EXPECT_EQ(IERR, 2);
+  EXPECT_EQ(NFREE, -1);
+  SYMMETRY_CONSTRAINTS(7, IERR, NFREE);
+  EXPECT_EQ(IERR, 2);
+}
+
+// Every constraint type holds the relation of its system to first order:
+// along any correction that meets the constraints, the metric of UB0 M moves
+// only at second order in the step.
+TEST_F(Lsvec, ConstraintTablesKeepEachSystemsMetricToFirstOrder) {
+  for (const System& s : SYSTEMS) {
+    const blref::Cell c = blref::test_cells()[s.cell];
+    SCOPED_TRACE(c.name);
+    const blref::Reciprocal r = blref::reciprocal(c);
+    const double RC[6] = {r.as, r.bs, r.cs, r.cas, r.cbs, r.cgs};
+    for (int i = 1; i <= 6; ++i) LSVEC_WORK.WORK_RCELL(i) = static_cast<float>(RC[i - 1]);
+    // The constraints as rows of coefficients, from the tables and C1 to C15.
+    const double as = r.as, bs = r.bs, cs = r.cs, cb = r.cbs, cg = r.cgs;
+    const double C[16] = {0,       as / bs,      bs / as,  as / cs,           cs / as,           bs / cs,
+                          cs / bs, 1,            -1,       bs * cg / cs,      -cs * cg / as,     (1 - cg * cg) * bs / cs,
+                          as * cb / bs, -bs * cb / cs, (1 - cb * cb) * as / bs, 0};
+    const int ncon = CONSTRAINT_TABLES.count[s.code];
+    ASSERT_EQ(9 - ncon, s.nfree);
+    // A correction in the null space of the constraints, by projecting a
+    // fixed direction with Gram-Schmidt on the constraint rows.
+    std::vector<std::array<double, 9>> rows;
+    for (int k = 0; k < ncon; ++k) {
+      const ConstraintType& t = CONSTRAINT_TABLES.type[CONSTRAINT_TABLES.types[s.code][k]];
+      std::array<double, 9> row{};
+      for (int m = 0; m < t.terms; ++m) row[t.parameter[m] - 1] += C[t.coefficient[m]];
+      for (const auto& q : rows) {
+        double d = 0;
+        for (int i = 0; i < 9; ++i) d += row[i] * q[i];
+        for (int i = 0; i < 9; ++i) row[i] -= d * q[i];
+      }
+      double n = 0;
+      for (double v : row) n += v * v;
+      ASSERT_GT(n, 1e-12) << "constraint " << k + 1 << " depends on the others";
+      for (double& v : row) v /= std::sqrt(n);
+      rows.push_back(row);
+    }
+    std::array<double, 9> e = {0.3, -0.7, 0.2, 0.5, -0.1, 0.9, -0.4, 0.6, 0.8};
+    for (const auto& q : rows) {
+      double d = 0;
+      for (int i = 0; i < 9; ++i) d += e[i] * q[i];
+      for (int i = 0; i < 9; ++i) e[i] -= d * q[i];
+    }
+    // Reciprocal metric of B0 (I + t e): the system's relations, as functions of t.
+    const blref::M3 B0 = blref::bmatrix(c);
+    auto defect = [&](double t) {
+      blref::M3 M{};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) M[i][j] = (i == j ? 1.0 : 0.0) + t * e[3 * i + j];
+      const blref::M3 X = blref::mul(B0, M);
+      const blref::M3 G = blref::mul(blref::transpose(X), X);
+      auto cosang = [&](int i, int j) { return G[i][j] / std::sqrt(G[i][i] * G[j][j]); };
+      double d = std::fabs(cosang(1, 2) - r.cas);
+      if (fixes_angle(s.code, 5)) d += std::fabs(cosang(0, 2) - r.cbs);
+      if (fixes_angle(s.code, 6)) d += std::fabs(cosang(0, 1) - r.cgs);
+      if (a_equals_b(s.code)) d += std::fabs(std::sqrt(G[0][0]) - std::sqrt(G[1][1])) / r.as;
+      if (a_equals_c(s.code)) d += std::fabs(std::sqrt(G[0][0]) - std::sqrt(G[2][2])) / r.as;
+      return d;
+    };
+    // Halving the step quarters the defect.
+    const double d1 = defect(1e-3), d2 = defect(5e-4);
+    EXPECT_LT(d1, 1e-5);
+    EXPECT_NEAR(d1 / d2, 4.0, 0.5);
+  }
+}
+
+}  // namespace
+}  // namespace kalvoro

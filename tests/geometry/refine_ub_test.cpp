@@ -1,0 +1,231 @@
+// The unconstrained UB refinement and the omega-zero iteration, on reflection
+// lists generated from known cells of every crystal system.
+#include "geometry/refine_ub.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "bl_reference.h"
+#include "geometry/angles.h"
+#include "platform/model.h"
+#include "refine_reference.h"
+
+namespace kalvoro {
+namespace {
+
+void expect_ub_near(const blref::M3& ref, double tol) {
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(ORIENTATION.UB(i, j), ref[i - 1][j - 1], tol) << "UB " << i << "," << j;
+}
+
+using refref::true_cell;
+
+int refine_listed() {
+  int32 IERR = -1;
+  REFINE_UB(REFLECTION_LIST.NREF, REFLECTION_LIST.ANGOBS, REFLECTION_LIST.HKLREF, IERR);
+  return IERR;
+}
+
+class RefineUb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RESET_RECORDS();
+    platform::clear_boxes();
+  }
+};
+
+TEST_F(RefineUb, ExactDataGiveTheTrueMatrixAndCellInEveryCrystalSystem) {
+  for (const blref::Cell& c : blref::test_cells()) {
+    for (const blref::M3& U : {blref::umatrix(), blref::umatrix(-140.0, 12.0, 200.0)}) {
+      SCOPED_TRACE(c.name);
+      refref::fill_list(c, U, 25, 7);
+      ASSERT_EQ(REFLECTION_LIST.NREF, 25);
+      ASSERT_EQ(refine_listed(), 0);
+      expect_ub_near(blref::ub(c, U), 1e-6);
+      for (int k = 1; k <= 7; ++k) {
+        const double tol = k <= 3 ? 2e-5 * true_cell(c, k) : k <= 6 ? 2e-3 : 1e-4 * true_cell(c, 7);
+        EXPECT_NEAR(ORIENTATION.CELL(k), true_cell(c, k), tol) << "cell " << k;
+      }
+      // Only 32-bit rounding is left in the residuals.
+      for (int k = 1; k <= 3; ++k) EXPECT_LT(ORIENTATION.CELLESD(k), 1e-4) << k;
+      for (int k = 4; k <= 6; ++k) EXPECT_LT(ORIENTATION.CELLESD(k), 2e-3) << k;
+      EXPECT_LT(ORIENTATION.CELLESD(7), 1e-4 * true_cell(c, 7));
+      // B is rebuilt from the new cell.
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j)
+          EXPECT_NEAR(ORIENTATION.B(i, j), blref::bmatrix(c)[i - 1][j - 1], 2e-6);
+    }
+  }
+  EXPECT_TRUE(platform::boxes().empty());
+}
+
+TEST_F(RefineUb, NoisyDataLieWithinThreeEsdsOfTheTruth) {
+  const refref::Errors err{0.01, 0.005, 0.02, 0.02};
+  for (const blref::Cell& c : blref::test_cells()) {
+    SCOPED_TRACE(c.name);
+    refref::fill_list(c, blref::umatrix(), 40, 11, err);
+    ASSERT_EQ(refine_listed(), 0);
+    for (int k = 1; k <= 7; ++k) {
+      EXPECT_GT(ORIENTATION.CELLESD(k), 0.0f) << k;
+      EXPECT_LE(std::fabs(ORIENTATION.CELL(k) - true_cell(c, k)), 3.0 * ORIENTATION.CELLESD(k)) << "cell " << k;
+    }
+  }
+}
+
+// The esds estimated from one data set against the spread of the refined
+// cells over many data sets with the same errors.
+TEST_F(RefineUb, EsdsAgreeWithTheScatterOverSeeds) {
+  const refref::Errors err{0.01, 0.005, 0.02, 0.02};
+  for (const blref::Cell& c : {blref::test_cells()[0], blref::test_cells()[3]}) {
+    SCOPED_TRACE(c.name);
+    constexpr int SEEDS = 60;
+    double sum_sq[7] = {}, mean_esd[7] = {};
+    for (int seed = 1; seed <= SEEDS; ++seed) {
+      RESET_RECORDS();
+      refref::fill_list(c, blref::umatrix(), 30, 1000 + seed, err);
+      ASSERT_EQ(refine_listed(), 0);
+      for (int k = 1; k <= 7; ++k) {
+        const double d = ORIENTATION.CELL(k) - true_cell(c, k);
+        sum_sq[k - 1] += d * d;
+        mean_esd[k - 1] += ORIENTATION.CELLESD(k) / SEEDS;
+      }
+    }
+    for (int k = 1; k <= 7; ++k) {
+      const double scatter = std::sqrt(sum_sq[k - 1] / SEEDS);
+      // 60 seeds know the scatter to about 10 %; the perturbation estimate
+      // leaves out the correlations of the matrix elements, most visibly in
+      // the volume.
+      EXPECT_GT(scatter / mean_esd[k - 1], 0.7) << "cell " << k;
+      EXPECT_LT(scatter / mean_esd[k - 1], 1.5) << "cell " << k;
+    }
+  }
+}
+
+TEST_F(RefineUb, ThreeReflectionsFitExactlyAndKeepThePreviousEsds) {
+  const blref::Cell c = blref::test_cells()[0];
+  refref::fill_list_of(c, blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}}, 3, {0.05, 0.05, 0.05, 0.05});
+  ASSERT_EQ(REFLECTION_LIST.NREF, 3);
+  for (int k = 1; k <= 7; ++k) ORIENTATION.CELLESD(k) = 0.5f * k;
+  ORIENTATION.CELL(1) = -1.0f;
+  ASSERT_EQ(refine_listed(), 0);
+  // Nine equations, nine unknowns: the measured vectors come back.
+  for (int n = 1; n <= 3; ++n) {
+    Vec<float, 4> A;
+    for (int i = 1; i <= 4; ++i) A(i) = REFLECTION_LIST.ANGOBS(n, i);
+    Vec<float, 3> x;
+    ANGLES_TO_HPHI(A, x);
+    for (int i = 1; i <= 3; ++i) {
+      float uh = 0.0f;
+      for (int k = 1; k <= 3; ++k) uh += ORIENTATION.UB(i, k) * static_cast<float>(REFLECTION_LIST.HKLREF(n, k));
+      EXPECT_NEAR(uh, x(i), 1e-6) << n << " " << i;
+    }
+  }
+  EXPECT_GT(ORIENTATION.CELL(1), 0.0f);  // the cell is rebuilt for every N
+  for (int k = 1; k <= 7; ++k) EXPECT_EQ(ORIENTATION.CELLESD(k), 0.5f * k);
+}
+
+// Indices in one plane through the origin leave the matrix undetermined.
+TEST_F(RefineUb, IndicesInOnePlaneFailWithoutChangingAnything) {
+  struct Case {
+    const char* name;
+    std::vector<std::array<int, 3>> hkl;
+    std::size_t boxes;  // a plane l = 0 gives sum h h^T a row of zeros
+  };
+  const Case cases[] = {
+      {"l = 0", {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, -1, 0}, {1, 3, 0}}, 1},
+      {"h + k + l = 0", {{1, -1, 0}, {0, 1, -1}, {1, 0, -1}, {2, -1, -1}, {1, 1, -2}}, 0},
+      // The determinant of this singular sum h h^T comes out as 0.0014 in
+      // 32-bit reals, far above the threshold of 1e-4: the dependence must be
+      // seen in the integers.
+      {"(-4 -4 -4) + (-4 4 -2) = 2 (-4 0 -3)", {{-4, -4, -4}, {-4, 0, -3}, {-4, 4, -2}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RESET_RECORDS();
+    platform::clear_boxes();
+    INSTRUMENT.WAVEL(1) = 0.71073f;
+    REFLECTION_LIST.NREF = static_cast<int32>(c.hkl.size());
+    for (int n = 1; n <= REFLECTION_LIST.NREF; ++n) {
+      for (int k = 1; k <= 3; ++k) REFLECTION_LIST.HKLREF(n, k) = c.hkl[n - 1][k - 1];
+      const float a[4] = {10.0f + 3.0f * n, 0.1f * n, 20.0f * n, 33.0f * n};
+      for (int k = 1; k <= 4; ++k) REFLECTION_LIST.ANGOBS(n, k) = a[k - 1];
+    }
+    ORIENTATION.UB.fill(0.25f);
+    ORIENTATION.CELL.fill(3.0f);
+    ORIENTATION.B.fill(2.0f);
+    ORIENTATION.CELLESD.fill(1.0f);
+    EXPECT_EQ(refine_listed(), 1);
+    for (int i = 1; i <= 9; ++i) {
+      EXPECT_EQ(ORIENTATION.UB.v[i - 1], 0.25f);
+      EXPECT_EQ(ORIENTATION.B.v[i - 1], 2.0f);
+    }
+    for (int k = 1; k <= 7; ++k) {
+      EXPECT_EQ(ORIENTATION.CELL(k), 3.0f);
+      EXPECT_EQ(ORIENTATION.CELLESD(k), 1.0f);
+    }
+    ASSERT_EQ(platform::boxes().size(), c.boxes);
+    if (c.boxes == 1) {
+      EXPECT_EQ(platform::boxes()[0].text, "Singular matrix in LUDCMP");
+    }
+
+    // The omega-zero refinement hands the failure on from its first cycle.
+    CRYSTAL_OFFSETS.OMEGA0 = 0.7f;
+    int32 IERR = -1;
+    LSQ_OMEGA_ZERO(IERR);
+    EXPECT_EQ(IERR, 1);
+    EXPECT_EQ(CRYSTAL_OFFSETS.OMEGA0, 0.0f);
+  }
+}
+
+TEST_F(RefineUb, OmegaZeroOfExactDataSettlesInTheFirstCycle) {
+  refref::fill_list(blref::test_cells()[2], blref::umatrix(), 30, 5);
+  CRYSTAL_OFFSETS.XOFF(2) = 0.125f;  // not the omega zero's business
+  int32 IERR = -1;
+  LSQ_OMEGA_ZERO(IERR);
+  EXPECT_EQ(IERR, 0);
+  EXPECT_LT(std::fabs(CRYSTAL_OFFSETS.OMEGA0), 0.001f);
+  EXPECT_EQ(CRYSTAL_OFFSETS.XOFF(2), 0.125f);
+  EXPECT_TRUE(platform::boxes().empty());
+}
+
+// Each cycle's fit of UB takes up most of a common omega error as a small
+// rotation, so the estimate creeps towards the true omega zero by about a
+// tenth of the remainder per cycle and ten cycles do not settle it: the
+// warning (which names the crystal-offset routine) and the estimate so far.
+TEST_F(RefineUb, OmegaZeroCreepsTowardsAShiftAndWarnsAfterTenCycles) {
+  for (const blref::Cell& c : blref::test_cells()) {
+    SCOPED_TRACE(c.name);
+    RESET_RECORDS();
+    platform::clear_boxes();
+    refref::Mounting m;
+    m.omega0 = 0.05;
+    refref::fill_list(c, blref::umatrix(), 30, 5, {}, m);
+    int32 IERR = -1;
+    LSQ_OMEGA_ZERO(IERR);
+    EXPECT_EQ(IERR, 0);
+    EXPECT_GT(CRYSTAL_OFFSETS.OMEGA0, 0.01f);
+    EXPECT_LT(CRYSTAL_OFFSETS.OMEGA0, 0.05f);
+    ASSERT_EQ(platform::boxes().size(), 1u);
+    EXPECT_EQ(platform::boxes()[0].title, "Kalvoro");
+    EXPECT_EQ(platform::boxes()[0].text, "WARNING: NO CONVERGENCE AFTER 10 CYCLES IN LSQ_OFFSETS");
+    // UB is the one fitted to the omegas corrected with the estimate before
+    // the last: closer to the truth than the fit to the raw omegas.
+    const blref::M3 ref = blref::ub(c);
+    Mat<float, 3, 3> last = ORIENTATION.UB;
+    int32 E = 0;
+    REFINE_UB(REFLECTION_LIST.NREF, REFLECTION_LIST.ANGOBS, REFLECTION_LIST.HKLREF, E);
+    double err_last = 0, err_raw = 0;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) {
+        err_last += std::fabs(last(i, j) - ref[i - 1][j - 1]);
+        err_raw += std::fabs(ORIENTATION.UB(i, j) - ref[i - 1][j - 1]);
+      }
+    EXPECT_LT(err_last, err_raw);
+  }
+}
+
+}  // namespace
+}  // namespace kalvoro

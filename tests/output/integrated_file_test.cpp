@@ -1,0 +1,353 @@
+// The integrated data file: whole records of the three formats against
+// golden text that gfortran wrote (tests/output/oracle), the refusals, the
+// write failure, and every Shelx record read back by an HKLF 4 reader of the
+// test's own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program_end.h"
+#include "data/records.h"
+#include "output/integrated_file.h"
+#include "platform/model.h"
+#include "support/files.h"
+#include "support/synthetic_scan.h"
+#include "textio/channels.h"
+
+using namespace kalvoro;
+namespace kt = kalvoro::textio;
+using kalvoro::testing::own_path;
+using kalvoro::testing::slurp;
+
+namespace {
+
+std::string golden(const std::string& name) {
+  const std::string path = std::string(KALVORO_SOURCE_DIR) + "/tests/output/golden/" + name;
+  const std::string text = slurp(path);
+  EXPECT_FALSE(text.empty()) << "missing golden file " << path;
+  return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// The reflection of the oracle's base(): accepted, chi 190, fitted omega -0.012.
+void base() {
+  CurrentReflection& CR = CURRENT_REFLECTION;
+  ProfileBlock& PB = PROFILE_BLOCK;
+  CR.HKL = Vec<int32, 3>{{1, 2, 3}};
+  CR.ISEQ = 2;
+  CR.STD_INDEX = 1;
+  CR.ANGLES = Vec<float, 4>{{20.0f, 0.01f, 190.0f, -30.0f}};
+  PB.P = Vec<float, 6>{{15.5f, 0.085f, 123.0f, -0.012f, 0.45f, 0.5f}};
+  PB.ESD = Vec<float, 6>{{0.5f, 0.002f, 5.2f, 0.001f, 0.05f, 0.0f}};
+  PB.RWP = 0.0734f;
+  PB.CHI2 = 1.234f;
+  CR.TIME_FACTOR = 2.5f;
+  CR.STEP = 0.02f;
+  RESULTS.FIT_I = 120.0f;
+  RESULTS.FIT_SIGI = 5.0f;
+  RESULTS.SIGSUMI = 6.25f;
+  CR.FLAGS = "NF1";
+  PROGRAM_STATE.OUTPUT_FORMAT = OUTPUT_FORMAT::RFINE;
+  INSTRUMENT.MONO_PRESENT = 0;
+  INSTRUMENT.MONO_2THETA = 0.0f;
+  INSTRUMENT.MONO_DIHEDRAL = 0.0f;
+  ORIENTATION.UB_FLAG = 0;
+  ORIENTATION.UB.fill(0.0f);
+}
+
+class IntegratedFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RESET_RECORDS();
+    platform::reset();
+    platform::clear_boxes();
+    path_ = own_path(".int");
+    ASSERT_TRUE(kt::open(UNIT::OUTPUT, path_, kt::OpenMode::NEW_OR_REPLACE));
+    PROGRAM_STATE.OUTPUT_OPEN = 1;
+  }
+  void TearDown() override {
+    kt::close(UNIT::OUTPUT);
+    std::remove(path_.c_str());
+  }
+  std::string written() {
+    kt::flush(UNIT::OUTPUT);
+    return slurp(path_);
+  }
+  std::string path_;
+};
+
+TEST_F(IntegratedFile, RfineRecordsMatchTheFortranLayout) {
+  base();
+  WRITE_INTEGRATED_REFLECTION();
+  EXPECT_EQ(CURRENT_REFLECTION.ANGLES(3), -170.0f) << "chi stays turned in the current reflection";
+  // Rejected for its position: intensity 0, esd the factor; phi 540 -> 180.
+  base();
+  CURRENT_REFLECTION.ISEQ = 3;
+  CURRENT_REFLECTION.STD_INDEX = 0;
+  RESULTS.FIT_I = 0.0f;
+  RESULTS.FIT_SIGI = 1.0f;
+  CURRENT_REFLECTION.FLAGS = "NRP1";
+  CURRENT_REFLECTION.ANGLES(4) = 540.0f;
+  WRITE_INTEGRATED_REFLECTION();
+  // |P(4)| >= 999: the scan omega is written.
+  base();
+  CURRENT_REFLECTION.ISEQ = 4;
+  PROFILE_BLOCK.P(4) = -999.0f;
+  CURRENT_REFLECTION.ANGLES(3) = -180.0f;
+  CURRENT_REFLECTION.ANGLES(4) = -180.0f;
+  RESULTS.FIT_I = 4.0e5f;
+  WRITE_INTEGRATED_REFLECTION();
+  base();
+  CURRENT_REFLECTION.ISEQ = 5;
+  CURRENT_REFLECTION.HKL = Vec<int32, 3>{{-7, 11, -13}};
+  CURRENT_REFLECTION.ANGLES = Vec<float, 4>{{118.25f, -0.35f, -75.5f, 300.0f}};
+  PROFILE_BLOCK.P(4) = -0.3f;
+  RESULTS.FIT_I = -2.5f;
+  RESULTS.FIT_SIGI = 0.25f;
+  CURRENT_REFLECTION.FLAGS = "SF2U";
+  WRITE_INTEGRATED_REFLECTION();
+  EXPECT_EQ(written(), golden("int_rfine.txt"));
+  EXPECT_TRUE(platform::boxes().empty());
+  for (const std::string& line : lines_of(written())) EXPECT_EQ(line.size(), 79u) << line;
+}
+
+TEST_F(IntegratedFile, RfineExtendedAddsFactorsParametersAndSigmas) {
+  base();
+  PROGRAM_STATE.OUTPUT_FORMAT = OUTPUT_FORMAT::RFINE_EXTENDED;
+  INSTRUMENT.MONO_PRESENT = 1;
+  INSTRUMENT.MONO_2THETA = 12.16f;
+  WRITE_INTEGRATED_REFLECTION();
+  CURRENT_REFLECTION.ISEQ = 6;
+  RESULTS.FIT_I = 0.0f;
+  RESULTS.FIT_SIGI = 1.0f;
+  CURRENT_REFLECTION.FLAGS = "WRI1";
+  INSTRUMENT.MONO_DIHEDRAL = 90.0f;
+  WRITE_INTEGRATED_REFLECTION();
+  EXPECT_EQ(written(), golden("int_rfine_extended.txt"));
+}
+
+TEST_F(IntegratedFile, ShelxRecordsWithoutAnOrientationMatrixHaveNoCosines) {
+  base();
+  PROGRAM_STATE.OUTPUT_FORMAT = OUTPUT_FORMAT::SHELX_HKL;
+  WRITE_INTEGRATED_REFLECTION();
+  CURRENT_REFLECTION.ISEQ = 7;
+  RESULTS.FIT_I = -12.3f;
+  WRITE_INTEGRATED_REFLECTION();
+  // An esd too wide for F7 is written as 999999 without a box.
+  CURRENT_REFLECTION.ISEQ = 8;
+  RESULTS.FIT_I = 12345.6f;
+  RESULTS.FIT_SIGI = 3.0e6f;
+  WRITE_INTEGRATED_REFLECTION();
+  EXPECT_EQ(written(), golden("int_shelx.txt"));
+  EXPECT_TRUE(platform::boxes().empty());
+}
+
+void triclinic_ub() {
+  const float ub[9] = {0.0812f, -0.0551f, 0.0233f, 0.0301f, 0.0905f, -0.0402f, -0.0117f, 0.0198f, 0.0667f};
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 3; ++i) ORIENTATION.UB(i, j) = ub[(i - 1) + 3 * (j - 1)];
+}
+
+TEST_F(IntegratedFile, ShelxRecordsWithAnOrientationMatrixCarrySixCosines) {
+  base();
+  PROGRAM_STATE.OUTPUT_FORMAT = OUTPUT_FORMAT::SHELX_HKL;
+  ORIENTATION.UB_FLAG = 1;
+  triclinic_ub();
+  // UBT and RCELL deliberately left stale (zero): the cosines come from UB.
+  WRITE_INTEGRATED_REFLECTION();
+  CURRENT_REFLECTION.ISEQ = 9;
+  CURRENT_REFLECTION.HKL = Vec<int32, 3>{{-3, 5, 2}};
+  CURRENT_REFLECTION.ANGLES = Vec<float, 4>{{31.7f, 0.02f, -41.3f, 212.9f}};
+  PROFILE_BLOCK.P(4) = 0.05f;
+  WRITE_INTEGRATED_REFLECTION();
+  EXPECT_EQ(written(), golden("int_shelx_cosines.txt"));
+}
+
+TEST_F(IntegratedFile, AZeroReciprocalAxisGivesTheRecordWithoutCosines) {
+  base();
+  PROGRAM_STATE.OUTPUT_FORMAT = OUTPUT_FORMAT::SHELX_HKL;
+  ORIENTATION.UB_FLAG = 1;
+  triclinic_ub();
+  for (int i = 1; i <= 3; ++i) ORIENTATION.UB(i, 2) = 0.0f;
+  WRITE_INTEGRATED_REFLECTION();
+  const std::vector<std::string> lines = lines_of(written());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "   1   2   3 43.5921 1.81634   1");
+}
+
+struct TooWide {
+  int32 format;
+  float fit_i, fit_sigi;
+};
+
+TEST_F(IntegratedFile, AValueTooWideForItsFieldIsReportedAndNotWritten) {
+  // After the factor 0.3632 of 2theta = 20: Shelx intensities from 1e6 and
+  // below -1e5 are too wide, Rfine ones from 1e10, Rfine esds from 1e6.
+  const std::vector<TooWide> cases = {
+      {OUTPUT_FORMAT::SHELX_HKL, 2.8e6f, 1.0f},       {OUTPUT_FORMAT::SHELX_HKL, -2.8e5f, 1.0f},
+      {OUTPUT_FORMAT::RFINE, 5.6e10f, 1.0f},          {OUTPUT_FORMAT::RFINE, 100.0f, 2.8e6f},
+      {OUTPUT_FORMAT::RFINE_EXTENDED, 100.0f, 2.8e6f}, {OUTPUT_FORMAT::SHELX_HKL, std::nanf(""), 1.0f},
+      {OUTPUT_FORMAT::RFINE, 100.0f, INFINITY},
+  };
+  for (const TooWide& c : cases) {
+    base();
+    platform::clear_boxes();
+    PROGRAM_STATE.OUTPUT_FORMAT = c.format;
+    RESULTS.FIT_I = c.fit_i;
+    RESULTS.FIT_SIGI = c.fit_sigi;
+    CURRENT_REFLECTION.ISEQ = 4321;
+    WRITE_INTEGRATED_REFLECTION();
+    ASSERT_EQ(platform::boxes().size(), 1u) << c.format << " " << c.fit_i << " " << c.fit_sigi;
+    const platform::BoxRecord& box = platform::boxes()[0];
+    EXPECT_EQ(box.source, platform::BoxRecord::ERROR);
+    EXPECT_EQ(box.title, "Kalvoro");
+    EXPECT_EQ(box.text, std::string("Output format exceeded, reflection 4321 not written") + std::string(9, ' '));
+  }
+  EXPECT_EQ(written(), "");
+  // Rfine still takes an intensity of 5.0E9 after the factor, all ten digits.
+  base();
+  RESULTS.FIT_I = 5.0e9f / LP_FACTOR(20.0f);
+  WRITE_INTEGRATED_REFLECTION();
+  const std::vector<std::string> lines = lines_of(written());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(42, 11), "5000000000.");
+}
+
+TEST_F(IntegratedFile, NothingIsWrittenWhileNoFileIsOpen) {
+  base();
+  PROGRAM_STATE.OUTPUT_OPEN = 0;
+  WRITE_INTEGRATED_REFLECTION();
+  EXPECT_EQ(written(), "");
+  EXPECT_EQ(CURRENT_REFLECTION.ANGLES(3), 190.0f) << "returns before it touches the angles";
+}
+
+TEST_F(IntegratedFile, AFailedWriteEndsTheProgram) {
+  base();
+  kt::close(UNIT::OUTPUT);
+  for (int32 format : {OUTPUT_FORMAT::RFINE, OUTPUT_FORMAT::RFINE_EXTENDED, OUTPUT_FORMAT::SHELX_HKL}) {
+    PROGRAM_STATE.OUTPUT_FORMAT = format;
+    try {
+      WRITE_INTEGRATED_REFLECTION();
+      ADD_FAILURE() << "format " << format << " returned after a failed write";
+    } catch (const ProgramEnded& end) {
+      EXPECT_EQ(end.status, 1);
+      EXPECT_EQ(end.message, "ERROR WRITING INTEGRATED DATA FILE");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// An HKLF 4 reader of the test's own: (3I4, 2F8.0, I4, 6F8.5) by columns,
+// with strtod, as SHELXL reads the file.
+struct Hklf4 {
+  int h = 0, k = 0, l = 0, batch = 0;
+  double i = 0, sigma = 0;
+  int i_decimals = 0, sigma_decimals = 0;
+  bool has_cosines = false;
+  double cosine[6] = {};
+};
+
+bool parse_int(const std::string& field, int& out) {
+  char* end = nullptr;
+  const long v = std::strtol(field.c_str(), &end, 10);
+  while (end && *end == ' ') ++end;
+  out = static_cast<int>(v);
+  return end && *end == '\0';
+}
+
+bool parse_real(const std::string& field, double& out, int* decimals = nullptr) {
+  char* end = nullptr;
+  out = std::strtod(field.c_str(), &end);
+  if (!end || *end != '\0' || field.find('.') == std::string::npos) return false;
+  if (decimals) *decimals = static_cast<int>(field.size() - field.find('.') - 1);
+  return field.find_first_not_of(' ') != std::string::npos;
+}
+
+bool read_hklf4(const std::string& line, Hklf4& r) {
+  if (line.size() != 32 && line.size() != 80) return false;
+  bool ok = parse_int(line.substr(0, 4), r.h) && parse_int(line.substr(4, 4), r.k) &&
+            parse_int(line.substr(8, 4), r.l) && parse_real(line.substr(12, 8), r.i, &r.i_decimals) &&
+            parse_real(line.substr(20, 8), r.sigma, &r.sigma_decimals) && parse_int(line.substr(28, 4), r.batch);
+  r.has_cosines = line.size() == 80;
+  for (int c = 0; ok && r.has_cosines && c < 6; ++c) ok = parse_real(line.substr(32 + 8 * c, 8), r.cosine[c]);
+  return ok;
+}
+
+TEST_F(IntegratedFile, EveryShelxRecordReadsBackAsHklf4) {
+  kalvoro_test::SeededRandom rng(20261217);
+  struct Expect {
+    int h, k, l;
+    double i, sigma;
+    bool cosines;
+  };
+  std::vector<Expect> expected;
+  int refused = 0;
+  for (int n = 0; n < 3000; ++n) {
+    base();
+    PROGRAM_STATE.OUTPUT_FORMAT = OUTPUT_FORMAT::SHELX_HKL;
+    triclinic_ub();
+    platform::clear_boxes();
+    CurrentReflection& CR = CURRENT_REFLECTION;
+    CR.HKL = Vec<int32, 3>{{static_cast<int32>(rng.uniform() * 61) - 30, static_cast<int32>(rng.uniform() * 61) - 30,
+                            static_cast<int32>(rng.uniform() * 61) - 30}};
+    CR.ANGLES = Vec<float, 4>{{static_cast<float>(2.0 + rng.uniform() * 140.0),
+                               static_cast<float>(rng.uniform() - 0.5),
+                               static_cast<float>(rng.uniform() * 720.0 - 360.0),
+                               static_cast<float>(rng.uniform() * 720.0 - 360.0)}};
+    PROFILE_BLOCK.P(4) = rng.uniform() < 0.1 ? 1234.0f : static_cast<float>(rng.uniform() - 0.5);
+    // Magnitudes from 1e-4 to 1e7, a fifth negative, some right at a digit edge.
+    const double magnitude = std::pow(10.0, rng.uniform() * 11.0 - 4.0);
+    double value = rng.uniform() < 0.2 ? -magnitude / 10.0 : magnitude;
+    if (rng.uniform() < 0.1) value = std::pow(10.0, static_cast<int>(rng.uniform() * 6)) - 0.0004;
+    RESULTS.FIT_I = static_cast<float>(value);
+    RESULTS.FIT_SIGI = static_cast<float>(std::sqrt(std::fabs(value)) + rng.uniform() * 1e3);
+    ORIENTATION.UB_FLAG = rng.uniform() < 0.5 ? 1 : 0;
+    const float f = LP_FACTOR(CR.ANGLES(1));
+    WRITE_INTEGRATED_REFLECTION();
+    if (!platform::boxes().empty()) {
+      ++refused;
+      const double si = static_cast<double>(RESULTS.FIT_I * f);
+      EXPECT_TRUE(si >= 999999.0 || si <= -99999.0) << "refused " << si;
+      continue;
+    }
+    expected.push_back({CR.HKL(1), CR.HKL(2), CR.HKL(3), static_cast<double>(RESULTS.FIT_I * f),
+                        static_cast<double>(RESULTS.FIT_SIGI * f), ORIENTATION.UB_FLAG == 1});
+  }
+  const std::vector<std::string> lines = lines_of(written());
+  ASSERT_EQ(lines.size(), expected.size());
+  EXPECT_GT(refused, 0);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    Hklf4 r;
+    ASSERT_TRUE(read_hklf4(lines[n], r)) << lines[n];
+    const Expect& e = expected[n];
+    EXPECT_EQ(r.h, e.h);
+    EXPECT_EQ(r.k, e.k);
+    EXPECT_EQ(r.l, e.l);
+    EXPECT_EQ(r.batch, 1);
+    EXPECT_EQ(r.has_cosines, e.cosines) << lines[n];
+    // Rounded to the decimals the field shows, never more than half a unit off.
+    EXPECT_LE(std::fabs(r.i - e.i), 0.5 * std::pow(10.0, -r.i_decimals) * 1.0001 + 1e-6 * std::fabs(e.i))
+        << lines[n];
+    if (e.sigma < 999999.0) {
+      EXPECT_LE(std::fabs(r.sigma - e.sigma), 0.5 * std::pow(10.0, -r.sigma_decimals) * 1.0001 + 1e-6 * e.sigma)
+          << lines[n];
+    } else {
+      EXPECT_EQ(r.sigma, 999999.0) << lines[n];
+    }
+    for (int c = 0; r.has_cosines && c < 6; ++c) EXPECT_LE(std::fabs(r.cosine[c]), 1.0) << lines[n];
+  }
+}
+
+}  // namespace
