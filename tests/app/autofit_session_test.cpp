@@ -63,5 +63,28 @@ TEST(AutofitSession, TheBundledExampleScriptReducesTheExample) {
   EXPECT_NE(f.read("scan-201.svg").find("Max Counts = "), std::string::npos);
 }
 
+// After "Open data file" of a data set without reflections the example's
+// reflection is no longer current: "Auto profile fit" refuses, asks nothing
+// and writes nothing.
+TEST(AutofitSession, AnEmptyDataSetLeavesNothingToFit) {
+  SessionFolder f;
+  f.write("empty.rfl", "H\nT NO REFLECTIONS\nH    6.0320   12.3430    5.7840   90.0000   90.0000   90.0000\nH\nH\n"
+                       "A  1.000000\nDATA\n");
+  const SessionResult r = f.run(
+      "open \"Open Input Data File\" \"alanine.rfl\"\n"
+      "press \"Input Data file Format\" \"OK\"\n"
+      "browse \"alanine.par\"\n"
+      "menu \"File/Open data file\"\n"
+      "open \"Open Input Data File\" \"empty.rfl\"\n"
+      "press \"Input Data file Format\" \"OK\"\n"
+      "browse \"alanine.par\"\n"
+      "expect box \"KALVORO\" \"End of File\"\n"
+      "menu \"Integrate/Auto profile fit\"\n"
+      "expect box \"Kalvoro\" \"No reflection is loaded: there is nothing to fit\"\n"
+      "menu \"File/Exit\"\n"
+      "answer yes\n");
+  EXPECT_EQ(r.status, 0) << r.output << r.transcript;
+}
+
 }  // namespace
 }  // namespace kalvoro::testing
