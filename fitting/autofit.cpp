@@ -148,6 +148,8 @@ Next look_up(int32 CODE) {
   if (STATUS == READ_STATUS::SKIPPED) {
     STATUS = 0;
     READ_STD_REFLECTION(PROGRAM_STATE.WORK_UNIT, ACCESS_MODE::BY_ISEQ, PREVIOUS, HKL, STATUS);
+    // Not found again (it cannot have gone): nothing is loaded, nothing refitted.
+    if (STATUS == READ_STATUS::SKIPPED) return Next::GO_ON;
   }
   if (STATUS == READ_STATUS::END_OF_DATA) {
     end_of_run();
