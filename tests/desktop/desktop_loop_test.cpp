@@ -21,10 +21,8 @@ using namespace kalvoro;
 
 TEST(DesktopLoop, TicksArriveOnTimeAndCloseBoxesFollowTheModel) {
   if (test::Xvfb::display().empty()) GTEST_SKIP() << test::Xvfb::why();
-  char home[] = "/tmp/kalvoro-desktop-home-XXXXXX";
-  ASSERT_NE(mkdtemp(home), nullptr);
-  setenv("HOME", home, 1);
-  setenv("DISPLAY", test::Xvfb::display().c_str(), 1);
+  const std::string home = test::Xvfb::use_in_process();
+  ASSERT_FALSE(home.empty());
   platform::set_backend(nullptr);
   platform::reset();
   {
@@ -72,7 +70,7 @@ TEST(DesktopLoop, TicksArriveOnTimeAndCloseBoxesFollowTheModel) {
     platform::set_backend(nullptr);
   }
   platform::reset();
-  std::system(("rm -rf '" + std::string(home) + "'").c_str());
+  std::system(("rm -rf '" + home + "'").c_str());
 }
 
 }  // namespace
