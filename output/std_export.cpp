@@ -22,11 +22,12 @@ using textio::I;
 using textio::SLASH;
 using textio::X;
 
-// The work file holds its counts as I8, so none of them exceeds this; a count
-// near it comes back from the 32-bit real a step higher (99,999,999 is read as
-// 100,000,000), which the writer would take for a count to rescale, halving
-// every count of the reflection.
-constexpr float WORK_FILE_COUNT_MAX = 99999999.0f;
+// The work file holds its counts as I8, so none of them exceeds 99,999,999; a
+// count near it comes back from the 32-bit real a step higher (99,999,999 is
+// read as 100,000,000), which the writer would take for a count to rescale,
+// halving every count of the reflection.
+constexpr int32 WORK_FILE_COUNT_MAX = 99999999;
+constexpr float BEYOND_WORK_FILE_COUNTS = 100000000.0f;
 
 void inform(const char* text) { gmDisplayMessageBox("KALVORO", text, GICON_INFORMATION, GBUTTONS_OK); }
 
@@ -35,7 +36,12 @@ void whole_counts(Vec<int32, MAX_STEPS>& counts) {
   const CurrentReflection& c = CURRENT_REFLECTION;
   for (int32 i = 1; i <= c.NSTEPS; ++i) {
     const float v = std::trunc(c.COUNTS(i));
-    counts(i) = static_cast<int32>(std::clamp(v, -WORK_FILE_COUNT_MAX, WORK_FILE_COUNT_MAX));
+    if (v >= BEYOND_WORK_FILE_COUNTS)
+      counts(i) = WORK_FILE_COUNT_MAX;
+    else if (v <= -BEYOND_WORK_FILE_COUNTS)
+      counts(i) = -WORK_FILE_COUNT_MAX;
+    else
+      counts(i) = static_cast<int32>(v);  // NaN cannot come from the reader's whole numbers
   }
 }
 
