@@ -10,7 +10,6 @@
 #include "fitting/autofit.h"
 #include "fitting/background.h"
 #include "fitting/manual_fit.h"
-#include "fitting/preprocess.h"
 #include "output/exp_file.h"
 #include "output/integrated_file.h"
 #include "output/log_header.h"
@@ -28,7 +27,6 @@ void not_available(const char* what) {
 
 void AUTOFIT() { not_available("Auto profile fit"); }
 void MANUAL_FIT() { not_available("Manual profile fit"); }
-void PREPROCESS_DIALOG() { not_available("Preprocess"); }
 void PEAK_DEFAULTS_DIALOG(std::int32_t& quit) {
   not_available("Pkvals");
   quit = 1;
@@ -44,5 +42,8 @@ void CLEAR_PLOT() {
   FRACLE(WIDGETS.GRAPHICS_FRAME);
   FRAENQ(WIDGETS.GRAPHICS_FRAME, PLOT_WINDOW.XMIN, PLOT_WINDOW.YMIN, PLOT_WINDOW.XMAX, PLOT_WINDOW.YMAX);
 }
+
+// Until the scan plot lands, a fit is shown in the fitting dialogue only.
+void PLOT_SCAN() {}
 
 }  // namespace kalvoro

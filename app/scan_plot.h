@@ -7,4 +7,7 @@ namespace kalvoro {
 // YMIN, XMAX and YMAX of PLOT_WINDOW. Nothing is drawn.
 void CLEAR_PLOT();
 
+// The current reflection's counts and its calculated profile in the frame.
+void PLOT_SCAN();
+
 }  // namespace kalvoro
