@@ -52,16 +52,6 @@ void set_controls() {
   pb.RWPMAX = 0.5f;
 }
 
-void start_values() {
-  const CurrentReflection& cr = CURRENT_REFLECTION;
-  Vec<float, 6>& p = PROFILE_BLOCK.P;
-  p(1) = (cr.COUNTS(1) + cr.COUNTS(cr.NSTEPS)) / 2.0f;
-  p(2) = 0.27f;
-  p(3) = (cr.MAXCOUNT - p(1)) * p(2);
-  p(4) = cr.OMEGA(cr.MAXSTEP);
-  p(5) = 0.5f;
-  p(6) = 0.5f;
-}
 
 void run_fit_reflection(benchmark::State& state, int nsteps, double step) {
   const Workload w = make_workload(nsteps, step);
@@ -71,7 +61,7 @@ void run_fit_reflection(benchmark::State& state, int nsteps, double step) {
   int s = 0;
   for (auto _ : state) {
     kt::load_reflection(w.geometry, w.counts[s]);
-    start_values();
+    kt::command_start_values();
     int32 err = 0;
     FIT_REFLECTION(0, err);
     accepted += CURRENT_REFLECTION.FLAGS(FIT_FLAGS::VERDICT) == FIT_FLAGS::ACCEPTED;
@@ -92,7 +82,7 @@ void BM_ProfileLsq96Steps(benchmark::State& state) {
   int s = 0;
   for (auto _ : state) {
     kt::load_reflection(w.geometry, w.counts[s]);
-    start_values();
+    kt::command_start_values();
     CurrentReflection& cr = CURRENT_REFLECTION;
     ProfileBlock& pb = PROFILE_BLOCK;
     int32 status;

@@ -1,9 +1,22 @@
-// The automatic profile fit ("Auto profile fit").
+// "Auto profile fit": every reflection of the work file from the current one
+// on, fitted, classified and written, one per timer tick.
 #pragma once
 
 namespace kalvoro {
 
-// Fits and writes the work file reflection by reflection under a timer.
+// Runs the command (menu code 322) and returns to the main event loop: the
+// output question, the peak defaults, the fitting dialogue, then "Start",
+// "Stop", the HKL and ISEQ look-ups and "Exit" until "Exit" or the end of the
+// work file (with the summary in the log). Refuses with a message while no
+// reflection is loaded. A read error ends the run with a message; the look-ups
+// are ignored while the timer runs; a reflection is never written twice in a
+// row into one output file.
 void AUTOFIT();
+
+// Fits the current reflection (first pass, then, for a rejection with the
+// position refined, its "D" switch on and an orientation matrix, a second
+// pass with the position fixed at the matrix's omega) and counts the
+// first-pass result in FIT_COUNTERS. Writes nothing.
+void AUTOFIT_REFLECTION();
 
 }  // namespace kalvoro

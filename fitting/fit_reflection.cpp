@@ -39,7 +39,10 @@ char trial_refit() {
   PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, INSTRUMENT.WAVEL, CR.MONO_SHIFT,
               static_cast<float>(WORK_PARITY(1)) * CR.ANGLES(1), PT, IT, CALCT, ESDT, PB.RWP, PB.CHI2,
               STATUS);
-  if (PB.LIMFLAG(6) == 1 && outside(PT(6), 6)) return REJECT_REASON::RATIO;
+  // With one line the fit holds IRATIO at 0 whatever the limits say, so its
+  // limits do not apply (they would reject every strong reflection).
+  const bool ONE_LINE = INSTRUMENT.WAVEL(2) < 0.1f;
+  if (PB.LIMFLAG(6) == 1 && !ONE_LINE && outside(PT(6), 6)) return REJECT_REASON::RATIO;
   if (PB.LIMFLAG(2) == 1 && outside(PT(2), 2)) return REJECT_REASON::WIDTH;
   return ' ';
 }
@@ -83,6 +86,12 @@ void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR) {
   for (int k = FIT_FLAGS::VERDICT; k <= 6; ++k) CR.FLAGS(k) = ' ';
   if (CR.UNEQUAL_ENDS == 1) CR.FLAGS(FIT_FLAGS::UNEQUAL) = 'U';
   IERR = 0;
+  // A fit that ends before it evaluates this scan (a start width of zero or
+  // less, too few steps) or fails in its first cycle leaves these as they
+  // are: they must not carry the previous reflection's values into its record.
+  PB.RWP = 0.0f;
+  PB.CHI2 = 0.0f;
+  PB.ESD.fill(0.0f);
   auto reject = [&CR](char LETTER) {
     CR.FLAGS(FIT_FLAGS::VERDICT) = FIT_FLAGS::REJECTED;
     CR.FLAGS(FIT_FLAGS::REASON) = LETTER;

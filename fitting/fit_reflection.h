@@ -13,6 +13,8 @@ namespace kalvoro {
 // RFLAG(4) says (the second pass). RESULTS are filled for an accepted fit and
 // for a rejection on Rwp ("RF") only; every other rejection leaves 0, 1, 1, 0.
 // IERR = 1 when the summation found no valid background / peak limits.
+// RWP, CHI2 and ESD start at 0, so a fit that ends before evaluating the scan
+// leaves 0 there. With one wavelength the Iratio limit does not apply.
 void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR);
 
 // Background-peak-background summation of CURRENT_REFLECTION over BGLIM

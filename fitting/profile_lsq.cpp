@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "fitting/profile_model.h"
 #include "geometry/linear_algebra.h"
@@ -29,9 +31,11 @@ constexpr float DAMPING_MAX = 0.7f;           // ... up to this
 using Normal = Mat<double, 6, 6>;
 
 // Steps 10 to 12 of a cycle: scale the normal matrix to a unit diagonal,
-// invert a 32-bit copy of it and unscale the inverse back into NM. False when
-// a diagonal is too small or the inversion falls short of full rank.
-bool invert_normal_matrix(Normal& NM, int32 M) {
+// invert a 32-bit copy of it and unscale the inverse back into NM; SCALED
+// keeps the diagonal of the scaled inverse (1 for uncorrelated parameters,
+// growing with their correlation, whatever their units). False when a
+// diagonal is too small or the inversion falls short of full rank.
+bool invert_normal_matrix(Normal& NM, int32 M, Vec<float, 6>& SCALED) {
   Vec<float, 6> S;
   for (int k = 1; k <= M; ++k) {
     if (NM(k, k) < MIN_DIAGONAL) return false;
@@ -45,6 +49,7 @@ bool invert_normal_matrix(Normal& NM, int32 M) {
   Vec<int32, 6> IWORK;
   GAUSS_JORDAN(A.data(), M, 6, DET, RANK, RANK_EPS, IWORK.data(), 0);
   if (RANK != M) return false;
+  for (int j = 1; j <= M; ++j) SCALED(j) = A(j, j);
   for (int l = 1; l <= M; ++l)
     for (int j = 1; j <= M; ++j) NM(j, l) = S(j) * static_cast<double>(A(j, l)) * S(l);
   return true;
@@ -62,68 +67,165 @@ struct Model {
   bool TWO_LINES;
 };
 
+// Four steps at a time. Every lane does exactly the 32-bit operations of
+// GAUSSIAN_PEAK, LORENTZIAN_PEAK and PSEUDO_VOIGT in their order (no
+// contraction, no reassociation), so each step's values are bit for bit those
+// of the scalar shapes; only the sums over the steps stay sequential below,
+// in step order, as their rounding depends on it.
+using v4f = float __attribute__((vector_size(16)));
+using v4i = std::int32_t __attribute__((vector_size(16)));
+
+inline v4f splat(float x) { return v4f{x, x, x, x}; }
+inline v4f load4(const float* p) {
+  v4f v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+struct Shape4 {
+  v4f V, VP, VH, VE;  // value and derivatives by position, width and eta
+};
+
+// What the Gaussian of one line needs ahead of the rest of an evaluation:
+// at every step T^2 = (c d / H)^2, whether the step lies beyond the cut-off,
+// and exp(-T^2) (0 beyond it). The exponentials are taken in one run of
+// library calls with nothing else live across them.
+struct GaussTerms {
+  float T2[MAX_STEPS];
+  std::int32_t CUT[MAX_STEPS];
+  float EX[MAX_STEPS];
+};
+
+void gauss_terms(const Vec<float, MAX_STEPS>& OMEGA, int32 N, float P, float H, GaussTerms& GT) {
+  const v4f HV = splat(H);
+  const v4f ZERO = splat(0.0f);
+  for (int B = 0; B < N; B += 4) {
+    const v4f D = load4(OMEGA.data() + B) - splat(P);
+    const v4f AD = D < ZERO ? -D : D;
+    const v4i CUT = (AD / HV) > splat(GAUSS_CUTOFF);
+    const v4f T = (splat(GAUSS_C) * D) / HV;
+    const v4f T2 = T * T;
+    std::memcpy(GT.T2 + B, &T2, sizeof T2);
+    std::memcpy(GT.CUT + B, &CUT, sizeof CUT);
+  }
+  for (int i = 0; i < N; ++i) GT.EX[i] = GT.CUT[i] ? 0.0f : std::exp(-GT.T2[i]);
+  for (int i = N; i % 4 != 0; ++i) GT.EX[i] = 0.0f;  // spare lanes of the last block
+}
+
+// The pseudo-Voigt at four omegas from their Gaussian terms.
+inline Shape4 pseudo_voigt4(v4f X, float P, float ETA, float H, const GaussTerms& GT, int B) {
+  constexpr float K_GAUSS_P = 2.0f * GAUSS_C * GAUSS_C;  // folded as the scalar form folds it
+  constexpr float K_LORENTZ_P = 8.0f * LORENTZ_K;
+  const v4f HV = splat(H);
+  const v4f HH = splat(H * H);
+  const v4f ZERO = splat(0.0f);
+  const v4f D = X - splat(P);
+  v4i CUT;
+  std::memcpy(&CUT, GT.CUT + B, sizeof CUT);
+  const v4f T2 = load4(GT.T2 + B);
+  const v4f G0 = (splat(GAUSS_A) * load4(GT.EX + B)) / HV;
+  const v4f G = CUT ? ZERO : G0;
+  const v4f DGDP = CUT ? ZERO : (((splat(K_GAUSS_P) * D) * G0) / HH);
+  const v4f DGDH = CUT ? ZERO : ((G0 / HV) * (splat(2.0f) * T2 - splat(1.0f)));
+
+  const v4f DD = D * D;
+  const v4f DEN = HH + splat(4.0f) * DD;
+  const v4f DEN2 = DEN * DEN;
+  const v4f DLDP = ((splat(K_LORENTZ_P * H) * D) / DEN2);
+  const v4f DLDH = (splat(LORENTZ_K) * (splat(4.0f) * DD - HH)) / DEN2;
+  const v4f L = splat(LORENTZ_K * H) / DEN;
+
+  const v4f GW = splat(1.0f - ETA);
+  const v4f EV = splat(ETA);
+  return Shape4{GW * G + EV * L, GW * DGDP + EV * DLDP, GW * DGDH + EV * DLDH, L - G};
+}
+
 // Step 7 of a cycle: the model at every step into CALC (plus 1, like the
 // data), and the sums of the normal equations of the M refined parameters.
 // M is a template argument so that the sums over the parameter pairs have
 // fixed bounds and stay in registers. Only the upper triangle of the normal
-// matrix is summed: its terms are exactly symmetric (below).
+// matrix is summed: its terms are exactly symmetric (below). S_yy is the same
+// in every cycle and is summed once by the caller.
 template <int M>
 void evaluate(const Model& MD, int32 N, Vec<float, MAX_STEPS>& CALC, double (&NSUM)[6][6], float (&RSUM)[6],
-              float& SRR, float& SYY) {
+              float& SRR) {
   const Vec<float, 6>& P = MD.P;
   const float H = P(2);
   const float ETA = P(5);
   const float P1 = P(4);
   const float P2 = P(4) + MD.D2;
+  const v4f P3 = splat(P(3));
+  const v4f P6 = splat(P(6));
+  const v4f P6F = splat(P(6) * MD.F);
   double NS[M > 0 ? M : 1][M > 0 ? M : 1] = {};
   float RS[M > 0 ? M : 1] = {};
-  float DERIV[7];  // derivatives of the model by parameters 1..6
-  DERIV[1] = 1.0f;
-  for (int i = 1; i <= N; ++i) {
-    const float X = MD.OMEGA(i);
-    float V1P;
-    float V1H;
-    float V1E;
-    const float V1 = PSEUDO_VOIGT(X, P1, ETA, H, V1P, V1H, V1E);
-    float V2 = 0.0f;
-    float V2P = 0.0f;
-    float V2H = 0.0f;
-    float V2E = 0.0f;
-    float V = V1;
+  int IDX[M > 0 ? M : 1] = {};
+  for (int j = 0; j < M; ++j) IDX[j] = MD.INDEX(j + 1);
+  // Storage runs to MAX_STEPS, a multiple of 4, so the last block's spare
+  // lanes read inside the arrays.
+  static_assert(MAX_STEPS % 4 == 0, "blocks of four steps");
+  GaussTerms GT1;
+  GaussTerms GT2;
+  float G[M > 0 ? M : 1][MAX_STEPS];  // derivative by each refined parameter at each step
+  gauss_terms(MD.OMEGA, N, P1, H, GT1);
+  if (MD.TWO_LINES) gauss_terms(MD.OMEGA, N, P2, H, GT2);
+  for (int B = 0; B < N; B += 4) {
+    const int LIVE = N - B < 4 ? N - B : 4;
+    const v4f X = load4(MD.OMEGA.data() + B);
+    const Shape4 S1 = pseudo_voigt4(X, P1, ETA, H, GT1, B);
+    Shape4 S2{splat(0.0f), splat(0.0f), splat(0.0f), splat(0.0f)};
+    v4f V = S1.V;
     if (MD.TWO_LINES) {
-      V2 = PSEUDO_VOIGT(X, P2, ETA, H, V2P, V2H, V2E);
-      V = V1 + P(6) * V2;
+      S2 = pseudo_voigt4(X, P2, ETA, H, GT2, B);
+      V = S1.V + P6 * S2.V;
     }
-    const float C = P(3) * V + P(1) + 1.0f;
-    CALC(i) = C;
-    DERIV[2] = P(3) * (V1H + P(6) * V2H);
+    const v4f C = P3 * V + splat(P(1)) + splat(1.0f);
+    v4f DERIV[7];  // derivatives of the model by parameters 1..6
+    DERIV[1] = splat(1.0f);
+    DERIV[2] = P3 * (S1.VH + P6 * S2.VH);
     DERIV[3] = V;
-    DERIV[4] = P(3) * (V1P + P(6) * MD.F * V2P);
-    DERIV[5] = P(3) * (V1E + P(6) * V2E);
-    DERIV[6] = P(3) * V2;
-
-    const float R = MD.Y(i) - C;
-    const float WI = MD.W(i);
-    const float WR = WI * R;
-    // w g_j is exact in 64 bits (two 24-bit mantissas), so each term
-    // w g_j g_l is rounded once, and the same for (j, l) and (l, j).
-    double GD[M > 0 ? M : 1];
-    double WGD[M > 0 ? M : 1];
-#pragma GCC unroll 6
+    DERIV[4] = P3 * (S1.VP + P6F * S2.VP);
+    DERIV[5] = P3 * (S1.VE + P6 * S2.VE);
+    DERIV[6] = P3 * S2.V;
+    const v4f WV = load4(MD.W.data() + B);
+    const v4f R = load4(MD.Y.data() + B) - C;
+    const v4f WR = WV * R;
+    // w r^2, the square first: (w r) r rounds differently.
+    const v4f WRR = WV * (R * R);
+    v4f WRG[M > 0 ? M : 1];
     for (int j = 0; j < M; ++j) {
-      const float GJ = DERIV[MD.INDEX(j + 1)];
-      RS[j] += WR * GJ;
-      GD[j] = GJ;
-      WGD[j] = static_cast<double>(WI) * GD[j];
+      WRG[j] = WR * DERIV[IDX[j]];
+      std::memcpy(G[j] + B, &DERIV[IDX[j]], sizeof(v4f));
     }
-#pragma GCC unroll 6
-    for (int j = 0; j < M; ++j) {
-#pragma GCC unroll 6
-      for (int l = j; l < M; ++l) NS[j][l] += WGD[j] * GD[l];
+    for (int q = 0; q < LIVE; ++q) {
+      CALC(B + q + 1) = C[q];
+      for (int j = 0; j < M; ++j) RS[j] += WRG[j][q];
+      SRR += WRR[q];
     }
-    // w r^2 and w Y^2, the square first: (w r) r rounds differently.
-    SRR += WI * (R * R);
-    SYY += WI * (MD.Y(i) * MD.Y(i));
+  }
+  // The normal matrix, two rows at a time so that its sums stay in
+  // registers. w g_j is exact in 64 bits (two 24-bit mantissas), so each term
+  // w g_j g_l is rounded once, and the same for (j, l) and (l, j); each sum
+  // still runs over the steps in their order.
+  using v2d = double __attribute__((vector_size(16)));
+  for (int J0 = 0; J0 < M; J0 += 2) {
+    const int J1 = J0 + 1 < M ? J0 + 1 : J0;
+    // Lane 0 sums row J0, lane 1 row J1 (the lane of an unused pair runs
+    // along and is dropped).
+    v2d S[M > 0 ? M : 1];
+    for (int l = 0; l < M; ++l) S[l] = v2d{0.0, 0.0};
+    for (int i = 0; i < N; ++i) {
+      const double WI = MD.W.data()[i];
+      const v2d WG = {WI * static_cast<double>(G[J0][i]), WI * static_cast<double>(G[J1][i])};
+#pragma GCC unroll 6
+      for (int l = J0; l < M; ++l) {
+        const double GL = G[l][i];
+        S[l] += WG * v2d{GL, GL};
+      }
+    }
+    for (int l = J0; l < M; ++l) NS[J0][l] = S[l][0];
+    if (J1 != J0)
+      for (int l = J1; l < M; ++l) NS[J1][l] = S[l][1];
   }
   for (int j = 0; j < M; ++j) {
     RSUM[j] = RS[j];
@@ -177,6 +279,10 @@ void PROFILE_LSQ(const Vec<float, MAX_STEPS>& OMEGA, const Vec<float, MAX_STEPS>
   STATUS = LSQ_STATUS::TOO_FEW_STEPS;
   if (M >= N || N > MAX_STEPS) return;  // CALC stays 1.0: the model is never evaluated
 
+  // w Y^2 summed in step order, as every cycle would sum it.
+  float SYY = 0.0f;
+  for (int i = 1; i <= N; ++i) SYY += W(i) * (Y(i) * Y(i));
+
   STATUS = LSQ_STATUS::OK;
   bool NOT_CONVERGED = true;
   Normal NM;
@@ -192,7 +298,6 @@ void PROFILE_LSQ(const Vec<float, MAX_STEPS>& OMEGA, const Vec<float, MAX_STEPS>
     double NSUM[6][6] = {};
     float RSUM[6] = {};
     float SRR = 0.0f;
-    float SYY = 0.0f;
     const float H = P(2);
     const float P1 = P(4);
     const float P2 = P(4) + D2;
@@ -207,13 +312,13 @@ void PROFILE_LSQ(const Vec<float, MAX_STEPS>& OMEGA, const Vec<float, MAX_STEPS>
 
     Model MODEL{OMEGA, Y, W, P, INDEX, D2, F, TWO_LINES};
     switch (M) {
-      case 0: evaluate<0>(MODEL, N, CALC, NSUM, RSUM, SRR, SYY); break;
-      case 1: evaluate<1>(MODEL, N, CALC, NSUM, RSUM, SRR, SYY); break;
-      case 2: evaluate<2>(MODEL, N, CALC, NSUM, RSUM, SRR, SYY); break;
-      case 3: evaluate<3>(MODEL, N, CALC, NSUM, RSUM, SRR, SYY); break;
-      case 4: evaluate<4>(MODEL, N, CALC, NSUM, RSUM, SRR, SYY); break;
-      case 5: evaluate<5>(MODEL, N, CALC, NSUM, RSUM, SRR, SYY); break;
-      default: evaluate<6>(MODEL, N, CALC, NSUM, RSUM, SRR, SYY); break;
+      case 0: evaluate<0>(MODEL, N, CALC, NSUM, RSUM, SRR); break;
+      case 1: evaluate<1>(MODEL, N, CALC, NSUM, RSUM, SRR); break;
+      case 2: evaluate<2>(MODEL, N, CALC, NSUM, RSUM, SRR); break;
+      case 3: evaluate<3>(MODEL, N, CALC, NSUM, RSUM, SRR); break;
+      case 4: evaluate<4>(MODEL, N, CALC, NSUM, RSUM, SRR); break;
+      case 5: evaluate<5>(MODEL, N, CALC, NSUM, RSUM, SRR); break;
+      default: evaluate<6>(MODEL, N, CALC, NSUM, RSUM, SRR); break;
     }
     for (int j = 1; j <= M; ++j) {
       RHS(j) = RSUM[j - 1];
@@ -239,7 +344,8 @@ void PROFILE_LSQ(const Vec<float, MAX_STEPS>& OMEGA, const Vec<float, MAX_STEPS>
     // Converged in the previous cycle: this evaluation is the final one.
     if (!NOT_CONVERGED || M == 0) break;
 
-    if (!invert_normal_matrix(NM, M)) {
+    Vec<float, 6> SCALED;
+    if (!invert_normal_matrix(NM, M, SCALED)) {
       STATUS = LSQ_STATUS::SINGULAR;
       break;
     }
@@ -255,7 +361,14 @@ void PROFILE_LSQ(const Vec<float, MAX_STEPS>& OMEGA, const Vec<float, MAX_STEPS>
     bool USABLE = true;
     for (int j = 1; j <= M; ++j) {
       A(j) += DAMPING * SHIFT(j);
-      if (CHI2 * NM(j, j) < MIN_VARIANCE) {
+      // A vanishing variance means data the model matches exactly (CHI2 near
+      // 0): no esd can be given. Judged in a parameter's own units alone it
+      // also caught the best-measured peaks, whose position and width esds
+      // fall below 1e-4 degrees on 10^4 counts and more; so the variance
+      // counts as vanishing only when it does so on the scaled matrix too,
+      // which depends on the fit and not on the units. Every fit that passed
+      // the test in its units passes unchanged.
+      if (CHI2 * NM(j, j) < MIN_VARIANCE && CHI2 * SCALED(j) < MIN_VARIANCE) {
         USABLE = false;
         break;
       }

@@ -27,7 +27,9 @@ constexpr int32 LSQ_MAX_CYCLES = 200;
 //   0  nothing refined: one evaluation, CHI2 = S_rr / N; P and ESD untouched.
 //   0  converged: P, CALC, RWP and CHI2 of the final evaluation, ESD of the
 //      cycle before it.
-//   1  zero diagonal, short rank, variance too small, or a shift to a FWHM of
+//   1  zero diagonal, short rank, a vanishing variance (CHI2 x the inverse
+//      diagonal below 1e-8 both in the parameter's units and on the scaled,
+//      unit-diagonal matrix: data matched exactly), or a shift to a FWHM of
 //      zero or less or to values that are not finite: P, CALC, RWP and CHI2
 //      of the last evaluation, ESD of the cycle before (untouched in cycle 1).
 //   1  a start FWHM of zero or less, or an evaluation that is not finite:

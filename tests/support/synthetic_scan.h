@@ -217,4 +217,20 @@ inline kalvoro::Vec<float, 6> rough_start(const ProfileTruth& t) {
   return p;
 }
 
+// Start values of the loaded reflection as the fitting commands make them:
+// background from the two scan ends, width 0.27, intensity from the highest
+// count above the background times the width, position at the highest count,
+// eta 0.5 and Iratio 0.5 (0 with one line).
+inline void command_start_values() {
+  using namespace kalvoro;
+  const CurrentReflection& cr = CURRENT_REFLECTION;
+  Vec<float, 6>& p = PROFILE_BLOCK.P;
+  p(1) = (cr.COUNTS(1) + cr.COUNTS(cr.NSTEPS)) / 2.0f;
+  p(2) = 0.27f;
+  p(3) = (cr.MAXCOUNT - p(1)) * p(2);
+  p(4) = cr.OMEGA(cr.MAXSTEP);
+  p(5) = 0.5f;
+  p(6) = INSTRUMENT.WAVEL(2) < 0.1f ? 0.0f : 0.5f;
+}
+
 }  // namespace kalvoro_test

@@ -1,0 +1,285 @@
+// The automatic profile fit.
+//
+// Built into the application library: it drives the master window, the scan
+// plot and the integrated data file, which all sit above the fitting.
+#include "fitting/autofit.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "app/file_dialogs.h"
+#include "app/fit_session.h"
+#include "app/program_end.h"
+#include "app/scan_plot.h"
+#include "data/records.h"
+#include "data/settings_dialogs.h"
+#include "data/work_file.h"
+#include "fitting/fit_reflection.h"
+#include "fitting/start_values.h"
+#include "geometry/angles.h"
+#include "output/integrated_file.h"
+#include "output/log_reports.h"
+#include "platform/kit.h"
+#include "textio/channels.h"
+#include "textio/format.h"
+#include "textio/list_read.h"
+
+namespace kalvoro {
+
+namespace {
+
+// Callback codes of the command's loop.
+constexpr int32 CODE_EXIT = 101;
+constexpr int32 CODE_HKL = 106;
+constexpr int32 CODE_ISEQ = 108;
+constexpr int32 CODE_START = 118;
+constexpr int32 CODE_STOP = 119;
+constexpr int32 CODE_RESET = 429;
+constexpr int32 FIRST_CONTROL = 431;  // refine, default and limit controls of the fitting dialogue
+constexpr int32 LAST_CONTROL = 499;
+constexpr int32 TIMER_TICK = 990;
+constexpr int32 TIMER_INTERVAL = 50;  // the kit's units
+constexpr int HKL_TEXT_LENGTH = 20;
+
+// Browse-panel widgets of the master window.
+int32 BROWSE(int32 j) { return WIDGETS.WIDGET_ID(1, j); }
+constexpr int32 B_EXIT = 1, B_HKL = 5, B_HKL_GO = 6, B_ISEQ = 7, B_ISEQ_GO = 8, B_HKL_LABEL = 9,
+                B_ISEQ_LABEL = 10, B_START = 18, B_STOP = 19;
+
+// The reflection last written, and where the output file stood after it: a
+// "Start" after "Stop" (or a second run) begins with the reflection current,
+// which is that one when no look-up came between; writing it again would put
+// it twice into the file.
+struct LastWritten {
+  bool any = false;
+  std::string path;
+  std::int64_t end = -1;
+  int32 ISEQ = 0;
+  int32 STD_INDEX = 0;
+  Vec<int32, 3> HKL;
+};
+LastWritten last_written;
+
+bool is_last_written() {
+  const CurrentReflection& CR = CURRENT_REFLECTION;
+  const LastWritten& L = last_written;
+  return L.any && PROGRAM_STATE.OUTPUT_OPEN == 1 && textio::path_of(UNIT::OUTPUT) == L.path &&
+         textio::tell(UNIT::OUTPUT) == L.end && CR.ISEQ == L.ISEQ && CR.STD_INDEX == L.STD_INDEX &&
+         CR.HKL(1) == L.HKL(1) && CR.HKL(2) == L.HKL(2) && CR.HKL(3) == L.HKL(3);
+}
+
+void write_reflection() {
+  if (is_last_written()) return;
+  WRITE_INTEGRATED_REFLECTION();
+  if (PROGRAM_STATE.OUTPUT_OPEN != 1) return;
+  const CurrentReflection& CR = CURRENT_REFLECTION;
+  last_written = LastWritten{true, textio::path_of(UNIT::OUTPUT), textio::tell(UNIT::OUTPUT),
+                             CR.ISEQ, CR.STD_INDEX, CR.HKL};
+}
+
+// The omega the orientation matrix predicts for the current reflection, with
+// the omega shift of the crystal offsets.
+float omega_from_ub() {
+  const CurrentReflection& CR = CURRENT_REFLECTION;
+  float OMEGA = 0.0f;
+  OMEGA_FROM_UB(CR.ANGLES, CR.HKL, OMEGA);
+  Vec<float, 3> S;
+  OFFSET_SHIFTS(CR.ANGLES, S);
+  return OMEGA + S(2);
+}
+
+void set_status(std::initializer_list<int32> browse, int32 status) {
+  for (int32 j : browse) gmSetWidgetStatus(BROWSE(j), status);
+}
+
+void start_timer() { gmDefineTimerCallback(TIMER_INTERVAL, TIMER_TICK); }
+void stop_timer() { gmDefineTimerCallback(TIMER_INTERVAL, 0); }
+
+// The summary of the run, when a log is open.
+void write_log_summary() {
+  if (PROGRAM_STATE.LOG_OPEN != 1) return;
+  textio::write(UNIT::LOG, textio::SLASH, textio::SLASH, textio::X{1}, std::string(60, '*'), textio::SLASH,
+                textio::X{11}, "SUMMARY OF REFLECTIONS FIT WITH AUTOFIT UTILITY");
+  WRITE_FIT_SUMMARY(UNIT::LOG);
+}
+
+// The end of the run: at the end of the work file, or after a read error.
+void end_of_run() {
+  stop_timer();
+  gmSetWidgetStatus(BROWSE(B_EXIT), GSTATUS_SELECTABLE);
+  END_FIT_SESSION();
+  write_log_summary();
+}
+
+// A read of the work file that went wrong: the reflection in memory may be
+// part of the failed record, so nothing is fitted or written from it.
+void read_error_ends_run() {
+  gmDisplayMessageBox("Kalvoro", "Error reading the reflection work file: the run ends", GICON_INFORMATION,
+                      GBUTTONS_OK);
+  end_of_run();
+}
+
+enum class Next { GO_ON, LEAVE };
+
+// A look-up by indices (106) or sequence number (108): the reflection found
+// is loaded and refitted, not written; one not found brings back the one
+// shown before.
+Next look_up(int32 CODE) {
+  CurrentReflection& CR = CURRENT_REFLECTION;
+  const int32 PREVIOUS = CR.ISEQ;
+  int32 STATUS = 0;
+  Vec<int32, 3> HKL;
+  if (CODE == CODE_HKL) {
+    std::string text = gmEnqTextSetting(BROWSE(B_HKL));
+    if (text.size() > HKL_TEXT_LENGTH) text.resize(HKL_TEXT_LENGTH);
+    int32 H = 0, K = 0, L = 0;
+    textio::ListRead r(text);
+    r >> H >> K >> L;
+    if (!r.ok()) return Next::GO_ON;
+    HKL = Vec<int32, 3>{{H, K, L}};
+    READ_STD_REFLECTION(PROGRAM_STATE.WORK_UNIT, ACCESS_MODE::BY_HKL, 0, HKL, STATUS);
+  } else {
+    const float VALUE = gmEnqValueSetting(BROWSE(B_ISEQ));
+    // A key beyond every integer finds nothing, as a sequence number never matches it.
+    const int32 KEY = std::isfinite(VALUE) && std::fabs(VALUE) < 2.0e9f ? static_cast<int32>(VALUE) : -1;
+    READ_STD_REFLECTION(PROGRAM_STATE.WORK_UNIT, ACCESS_MODE::BY_ISEQ, KEY, HKL, STATUS);
+  }
+  if (STATUS == READ_STATUS::SKIPPED) {
+    STATUS = 0;
+    READ_STD_REFLECTION(PROGRAM_STATE.WORK_UNIT, ACCESS_MODE::BY_ISEQ, PREVIOUS, HKL, STATUS);
+    // Not found again (it cannot have gone): nothing is loaded, nothing refitted.
+    if (STATUS == READ_STATUS::SKIPPED) return Next::GO_ON;
+  }
+  if (STATUS == READ_STATUS::END_OF_DATA) {
+    end_of_run();
+    return Next::LEAVE;
+  }
+  if (STATUS != READ_STATUS::READ) {
+    read_error_ends_run();
+    return Next::LEAVE;
+  }
+  START_VALUES();
+  AUTOFIT_REFLECTION();
+  return Next::GO_ON;
+}
+
+}  // namespace
+
+void AUTOFIT_REFLECTION() {
+  CurrentReflection& CR = CURRENT_REFLECTION;
+  ProfileBlock& PB = PROFILE_BLOCK;
+  FitCounters& FC = FIT_COUNTERS;
+  const bool SECOND_PASS_POSSIBLE = PB.RFLAG(4) + PB.DFLAG(4) + ORIENTATION.UB_FLAG == 3;
+  int32 IERR = 0;
+  READ_FIT_CONTROLS();
+  FIT_REFLECTION(0, IERR);
+  CR.FLAGS(FIT_FLAGS::PASS) = '1';
+  if (CR.FLAGS(FIT_FLAGS::VERDICT) != FIT_FLAGS::REJECTED) {
+    FC.FIT_COUNT(1) += 1;
+    return;
+  }
+  int32 K = 11;
+  for (int k = 2; k <= 10; ++k)
+    if (FC.REASON_LETTERS(k) == CR.FLAGS(FIT_FLAGS::REASON)) {
+      K = k;
+      break;
+    }
+  FC.FIT_COUNT(K) += 1;
+  if (!SECOND_PASS_POSSIBLE) return;
+  FC.PASS2_TRIED += 1;
+  READ_FIT_CONTROLS();
+  PB.P(4) = omega_from_ub();
+  FIT_REFLECTION(1, IERR);
+  CR.FLAGS(FIT_FLAGS::PASS) = '2';
+  if (CR.FLAGS(FIT_FLAGS::VERDICT) != FIT_FLAGS::REJECTED) FC.PASS2_OK += 1;
+}
+
+void AUTOFIT() {
+  // With nothing loaded (an empty work file) there is no scan to fit.
+  if (CURRENT_REFLECTION.NSTEPS < 1) {
+    gmDisplayMessageBox("Kalvoro", "No reflection is loaded: there is nothing to fit", GICON_INFORMATION,
+                        GBUTTONS_OK);
+    return;
+  }
+  while (PROGRAM_STATE.OUTPUT_OPEN == 0) {
+    const int32 ANSWER = gmDisplayMessageBox("KALVORO", "No output datafile is open. Do you want to open a file?",
+                                             GICON_WARNING, GBUTTONS_YES_NO_CANCEL);
+    if (ANSWER == GANSWER_YES) {
+      OPEN_OUTPUT_FILE();
+    } else if (ANSWER == GANSWER_CANCEL) {
+      return;
+    } else {
+      break;
+    }
+  }
+  FitCounters& FC = FIT_COUNTERS;
+  for (int k = 1; k <= 11; ++k) FC.FIT_COUNT(k) = 0;
+  FC.PASS2_TRIED = 0;
+  FC.PASS2_OK = 0;
+  PROGRAM_STATE.FIT_MODE = 2;
+
+  int32 QUIT = 0;
+  PEAK_DEFAULTS_DIALOG(QUIT);
+  if (QUIT == 1) return;
+
+  SHOW_FIT_CONTROLS();
+  START_VALUES();
+  SHOW_FIT_CONTROLS();
+  set_status({B_HKL, B_HKL_GO, B_ISEQ_GO, B_HKL_LABEL, B_ISEQ_LABEL, B_ISEQ, 13, 14, 15, 16, 17, B_START},
+             GSTATUS_SELECTABLE);
+  gmSetWidgetStatus(BROWSE(B_STOP), GSTATUS_GREYED);
+  for (int j = 1; j <= 4; ++j) gmSetWidgetStatus(WIDGETS.WIDGET_ID(3, j), GSTATUS_GREYED);
+
+  bool RUNNING = false;
+  for (;;) {
+    const int32 CODE = gmAction();
+    if (CODE == GCODE_MASTER_CLOSED) END_PROGRAM("", 0);
+    if (CODE == CODE_EXIT) {
+      END_FIT_SESSION();
+      return;
+    }
+    if (CODE == CODE_RESET) {
+      RESET_PEAK_DEFAULTS();
+    } else if (CODE >= FIRST_CONTROL && CODE <= LAST_CONTROL) {
+      READ_FIT_CONTROLS();
+      START_VALUES();
+    } else if (CODE == CODE_STOP) {
+      set_status({B_EXIT, B_HKL_GO, B_ISEQ_GO, B_START}, GSTATUS_SELECTABLE);
+      gmSetWidgetStatus(BROWSE(B_STOP), GSTATUS_GREYED);
+      stop_timer();
+      RUNNING = false;
+    } else if (CODE == CODE_START) {
+      set_status({B_EXIT, B_HKL_GO, B_ISEQ_GO, B_START}, GSTATUS_GREYED);
+      gmSetWidgetStatus(BROWSE(B_STOP), GSTATUS_SELECTABLE);
+      start_timer();
+      RUNNING = true;
+      READ_FIT_CONTROLS();
+      AUTOFIT_REFLECTION();
+      write_reflection();
+    } else if (CODE == CODE_HKL || CODE == CODE_ISEQ) {
+      // While the timer runs a look-up would move the read position under
+      // the run and skip or repeat reflections in the output file.
+      if (!RUNNING && look_up(CODE) == Next::LEAVE) return;
+    } else if (CODE == TIMER_TICK && RUNNING) {
+      int32 STATUS = 0;
+      const Vec<int32, 3> NO_HKL;
+      READ_STD_REFLECTION(PROGRAM_STATE.WORK_UNIT, ACCESS_MODE::NEXT, 0, NO_HKL, STATUS);
+      if (STATUS == READ_STATUS::END_OF_DATA) {
+        end_of_run();
+        return;
+      }
+      if (STATUS == READ_STATUS::READ_ERROR) {
+        read_error_ends_run();
+        return;
+      }
+      START_VALUES();
+      AUTOFIT_REFLECTION();
+      write_reflection();
+    }
+    PLOT_SCAN();
+    SHOW_FIT_RESULTS();
+  }
+}
+
+}  // namespace kalvoro
