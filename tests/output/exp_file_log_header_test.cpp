@@ -181,6 +181,18 @@ TEST_F(ExpAndLog, CancelledExperimentFileWritesNothing) {
   EXPECT_TRUE(platform::boxes().empty());
 }
 
+// The reports do not test their writes; the close does, and a full disk is
+// reported instead of passing in silence.
+TEST_F(ExpAndLog, AFullDiskIsReported) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  fixed_state();
+  ASSERT_EQ(::symlink("/dev/full", (dir_ + "full.exp").c_str()), 0);
+  ASSERT_EQ(test::run_scripted("browse \"full.exp\"\n", [] { WRITE_EXP_FILE(); }), "");
+  ASSERT_EQ(platform::boxes().size(), 1u);
+  EXPECT_EQ(platform::boxes()[0].text, "Error writing the experiment file");
+  EXPECT_FALSE(textio::is_open(UNIT::EXPERIMENT));
+}
+
 // The "WAVEL", "MONO", "PARITY" and "BLAXES" lines are parameter-file lines:
 // with the keywords the experiment file lacks appended, the reader takes the
 // instrument from it and passes over everything else (the reports, "CELL",

@@ -289,6 +289,15 @@ TEST_F(StdExport, ProfileExportsFollowEachOtherInOneFile) {
   EXPECT_TRUE(platform::boxes().empty());
 }
 
+TEST_F(StdExport, ProfileExportOntoAFullDiskSaysSo) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  load(work_);
+  ASSERT_EQ(::symlink("/dev/full", (dir_ + "full.dat").c_str()), 0);
+  ASSERT_EQ(test::run_scripted("browse \"full.dat\"\n", [] { EXPORT_PROFILE(); }), "");
+  EXPECT_EQ(box_texts(), std::vector<std::string>{"KALVORO: Error writing the profile file"});
+  EXPECT_FALSE(textio::is_open(UNIT::PROFILE_EXPORT));
+}
+
 TEST_F(StdExport, ProfileExportCancelledSaysSo) {
   load(work_);
   ASSERT_EQ(test::run_scripted("browse cancel\n", [] { EXPORT_PROFILE(); }), "");
