@@ -224,10 +224,11 @@ int32 DesktopBackend::message_box(const BoxRequest& req) {
   };
   std::vector<Choice> choices;
   if (buttons == GBUTTONS_YES_NO || buttons == GBUTTONS_YES_NO_CANCEL) {
-    choices = {{"Yes", GANSWER_YES}, {"No", GANSWER_NO}};
+    choices.push_back({"Yes", GANSWER_YES});
+    choices.push_back({"No", GANSWER_NO});
     if (buttons == GBUTTONS_YES_NO_CANCEL) choices.push_back({"Cancel", GANSWER_CANCEL});
   } else {
-    choices = {{"OK", GANSWER_OK}};
+    choices.push_back({"OK", GANSWER_OK});
   }
   const std::string text = plain_label(req.text);
   fl_font(FL_HELVETICA, 14);
