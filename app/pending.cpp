@@ -1,15 +1,10 @@
 // Stand-ins for routines that other work delivers: each says that its command
-// is not available yet, and the windows are a reduced set until the full
-// build of the user interface arrives. Each goes when its routine lands.
-#include <cstdint>
+// is not available yet. Each goes when its routine lands.
 #include <string>
 
-#include "data/records.h"
-#include "fitting/background.h"
 #include "fitting/manual_fit.h"
 #include "fitting/preprocess.h"
 #include "output/exp_file.h"
-#include "output/integrated_file.h"
 #include "output/log_header.h"
 #include "output/std_export.h"
 #include "platform/kit.h"

@@ -120,7 +120,7 @@ void PLOT_SCAN() {
   gmSetTextSetting(WIDGETS.WIDGET_ID(1, 5), HKL_TEXT);
   gmSetValueSetting(WIDGETS.WIDGET_ID(1, 7), static_cast<float>(CR.ISEQ));
   for (int i = 1; i <= 4; ++i)
-    gmSetValueSetting(WIDGETS.WIDGET_ID(1, 12 + i), static_cast<float>(INSTRUMENT.PARITY(i)) * CR.ANGLES(i));
+    gmSetValueSetting(WIDGETS.WIDGET_ID(1, 12 + i), static_cast<float>(WORK_PARITY(i)) * CR.ANGLES(i));
 }
 
 }  // namespace kalvoro

@@ -200,6 +200,13 @@ extern PlotWindow PLOT_WINDOW;
 extern Widgets WIDGETS;
 extern ProgramState PROGRAM_STATE;
 
+// The circle sign still to apply to angle i (1 2theta, 2 omega, 3 chi, 4 phi)
+// of the work file: PARITY(i) for a Standard input file, whose angles are the
+// instrument's own, and 1 for a converted work file, whose angles took the
+// signs when they were converted. Whoever signs a work-file angle uses this,
+// so that the signs are applied exactly once.
+inline int32 WORK_PARITY(int i) { return PROGRAM_STATE.WORK_CONVERTED == 1 ? 1 : INSTRUMENT.PARITY(i); }
+
 // Puts every record back to its start-up state (for tests, and nothing else:
 // the program itself never resets its records).
 void RESET_RECORDS();

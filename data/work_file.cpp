@@ -408,9 +408,4 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
   }
 }
 
-int32 WORK_PARITY(int i) {
-  if (PROGRAM_STATE.WORK_CONVERTED == 1) return 1;
-  return INSTRUMENT.PARITY(i);
-}
-
 }  // namespace kalvoro

@@ -49,11 +49,4 @@ void READ_STD_HEADER(int unit, int32& status);
 // data (modes 0, -1), 13 not found (modes 1, 2).
 void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& hkl, int32& status);
 
-// The circle sign still to apply to angle i (1 2theta, 2 omega, 3 chi, 4 phi)
-// of the work file: PARITY(i) for a Standard input file, whose angles are the
-// instrument's own, and 1 for a converted work file, whose angles took the
-// signs when they were converted. Whoever signs a work-file angle uses this,
-// so that the signs are applied exactly once.
-int32 WORK_PARITY(int i);
-
 }  // namespace kalvoro

@@ -4,8 +4,8 @@
 // direction cosines of the Shelx records, and the "Output Format" dialogue.
 //
 // A "Rfine" record (79 columns) and a "Shelx hkl" record with cosines (80):
-//   "  1  2  3  20.000  -0.012  45.000 -170.000 ...  123.5000000 5.50000    21.  NF1   0"
-//   "   1   2   3  123.45   5.500   1 0.12345-0.54321 ..."
+//   "  1  2  3  20.000  -0.012-170.000 -30.000 43.59206390 1.81634    21.  NF1     0"
+//   "   1   2   3 43.5921 1.81634   1-0.10320-0.24262-0.84562 0.93237-0.13767 0.17776"
 #pragma once
 
 #include "data/records.h"
