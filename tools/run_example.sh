@@ -13,7 +13,9 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 . tools/deps.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
-cmake -S . -B build -DKALVORO_TESTS=OFF >/dev/null
+# The tests setting is left as the build folder has it, so that a later test
+# run in the same folder finds its suites built.
+cmake -S . -B build >/dev/null
 cmake --build build -j "$jobs" --target kalvoro >/dev/null
 
 out="${1:-$root/example-run}"
