@@ -20,6 +20,7 @@
 namespace kalvoro {
 
 const char* const MSG_FILE_IN_USE = "This file is being read by the program: choose another";
+const char* const MSG_STD_FILE_EXISTS = "This file already exists: replace it?";
 
 namespace {
 
@@ -123,7 +124,10 @@ bool FILE_IN_USE_AS_INPUT(const std::string& path) {
   for (int unit : {UNIT::INPUT, static_cast<int>(PROGRAM_STATE.WORK_UNIT), UNIT::PARAMETERS}) {
     if (unit > 0 && textio::is_open(unit) && same_file(path, textio::path_of(unit))) return true;
   }
-  return false;
+  // The data file of the data set in use, also once its channel is closed
+  // (a converted layout is read into a scratch work file): its data would be lost.
+  const ProgramState& ps = PROGRAM_STATE;
+  return ps.DATA_OPEN == 1 && same_file(path, data_dir() + ps.DATA_FILE.trimmed());
 }
 
 void OPEN_INPUT_FILE() {
@@ -179,6 +183,13 @@ void OPEN_STD_FILE(std::int32_t& status, int channel) {
     GUIERR("Kalvoro", MSG_FILE_IN_USE);
     return;
   }
+  // The dialogue is an open dialogue, whose overwrite prompt does nothing:
+  // the question is asked here, before an existing file is emptied.
+  struct stat st {};
+  if (::stat(buffer.c_str(), &st) == 0 &&
+      gmDisplayMessageBox("Create Standard Data File", MSG_STD_FILE_EXISTS, GICON_QUESTION, GBUTTONS_YES_NO) !=
+          GANSWER_YES)
+    return;
   if (!textio::open(channel, buffer, textio::OpenMode::NEW_OR_REPLACE)) return;
   status = 0;
   log_opened("  STANDARD DATA FILE OPENED: ", buffer, 60);

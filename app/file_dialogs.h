@@ -43,14 +43,19 @@ void OPEN_EXP_FILE(std::int32_t& status);
 void OPEN_PROFILE_FILE(std::int32_t& status);
 
 // Asks for the standard data file and opens it for writing on channel; status
-// 0 when open, 1 when the dialogue was cancelled or the file cannot be written.
+// 0 when open, 1 when the dialogue was cancelled, the file cannot be written,
+// it is a file the program is reading (refused with MSG_FILE_IN_USE), or it
+// exists and the user did not confirm replacing it (MSG_STD_FILE_EXISTS).
 void OPEN_STD_FILE(std::int32_t& status, int channel);
 
 // True when path names a file the program is reading now: the input data
-// file, the work file or the parameter file. Nothing may be written onto it.
+// file (also after its channel was closed), the work file or the parameter
+// file. Nothing may be written onto it.
 bool FILE_IN_USE_AS_INPUT(const std::string& path);
 
 // The refusal shown for such a choice.
 extern const char* const MSG_FILE_IN_USE;
+// The question before an existing standard data file is replaced.
+extern const char* const MSG_STD_FILE_EXISTS;
 
 }  // namespace kalvoro

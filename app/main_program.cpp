@@ -39,9 +39,14 @@ void show_first_reflection() {
   gmSetTextSetting(WIDGETS.WIDGET_ID(1, 41), ps.TITLE.view());
   int32 status = 0;
   FIND_DATA_LINE(ps.WORK_UNIT, status);
-  if (status != 0) return;
-  const Vec<int32, 3> no_hkl;
-  READ_STD_REFLECTION(ps.WORK_UNIT, ACCESS_MODE::NEXT, 0, no_hkl, status);
+  if (status == 0) {
+    const Vec<int32, 3> no_hkl;
+    READ_STD_REFLECTION(ps.WORK_UNIT, ACCESS_MODE::NEXT, 0, no_hkl, status);
+  }
+  // A work file without reflections leaves no scan current: the reading of
+  // the data file left its last reflection (or the previous data set's) in
+  // memory, and a fitting command must not fit or write that one.
+  if (status != READ_STATUS::READ) CURRENT_REFLECTION.NSTEPS = 0;
 }
 
 // What "Open data file" puts back when it ends without reading a new data set:

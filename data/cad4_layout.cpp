@@ -4,9 +4,13 @@
 //
 // Every record carries a two-digit code; the whole file may be shifted right
 // by up to four columns, which the first record shows by where its code "21"
-// stands:
-//   "21  ... title ...                                                       "
-//   "  1     1    2    0    1 I  W       -12    ..."   reflection record 1
+// stands. A header, then per reflection: record 1 (indices, scan flags,
+// speed), record 2 (theta, phi, omega, kappa, scan width), eight records of
+// twelve counts:
+//   "21      KALVORO CAD4 EXAMPLE"
+//   " 1     2    1    1    1         00 000   6"
+//   " 2     2   4.889   26.100   10.500   30.200  0.950"
+//   " 3     2   13  15  16    8  12  17   12  12   8   19  17  14"
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -48,7 +52,7 @@ constexpr float SIN_KAPPA_ALPHA = 0.76604f;
 constexpr const char* FIRST_LINE_ERROR = "ERROR READING FIRST LINE OF DATAFILE";
 constexpr const char* HEADER_ERROR = "Error reading file header";
 
-// Columns s+c1 to s+c2 of the record.
+// Column c of the layout table in a file shifted by s.
 int col(int c) { return CAD4_HEADER.CAD4_SHIFT + c; }
 
 // The next header record, or the end of the run.

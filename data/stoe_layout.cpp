@@ -93,23 +93,20 @@ bool read_keyword(std::string_view keyword, const std::string& line) {
 
 // The "P" records of one reflection. values gets every number after the
 // "P"s (the first is not a count); too_many is set, and nothing more kept,
-// once there are more than the first value and MAX_STEPS counts. Returns 0,
-// 11 for a value that cannot be read, and tells whether the file ended.
+// once there are more than the first value and MAX_STEPS counts. Returns 0
+// (the end of the file ends the block as the next record does), or 11 for a
+// value that cannot be read.
 struct CountBlock {
   std::vector<float> values;
   int records = 0;
   bool too_many = false;
-  bool end_of_file = false;
 };
 
 int32 read_count_records(CountBlock& block) {
   std::string line;
   for (;;) {
     const ReadResult got = textio::read_record(UNIT::INPUT, line, REFLECTION_WIDTH);
-    if (got == ReadResult::END_OF_FILE) {
-      block.end_of_file = true;
-      return READ_STATUS::READ;
-    }
+    if (got == ReadResult::END_OF_FILE) return READ_STATUS::READ;
     if (got == ReadResult::ERROR) return READ_STATUS::READ_ERROR;
     if (line[0] != 'P') {
       // The record after the counts belongs to the next call.

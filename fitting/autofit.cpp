@@ -122,10 +122,24 @@ void read_error_ends_run() {
 
 enum class Next { GO_ON, LEAVE };
 
-// A look-up by indices (106) or sequence number (108): the reflection found
-// is loaded and refitted, not written; one not found brings back the one
-// shown before.
+// A look-up by indices (106) or sequence number (108) while waiting; the end
+// of the work file or a read error ends the run.
 Next look_up(int32 CODE) {
+  const int32 STATUS = LOOK_UP_REFLECTION(CODE);
+  if (STATUS == READ_STATUS::END_OF_DATA) {
+    end_of_run();
+    return Next::LEAVE;
+  }
+  if (STATUS == READ_STATUS::READ_ERROR) {
+    read_error_ends_run();
+    return Next::LEAVE;
+  }
+  return Next::GO_ON;
+}
+
+}  // namespace
+
+int32 LOOK_UP_REFLECTION(int32 CODE) {
   CurrentReflection& CR = CURRENT_REFLECTION;
   const int32 PREVIOUS = CR.ISEQ;
   int32 STATUS = 0;
@@ -136,7 +150,7 @@ Next look_up(int32 CODE) {
     int32 H = 0, K = 0, L = 0;
     textio::ListRead r(text);
     r >> H >> K >> L;
-    if (!r.ok()) return Next::GO_ON;
+    if (!r.ok()) return READ_STATUS::READ;
     HKL = Vec<int32, 3>{{H, K, L}};
     READ_STD_REFLECTION(PROGRAM_STATE.WORK_UNIT, ACCESS_MODE::BY_HKL, 0, HKL, STATUS);
   } else {
@@ -148,21 +162,14 @@ Next look_up(int32 CODE) {
   if (STATUS == READ_STATUS::SKIPPED) {
     STATUS = 0;
     READ_STD_REFLECTION(PROGRAM_STATE.WORK_UNIT, ACCESS_MODE::BY_ISEQ, PREVIOUS, HKL, STATUS);
+    // Not found again (it cannot have gone): nothing is loaded, nothing refitted.
+    if (STATUS == READ_STATUS::SKIPPED) return READ_STATUS::READ;
   }
-  if (STATUS == READ_STATUS::END_OF_DATA) {
-    end_of_run();
-    return Next::LEAVE;
-  }
-  if (STATUS != READ_STATUS::READ) {
-    read_error_ends_run();
-    return Next::LEAVE;
-  }
+  if (STATUS != READ_STATUS::READ) return STATUS;
   START_VALUES();
   AUTOFIT_REFLECTION();
-  return Next::GO_ON;
+  return READ_STATUS::READ;
 }
-
-}  // namespace
 
 void AUTOFIT_REFLECTION() {
   CurrentReflection& CR = CURRENT_REFLECTION;

@@ -2,6 +2,8 @@
 // on, fitted, classified and written, one per timer tick.
 #pragma once
 
+#include "data/records.h"
+
 namespace kalvoro {
 
 // Runs the command (menu code 322) and returns to the main event loop: the
@@ -18,5 +20,14 @@ void AUTOFIT();
 // pass with the position fixed at the matrix's omega) and counts the
 // first-pass result in FIT_COUNTERS. Writes nothing.
 void AUTOFIT_REFLECTION();
+
+// The browse panel's look-ups, shared by the automatic and the manual fit:
+// CODE 106 loads the reflection whose indices the HKL field holds (three
+// integers, free format; unreadable text loads nothing), 108 the one whose
+// sequence number the ISEQ field holds. One not found brings back the
+// reflection shown before. What was loaded gets its start values and is
+// fitted (AUTOFIT_REFLECTION), not written. Returns READ_STATUS: READ (also
+// when nothing was loaded), END_OF_DATA or READ_ERROR, which end the command.
+int32 LOOK_UP_REFLECTION(int32 CODE);
 
 }  // namespace kalvoro

@@ -207,24 +207,25 @@ void evaluate(const Model& MD, int32 N, Vec<float, MAX_STEPS>& CALC, double (&NS
   // registers. w g_j is exact in 64 bits (two 24-bit mantissas), so each term
   // w g_j g_l is rounded once, and the same for (j, l) and (l, j); each sum
   // still runs over the steps in their order.
+  using v2d = double __attribute__((vector_size(16)));
   for (int J0 = 0; J0 < M; J0 += 2) {
     const int J1 = J0 + 1 < M ? J0 + 1 : J0;
-    double S0[M > 0 ? M : 1] = {};
-    double S1[M > 0 ? M : 1] = {};
+    // Lane 0 sums row J0, lane 1 row J1 (the lane of an unused pair runs
+    // along and is dropped).
+    v2d S[M > 0 ? M : 1];
+    for (int l = 0; l < M; ++l) S[l] = v2d{0.0, 0.0};
     for (int i = 0; i < N; ++i) {
       const double WI = MD.W.data()[i];
-      const double WG0 = WI * static_cast<double>(G[J0][i]);
-      const double WG1 = WI * static_cast<double>(G[J1][i]);
+      const v2d WG = {WI * static_cast<double>(G[J0][i]), WI * static_cast<double>(G[J1][i])};
 #pragma GCC unroll 6
-      for (int l = 0; l < M; ++l) {
+      for (int l = J0; l < M; ++l) {
         const double GL = G[l][i];
-        if (l >= J0) S0[l] += WG0 * GL;
-        if (l >= J1) S1[l] += WG1 * GL;
+        S[l] += WG * v2d{GL, GL};
       }
     }
-    for (int l = J0; l < M; ++l) NS[J0][l] = S0[l];
+    for (int l = J0; l < M; ++l) NS[J0][l] = S[l][0];
     if (J1 != J0)
-      for (int l = J1; l < M; ++l) NS[J1][l] = S1[l];
+      for (int l = J1; l < M; ++l) NS[J1][l] = S[l][1];
   }
   for (int j = 0; j < M; ++j) {
     RSUM[j] = RS[j];

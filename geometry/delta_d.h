@@ -8,10 +8,6 @@
 
 namespace kalvoro {
 
-// The command and the plot draw in the master window's graphics frame, so
-// they are defined with the application shell (app/delta_d_plot.cpp): this
-// folder calls nothing above it.
-
 // The "Delta-d/d" command (code 336): DELTA_D_TABLE, then PLOT_DELTA_D.
 void DELTA_D();
 

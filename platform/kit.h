@@ -151,7 +151,8 @@ int32 gmCreateMenuSeparator(int32 pulldown);
 // Waits for the user (or the timer) and returns the callback code; -1 only
 // when the master window is closed.
 int32 gmAction();
-// A repeating timer whose ticks gmAction returns as code; code 0 stops it and
+// A repeating timer whose ticks gmAction returns as code, every interval
+// milliseconds on the desktop; code 0 stops it and
 // drops a tick not yet taken. At most one tick waits at any time.
 void gmDefineTimerCallback(int32 interval, int32 code);
 

@@ -45,6 +45,7 @@ struct ScriptItem {
     // checks and pictures
     EXPECT_BOX, EXPECT_VALUE, EXPECT_TEXT, EXPECT_TOGGLE, EXPECT_STATUS, EXPECT_SHOWN, EXPECT_HIDDEN,
     EXPECT_TIMER, SVG, EXPECT_NO_BOX, EXPECT_ENTRIES, EXPECT_ACTIVE, EXPECT_DIALOGUE, EXPECT_BROWSER,
+    SCREENSHOT,
   };
   Kind kind = END;
   int line = 0;
@@ -53,7 +54,8 @@ struct ScriptItem {
   std::string text1;    // MENU title; CLOSE window; SET value; EXPECT_* window/title/text; OPEN title; BROWSE name; SVG path
   std::string text2;    // MENU entry; EXPECT_BOX text; OPEN path; BROWSE title (empty = not checked);
                         // EXPECT_SHOWN / HIDDEN / ACTIVE: a label in the window (empty = not checked);
-                        // SVG: the window whose layout is pictured (empty: the graphics frame)
+                        // SVG: the window whose layout is pictured (empty: the graphics frame);
+                        // SCREENSHOT: the window pictured (empty: the master window)
   std::vector<std::string> texts;  // EXPECT_ENTRIES: the list's entries
   // EXPECT_DIALOGUE / EXPECT_BROWSER: what is checked ("folder", "name", "filters", "filter") and its value
   std::vector<std::pair<std::string, std::string>> clauses;
@@ -72,9 +74,32 @@ struct Script {
 Script parse_script(std::string_view text, const std::string& name, const std::string& base_dir = "");
 Script load_script(const std::string& path);
 
+// How the script's user acts. The headless session acts on the widget model
+// directly; a desktop session replaces these with events injected into the
+// real windows, whose handlers then make the same model actions. Each returns
+// what the model action returns (false: the action was refused).
+class UserHands {
+ public:
+  virtual ~UserHands() = default;
+  virtual bool press(int32 widget);
+  virtual bool type_text(int32 widget, std::string_view text, bool confirm);
+  virtual bool type_value(int32 widget, float value, bool confirm);
+  virtual bool switch_toggle(int32 toggle, int32 state);
+  virtual bool choose_entry(int32 list, int32 entry);
+  virtual bool close_window(int32 window);
+  // One timer tick, queued (false when the timer is stopped or a tick waits).
+  virtual bool timer_tick();
+  // The screenshot item: a picture of the window as the user sees it. There
+  // is no picture without a desktop: the item is passed over (a transcript line).
+  virtual bool screenshot(int32 window, const std::string& path);
+};
+
 class ScriptBackend : public Backend {
  public:
   explicit ScriptBackend(Script script);
+  // The hands the script acts with; nullptr puts back the model's own. The
+  // caller keeps ownership.
+  void set_hands(UserHands* hands) { hands_ = hands ? hands : &model_hands_; }
 
   void wait_for_event() override;
   int32 message_box(const BoxRequest& box) override;
@@ -111,6 +136,8 @@ class ScriptBackend : public Backend {
   BrowseRequest offered_browse_;
   bool browse_offered_ = false;
   long ticks_given_ = 0;           // ticks given for the current TICKS item
+  UserHands model_hands_;
+  UserHands* hands_ = &model_hands_;
 };
 
 // Plays a script for the length of a scope, as tests of dialogue routines do:

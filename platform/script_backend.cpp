@@ -59,6 +59,24 @@ const char* buttons_name(int32 buttons) {
 
 }  // namespace
 
+bool UserHands::press(int32 widget) { return platform::press(widget); }
+bool UserHands::type_text(int32 widget, std::string_view text, bool confirm) {
+  return platform::type_text(widget, text, confirm);
+}
+bool UserHands::type_value(int32 widget, float value, bool confirm) {
+  return platform::type_value(widget, value, confirm);
+}
+bool UserHands::switch_toggle(int32 toggle, int32 state) { return platform::switch_toggle(toggle, state); }
+bool UserHands::choose_entry(int32 list, int32 entry) { return platform::choose_entry(list, entry); }
+bool UserHands::close_window(int32 window) { return platform::close_window(window); }
+bool UserHands::timer_tick() { return platform::timer_tick(); }
+bool UserHands::screenshot(int32 window, const std::string& path) {
+  const Widget* w = find(window);
+  transcript_line("screenshot " + quoted(path) + " of " + quoted(w ? w->label : std::string()) +
+                  " passed over: no desktop");
+  return true;
+}
+
 ScriptBackend::ScriptBackend(Script script) : script_(std::move(script)) {}
 
 const ScriptItem* ScriptBackend::current() const {
@@ -165,16 +183,16 @@ void ScriptBackend::run_edit(const ScriptItem& it) {
         float v = 0;
         if (!parse_float(it.text1, v) || !std::isfinite(v))
           fail(quoted(it.text1) + " is not a number for the value field");
-        if (!type_value(id, v, it.flag)) fail("the " + name_of(w) + " cannot be edited");
+        if (!hands_->type_value(id, v, it.flag)) fail("the " + name_of(w) + " cannot be edited");
       } else if (w.kind == Kind::TEXT_ENTRY) {
-        if (!type_text(id, it.text1, it.flag)) fail("the " + name_of(w) + " cannot be edited");
+        if (!hands_->type_text(id, it.text1, it.flag)) fail("the " + name_of(w) + " cannot be edited");
       } else {
         fail("the " + name_of(w) + " is not a field");
       }
       break;
     case ScriptItem::TOGGLE:
       if (w.kind != Kind::TOGGLE) fail("the " + name_of(w) + " is not a toggle");
-      if (!switch_toggle(id, it.number))
+      if (!hands_->switch_toggle(id, it.number))
         fail("the radio toggle " + quoted(w.label) + " is switched off only by choosing another");
       break;
     case ScriptItem::CHOOSE: {
@@ -185,7 +203,7 @@ void ScriptBackend::run_edit(const ScriptItem& it) {
           if (rtrim(w.entries[i]) == rtrim(it.text1)) n = static_cast<int32>(i) + 1;
         if (n == 0) fail("the list has no entry " + quoted(it.text1));
       }
-      if (!choose_entry(id, n)) fail("the list has no entry " + std::to_string(n));
+      if (!hands_->choose_entry(id, n)) fail("the list has no entry " + std::to_string(n));
       break;
     }
     default:
@@ -291,6 +309,12 @@ void ScriptBackend::run_check(const ScriptItem& it) {
     case ScriptItem::EXPECT_TIMER:
       if ((timer_code() != 0) != it.flag) fail(std::string("the timer is ") + (it.flag ? "stopped" : "running"));
       return;
+    case ScriptItem::SCREENSHOT: {
+      int32 window = it.text2.empty() ? master_window() : window_titled(it.text2);
+      if (!window) fail(it.text2.empty() ? "there is no master window" : "there is no window titled " + quoted(it.text2));
+      if (!hands_->screenshot(window, path_of(it.text1))) fail("cannot write " + quoted(path_of(it.text1)));
+      return;
+    }
     case ScriptItem::SVG: {
       if (!it.text2.empty()) {
         int32 window = window_titled(it.text2);
@@ -363,14 +387,14 @@ void ScriptBackend::wait_for_event() {
         }
         std::string why = unusable_reason(id);
         if (!why.empty()) fail("the " + name_of(*find(id)) + " " + why);
-        if (!press(id)) fail("the " + name_of(*find(id)) + " cannot be pressed");
+        if (!hands_->press(id)) fail("the " + name_of(*find(id)) + " cannot be pressed");
         ++next_;
         break;
       }
       case ScriptItem::CLOSE: {
         int32 window = it->text1.empty() ? master_window() : window_titled(it->text1);
         if (!window) fail(it->text1.empty() ? "there is no master window" : "there is no window titled " + quoted(it->text1));
-        if (!close_window(window)) fail("the window " + quoted(find(window)->label) + " is not shown");
+        if (!hands_->close_window(window)) fail("the window " + quoted(find(window)->label) + " is not shown");
         ++next_;
         break;
       }
@@ -384,7 +408,7 @@ void ScriptBackend::wait_for_event() {
           fail("the script gives timer ticks, but the timer is not running (" + std::to_string(ticks_given_) + " of " +
                std::to_string(it->number) + " given)");
         }
-        timer_tick();
+        hands_->timer_tick();
         ++ticks_given_;
         if (it->number > 0 && ticks_given_ >= it->number) {
           ++next_;

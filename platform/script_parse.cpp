@@ -291,6 +291,13 @@ ScriptItem read_item(LineReader& r) {
       r.word("layout");
       it.text2 = r.quoted_text("a window title");
     }
+  } else if (verb == "screenshot") {
+    it.kind = K::SCREENSHOT;
+    it.text1 = r.quoted_text("a file name");
+    if (r.at_word("window")) {
+      r.word("window");
+      it.text2 = r.quoted_text("a window title");
+    }
   } else {
     r.fail("unknown item " + verb);
   }

@@ -2,27 +2,13 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/frame_map.h"
 #include "platform/model.h"
 #include "platform/model_state.h"
 
 namespace kalvoro::platform {
 
 namespace {
-
-// The layer's colour indices as the desktop paints them.
-const char* colour_of(int32 index) {
-  switch (index) {
-    case 0: return "#ffffff";
-    case 1: return "#000000";
-    case 2: return "#d00000";
-    case 3: return "#008000";
-    case 4: return "#0000d0";
-    case 5: return "#c000c0";
-    case 6: return "#00a0a0";
-    case 7: return "#c0a000";
-    default: return "#808080";
-  }
-}
 
 std::string number(double v) {
   char buf[32];
@@ -58,23 +44,62 @@ const std::vector<DrawOp>& display_list(int32 frame) {
   return w && w->kind == Kind::GRAPHICS_FRAME ? w->drawing : none;
 }
 
+namespace {
+struct Limits {
+  double xmin, ymin, xmax, ymax;
+};
+Limits limits_of(const Widget* w) {
+  Limits l{0, 0, 1, 1};
+  if (w && w->kind == Kind::GRAPHICS_FRAME) l = {w->xmin, w->ymin, w->xmax, w->ymax};
+  if (!(l.xmax - l.xmin > 0)) l.xmax = l.xmin + 1;
+  if (!(l.ymax - l.ymin > 0)) l.ymax = l.ymin + 1;
+  return l;
+}
+}  // namespace
+
+Rgb colour_rgb(int32 index) {
+  switch (index) {
+    case 0: return {0xff, 0xff, 0xff};
+    case 1: return {0x00, 0x00, 0x00};
+    case 2: return {0xd0, 0x00, 0x00};
+    case 3: return {0x00, 0x80, 0x00};
+    case 4: return {0x00, 0x00, 0xd0};
+    case 5: return {0xc0, 0x00, 0xc0};
+    case 6: return {0x00, 0xa0, 0xa0};
+    case 7: return {0xc0, 0xa0, 0x00};
+    default: return {0x80, 0x80, 0x80};
+  }
+}
+
+std::string colour_hex(int32 index) {
+  const Rgb c = colour_rgb(index);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
+  return buf;
+}
+
+FrameMap::FrameMap(const Widget* frame, double width, double height) {
+  const Limits l = limits_of(frame);
+  xmin = l.xmin;
+  ymax = l.ymax;
+  sx = width / (l.xmax - l.xmin);
+  sy = height / (l.ymax - l.ymin);
+}
+
+double FrameMap::height_for(const Widget* frame, double width) {
+  const Limits l = limits_of(frame);
+  return width * (l.ymax - l.ymin) / (l.xmax - l.xmin);
+}
+
 std::string frame_svg(int32 frame, int pixel_width) {
   const Widget* w = find(frame);
-  double xmin = 0, ymin = 0, xmax = 1, ymax = 1;
-  if (w && w->kind == Kind::GRAPHICS_FRAME) {
-    xmin = w->xmin;
-    ymin = w->ymin;
-    xmax = w->xmax;
-    ymax = w->ymax;
-  }
-  double dx = xmax - xmin, dy = ymax - ymin;
-  if (!(dx > 0)) dx = 1;
-  if (!(dy > 0)) dy = 1;
   if (pixel_width < 16) pixel_width = 16;
-  double W = pixel_width, H = W * dy / dx;
-  double sx = W / dx, sy = H / dy;
-  auto px = [&](float x) { return number((x - xmin) * sx); };
-  auto py = [&](float y) { return number((ymax - y) * sy); };
+  const double W = pixel_width, H = FrameMap::height_for(w, W);
+  const FrameMap map(w, W, H);
+  const double sx = map.sx, sy = map.sy;
+  auto px = [&](float x) { return number(map.px(x)); };
+  auto py = [&](float y) { return number(map.py(y)); };
+  auto colour_of = [](int32 index) { return colour_hex(index); };
 
   std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(W) + "\" height=\"" + number(H) +
                   "\" viewBox=\"0 0 " + number(W) + " " + number(H) + "\">\n";

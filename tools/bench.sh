@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 . tools/deps.sh
 kalvoro_need_packages libbenchmark-dev
 build=build-bench
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${BENCH_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKALVORO_TESTS=OFF -DKALVORO_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 

@@ -15,3 +15,8 @@ kalvoro_need_packages() {
 kalvoro_need_packages g++ make cmake libgtest-dev
 # The CIF test reads the program's CIF with a real parser; without it that test is skipped.
 kalvoro_need_packages python3-gemmi || echo "python3-gemmi could not be installed: the CIF parser test will be skipped"
+# The desktop window (FLTK 1.3; libpng writes its screenshots) and, for its
+# tests, a private X server. Without them the program builds and runs from
+# session scripts only, and the desktop tests are skipped.
+kalvoro_need_packages libfltk1.3-dev libpng-dev || echo "FLTK 1.3 could not be installed: the desktop window is not built"
+kalvoro_need_packages xvfb || echo "Xvfb could not be installed: the desktop tests will be skipped"

@@ -19,7 +19,7 @@ root="$PWD"
 kalvoro_need_packages clang libclang-rt-14-dev
 
 build="$root/build-fuzz"
-CC=clang CXX=clang++ cmake -S . -B "$build" -DKALVORO_FUZZ=ON -DKALVORO_TESTS=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build" -DKALVORO_FUZZ=ON -DKALVORO_TESTS=OFF -DKALVORO_DESKTOP=OFF >/dev/null
 all=(old_tarvel xcalibur xscans stoe febo cad4 standard par_file defaults_file script)
 targets=("${@:-${all[@]}}")
 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}" \

@@ -24,21 +24,7 @@ int main(int argc, char** argv) {
   }
   std::FILE* s = std::fopen((dir + "reduce.script").c_str(), "w");
   if (!s) return 1;
-  std::fputs(
-      "open \"Open Input Data File\" \"set.rfl\"\n"
-      "press \"Input Data file Format\" \"OK\"\n"
-      "browse \"set.par\"\n"
-      "expect box \"KALVORO\" \"Data File read in successfully\"\n"
-      "menu \"File/Open output file\"\n"
-      "open \"Open Output Data File\" \"set.hkl\" filter 2\n"
-      "menu \"Integrate/Auto profile fit\"\n"
-      "press \"Peak parameter default values\" \"Save + Exit\"\n"
-      "press \"KALVORO V3.5\" \"Start\"\n"
-      "ticks until-stopped\n"
-      "expect box \"KALVORO\" \"End of File\"\n"
-      "menu \"File/Exit\"\n"
-      "answer yes\n",
-      s);
+  std::fputs(kalvoro_test::reduction_session_script(), s);
   std::fclose(s);
   std::printf("%zu measurements\n", truth.size());
   return 0;

@@ -18,9 +18,9 @@ struct Outcome {
   std::string out;
 };
 
-Outcome run(const std::string& args) {
+Outcome run_env(const std::string& env, const std::string& args) {
   Outcome r;
-  std::FILE* p = popen((KALVORO + " " + args + " 2>&1").c_str(), "r");
+  std::FILE* p = popen((env + " " + KALVORO + " " + args + " 2>&1").c_str(), "r");
   if (!p) return r;
   char buf[512];
   while (std::fgets(buf, sizeof buf, p)) r.out += buf;
@@ -28,6 +28,8 @@ Outcome run(const std::string& args) {
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return r;
 }
+
+Outcome run(const std::string& args) { return run_env("", args); }
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
@@ -52,13 +54,17 @@ class KalvoroCli : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(KalvoroCli, PlainStartSaysTheWindowIsNotAvailableAndPointsToScripts) {
-  Outcome r = run("");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Kalvoro V3.5"), std::string::npos);
-  EXPECT_NE(r.out.find("desktop window is not available yet"), std::string::npos);
+TEST_F(KalvoroCli, PlainStartWithoutADisplaySaysWhyAndPointsToScripts) {
+  // With no display there is no window to open: a clear message, not a
+  // silent success, and the way to run headless.
+  Outcome r = run_env("env -u DISPLAY", "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("the desktop window cannot be opened"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("kalvoro --script FILE"), std::string::npos);
+  EXPECT_EQ(run_env("DISPLAY=:9999", "").status, 1);  // a display that is not there
+  EXPECT_EQ(run("--version").out, "Kalvoro V3.5\n");
   EXPECT_EQ(run("--bogus").status, 2);
+  EXPECT_EQ(run("--desktop").status, 2);  // the desktop replay needs a script
 }
 
 struct CliCase {

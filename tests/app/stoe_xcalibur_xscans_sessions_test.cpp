@@ -1,9 +1,12 @@
 // The real program run on session scripts with data files in the Stoe,
 // Xcalibur and Xscans layouts: each is preset from its extension, read into
-// the work file and its title shown; one run opens all three in turn; a file
-// with a damaged reflection is read with the box that says so.
+// the work file and its title shown; one run opens all three in turn; each is
+// fitted by "Auto profile fit" into an integrated data file, all three alike;
+// a file with a damaged reflection is read with the box that says so.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,58 @@ TEST(StoeXcaliburXscansSessions, OpensEachLayoutInTurn) {
   EXPECT_EQ(r.transcript.find("End of File"), std::string::npos) << r.transcript;
   // The layout chosen last is kept for the next run.
   EXPECT_NE(f.read("Kalvoro_defaults.dat").find("FORMATS:     4    1"), std::string::npos);
+}
+
+// The seven scans are the same in the three files (the Xscans file holds its
+// angles to 0.01 degrees): their automatic fits into an Rfine file agree
+// record for record, indices, angles, intensity and its esd.
+TEST(StoeXcaliburXscansSessions, FitsEachLayoutAlike) {
+  SessionFolder f;
+  std::vector<std::vector<std::string>> fitted;
+  const struct {
+    const char* name;
+    const char* layout;
+    const char* out;
+  } files[] = {{"example.d00", "Stoe", "d00.int"}, {"example.dca", "Xcalibur", "dca.int"}, {"example.p4t", "Xscans", "p4t.int"}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    f.write(file.name, slurp(LAYOUTS + file.name));
+    const std::string out = file.out;
+    const SessionResult r = f.run(open_script(file.name, file.layout) +
+                                  "expect box \"KALVORO\" \"Data File read in successfully\"\n"
+                                  "menu \"Integrate/Auto profile fit\"\n"
+                                  "answer yes                               # open an output file\n"
+                                  "open \"Open Output Data File\" \"" + out + "\"\n"
+                                  "press \"Peak parameter default values\" \"Save + Exit\"\n"
+                                  "press \"KALVORO V3.5\" \"Start\"\n"
+                                  "ticks until-stopped\n"
+                                  "expect box \"KALVORO\" \"End of File\"\n"
+                                  "menu \"File/Exit\"\n"
+                                  "answer yes\n");
+    ASSERT_EQ(r.status, 0) << r.output << r.transcript;
+    fitted.push_back(lines_of(f.read(out)));
+    ASSERT_EQ(fitted.back().size(), 7u) << f.read(out);
+  }
+  const char* const hkl[] = {"  2  0  0", "  0  4  0", "  2  0  0", "  2  1  0", "  0  4  0", "  1  3  1", "  0  0  2"};
+  for (std::size_t i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i + 1);
+    const std::string& stoe = fitted[0][i];
+    const std::string& xcalibur = fitted[1][i];
+    const std::string& xscans = fitted[2][i];
+    EXPECT_EQ(stoe.substr(0, 9), hkl[i]);
+    // Stoe and Xcalibur convert into the same work-file reflections (but for
+    // the sequence numbers and the Xcalibur class "NL"): the same fit.
+    EXPECT_EQ(stoe.substr(0, 60), xcalibur.substr(0, 60));
+    EXPECT_EQ(xscans.substr(0, 9), hkl[i]);
+    // Intensity (columns 42-52) within 0.5 % of the Stoe one.
+    const double a = std::atof(stoe.substr(41, 11).c_str()), b = std::atof(xscans.substr(41, 11).c_str());
+    EXPECT_NEAR(b, a, 0.005 * a + 1e-6) << stoe << "\n" << xscans;
+  }
+  // The standards come first, typed "I" and accepted.
+  for (const auto& file : fitted) {
+    EXPECT_EQ(file[0].substr(70, 2), "IF");
+    EXPECT_EQ(file[1].substr(70, 2), "IF");
+  }
 }
 
 TEST(StoeXcaliburXscansSessions, DamagedReflectionIsReportedAndTheRestRead) {

@@ -175,6 +175,24 @@ inline std::vector<TrueReflection> write_reduction_set(const std::string& rfl_pa
   return truth;
 }
 
+// The session that reduces the set headless from start-up to the exit:
+// "Auto profile fit" to the end of the data into set.hkl ("Shelx hkl").
+inline const char* reduction_session_script() {
+  return "open \"Open Input Data File\" \"set.rfl\"\n"
+         "press \"Input Data file Format\" \"OK\"\n"
+         "browse \"set.par\"\n"
+         "expect box \"KALVORO\" \"Data File read in successfully\"\n"
+         "menu \"File/Open output file\"\n"
+         "open \"Open Output Data File\" \"set.hkl\" filter 2\n"
+         "menu \"Integrate/Auto profile fit\"\n"
+         "press \"Peak parameter default values\" \"Save + Exit\"\n"
+         "press \"KALVORO V3.5\" \"Start\"\n"
+         "ticks until-stopped\n"
+         "expect box \"KALVORO\" \"End of File\"\n"
+         "menu \"File/Exit\"\n"
+         "answer yes\n";
+}
+
 // The reciprocal Lorentz-polarisation factor without a monochromator, as
 // the integrated data file applies it: 2 |sin 2theta| / (1 + cos^2 2theta).
 inline double lp_no_mono(double twotheta) {

@@ -1,0 +1,134 @@
+// The manual profile fit: the user walks through the work file with the
+// browse panel and decides for each reflection.
+//
+// Built into the application library for the same reason as the automatic
+// fit: it drives the master window, the scan plot and the output files.
+#include "fitting/manual_fit.h"
+
+#include <initializer_list>
+
+#include "app/fit_session.h"
+#include "app/program_end.h"
+#include "app/scan_plot.h"
+#include "data/records.h"
+#include "data/work_file.h"
+#include "fitting/autofit.h"
+#include "fitting/start_values.h"
+#include "output/integrated_file.h"
+#include "output/std_export.h"
+#include "platform/kit.h"
+
+namespace kalvoro {
+
+namespace {
+
+// Callback codes of the command's loop.
+constexpr int32 CODE_EXIT = 101;
+constexpr int32 CODE_PREVIOUS = 102;
+constexpr int32 CODE_NEXT = 103;
+constexpr int32 CODE_REFIT = 104;
+constexpr int32 CODE_HKL = 106;
+constexpr int32 CODE_ISEQ = 108;
+constexpr int32 CODE_ACCEPT = 111;
+constexpr int32 CODE_REJECT = 112;
+constexpr int32 CODE_EXPORT = 120;
+constexpr int32 CODE_RESET = 429;
+constexpr int32 FIRST_CONTROL = 431;  // refine, default and limit controls of the fitting dialogue
+constexpr int32 LAST_CONTROL = 499;
+
+// Browse-panel widgets of the master window: every one the command uses but
+// "Accept" (11), "Reject" (12) and "Start" and "Stop" (18, 19), whose places
+// they share.
+constexpr int32 ACCEPT = 11, REJECT = 12, EXPORT = 20;
+constexpr std::initializer_list<int32> PANEL = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15, 16, 17};
+
+void set_status(int32 j, int32 status) { gmSetWidgetStatus(WIDGETS.WIDGET_ID(1, j), status); }
+
+enum class Next { GO_ON, LEAVE };
+
+// The end of the command after a read of the work file: at the end of the
+// data (the reader has said "End of File"), or after a read error, when the
+// reflection in memory may be part of the failed record.
+Next end_after(int32 STATUS) {
+  if (STATUS == READ_STATUS::READ_ERROR)
+    gmDisplayMessageBox("Kalvoro", "Error reading the reflection work file: the command ends", GICON_INFORMATION,
+                        GBUTTONS_OK);
+  if (STATUS == READ_STATUS::END_OF_DATA || STATUS == READ_STATUS::READ_ERROR) {
+    END_FIT_SESSION();
+    return Next::LEAVE;
+  }
+  return Next::GO_ON;
+}
+
+// "Previous" (mode -1) or "Next" (mode 0): the reflection read is fitted at once.
+Next step(int32 MODE) {
+  int32 STATUS = 0;
+  const Vec<int32, 3> NO_HKL;
+  READ_STD_REFLECTION(PROGRAM_STATE.WORK_UNIT, MODE, 0, NO_HKL, STATUS);
+  if (end_after(STATUS) == Next::LEAVE) return Next::LEAVE;
+  START_VALUES();
+  AUTOFIT_REFLECTION();
+  return Next::GO_ON;
+}
+
+// The user's verdict overrules the fit's: the flags say accepted, while the
+// results stay those of the fit (intensity 0 and esd 1 after a rejection).
+void accept() {
+  CurrentReflection& CR = CURRENT_REFLECTION;
+  CR.FLAGS(FIT_FLAGS::VERDICT) = FIT_FLAGS::ACCEPTED;
+  CR.FLAGS(FIT_FLAGS::REASON) = ' ';
+  WRITE_INTEGRATED_REFLECTION();
+}
+
+Next act(int32 CODE) {
+  switch (CODE) {
+    case GCODE_MASTER_CLOSED: END_PROGRAM("", 0);
+    case CODE_EXIT: END_FIT_SESSION(); return Next::LEAVE;
+    case CODE_RESET: RESET_PEAK_DEFAULTS(); return Next::GO_ON;
+    case CODE_PREVIOUS: return step(ACCESS_MODE::PREVIOUS);
+    case CODE_ACCEPT: accept(); return step(ACCESS_MODE::NEXT);
+    case CODE_NEXT:
+    case CODE_REJECT: return step(ACCESS_MODE::NEXT);
+    case CODE_REFIT: AUTOFIT_REFLECTION(); return Next::GO_ON;
+    case CODE_HKL:
+    case CODE_ISEQ: return end_after(LOOK_UP_REFLECTION(CODE));
+    case CODE_EXPORT: EXPORT_PROFILE(); return Next::GO_ON;
+    default: break;
+  }
+  if (CODE >= FIRST_CONTROL && CODE <= LAST_CONTROL) {
+    READ_FIT_CONTROLS();
+    START_VALUES();
+  }
+  return Next::GO_ON;
+}
+
+}  // namespace
+
+void MANUAL_FIT() {
+  // With nothing loaded (an empty work file) there is no scan to fit.
+  if (CURRENT_REFLECTION.NSTEPS < 1) {
+    gmDisplayMessageBox("Kalvoro", "No reflection is loaded: there is nothing to fit", GICON_INFORMATION,
+                        GBUTTONS_OK);
+    return;
+  }
+  PROGRAM_STATE.FIT_MODE = 2;
+  SHOW_FIT_CONTROLS();
+  START_VALUES();
+  SHOW_FIT_CONTROLS();
+  for (int32 j : PANEL) set_status(j, GSTATUS_SELECTABLE);
+  if (PROGRAM_STATE.OUTPUT_OPEN == 1) {
+    set_status(ACCEPT, GSTATUS_SELECTABLE);
+    set_status(REJECT, GSTATUS_SELECTABLE);
+  }
+  set_status(EXPORT, GSTATUS_SELECTABLE);
+  for (int32 j = 1; j <= 4; ++j) gmSetWidgetStatus(WIDGETS.WIDGET_ID(3, j), GSTATUS_GREYED);
+
+  AUTOFIT_REFLECTION();
+  for (;;) {
+    PLOT_SCAN();
+    SHOW_FIT_RESULTS();
+    if (act(gmAction()) == Next::LEAVE) return;
+  }
+}
+
+}  // namespace kalvoro

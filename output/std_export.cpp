@@ -1,0 +1,129 @@
+// Writing the work file out as a standard data file, and the profile export.
+#include "output/std_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "app/file_dialogs.h"
+#include "app/program_end.h"
+#include "data/records.h"
+#include "data/work_file.h"
+#include "platform/kit.h"
+#include "textio/channels.h"
+#include "textio/format.h"
+
+namespace kalvoro {
+
+namespace {
+
+using textio::F;
+using textio::I;
+using textio::SLASH;
+using textio::X;
+
+// The work file holds its counts as I8, so none of them exceeds 99,999,999; a
+// count near it comes back from the 32-bit real a step higher (99,999,999 is
+// read as 100,000,000), which the writer would take for a count to rescale,
+// halving every count of the reflection.
+constexpr int32 WORK_FILE_COUNT_MAX = 99999999;
+constexpr float BEYOND_WORK_FILE_COUNTS = 100000000.0f;
+
+void inform(const char* text) { gmDisplayMessageBox("KALVORO", text, GICON_INFORMATION, GBUTTONS_OK); }
+
+// The counts of the current reflection cut to whole numbers, as the writer takes them.
+void whole_counts(Vec<int32, MAX_STEPS>& counts) {
+  const CurrentReflection& c = CURRENT_REFLECTION;
+  for (int32 i = 1; i <= c.NSTEPS; ++i) {
+    const float v = std::trunc(c.COUNTS(i));
+    if (v >= BEYOND_WORK_FILE_COUNTS)
+      counts(i) = WORK_FILE_COUNT_MAX;
+    else if (v <= -BEYOND_WORK_FILE_COUNTS)
+      counts(i) = -WORK_FILE_COUNT_MAX;
+    else
+      counts(i) = static_cast<int32>(v);  // NaN cannot come from the reader's whole numbers
+  }
+}
+
+// The reflection on screen and where the work file stands, put back after the
+// export has read the work file to its end.
+class KeepReadPosition {
+ public:
+  KeepReadPosition() : unit_(PROGRAM_STATE.WORK_UNIT), at_(textio::tell(unit_)), reflection_(CURRENT_REFLECTION) {}
+  ~KeepReadPosition() {
+    if (at_ >= 0) textio::seek(unit_, at_);
+    CURRENT_REFLECTION = reflection_;
+  }
+  KeepReadPosition(const KeepReadPosition&) = delete;
+  KeepReadPosition& operator=(const KeepReadPosition&) = delete;
+
+ private:
+  int unit_;
+  std::int64_t at_;
+  CurrentReflection reflection_;
+};
+
+// Copies every reflection of the work file; the text of the closing box.
+const char* copy_reflections(int unit) {
+  const int32 work = PROGRAM_STATE.WORK_UNIT;
+  int32 status = 0;
+  FIND_DATA_LINE(work, status);
+  if (status == READ_STATUS::READ_ERROR) return "Error reading scratch file";
+  if (!WRITE_STD_HEADER(unit)) return "Error writing standard data file";
+  CurrentReflection& c = CURRENT_REFLECTION;
+  Vec<int32, MAX_STEPS> counts;
+  const Vec<int32, 3> no_hkl;
+  for (;;) {
+    status = 0;
+    READ_STD_REFLECTION(work, ACCESS_MODE::NEXT, 0, no_hkl, status);
+    if (status == READ_STATUS::READ_ERROR) return "Error reading scratch file";
+    if (status == READ_STATUS::END_OF_DATA) return "Standard data file written successfully";
+    whole_counts(counts);
+    float time_factor = c.TIME_FACTOR;
+    WRITE_STD_REFLECTION(unit, status, c.ISEQ, c.HKL, 0.0f, c.ANGLES, c.NSTEPS, c.STEP, time_factor,
+                         c.STD_INDEX, c.TYPE, counts);
+    if (status != 0) return "Error writing standard data file";
+  }
+}
+
+}  // namespace
+
+void WRITE_STD_FILE() {
+  int32 status = 0;
+  OPEN_STD_FILE(status, UNIT::EXPERIMENT);
+  if (status != 0) {
+    GUIERR("Kalvoro", "Error opening file: Try again");
+    return;
+  }
+  WORKING_WINDOW(1);
+  const char* outcome = nullptr;
+  {
+    const KeepReadPosition keep;
+    outcome = copy_reflections(UNIT::EXPERIMENT);
+  }
+  // What stayed in the buffer is written at the close: a full disk shows only there.
+  const bool closed = textio::close(UNIT::EXPERIMENT);
+  WORKING_WINDOW(0);
+  if (!closed) outcome = "Error writing standard data file";
+  inform(outcome);
+}
+
+void EXPORT_PROFILE() {
+  int32 status = 1;
+  OPEN_PROFILE_FILE(status);
+  if (status != 0) {
+    inform("Data file not opened");
+    return;
+  }
+  const CurrentReflection& c = CURRENT_REFLECTION;
+  const int unit = UNIT::PROFILE_EXPORT;
+  bool ok = textio::write(unit, "  PROFILE FOR REFLECTION HKL = ", I{c.HKL(1), 5}, I{c.HKL(2), 5}, I{c.HKL(3), 5},
+                          SLASH, "    OMEGA       OBS   COUNTS    CALC");
+  const int32 n = std::clamp<int32>(c.NSTEPS, 0, MAX_STEPS);
+  for (int32 i = 1; i <= n && ok; ++i)
+    ok = textio::write(unit, X{1}, F{c.OMEGA(i), 10, 3}, ",", F{c.COUNTS(i), 10, 1}, ",", F{c.CALC(i), 10, 1});
+  ok = textio::close(unit) && ok;
+  if (!ok) inform("Error writing the profile file");
+}
+
+}  // namespace kalvoro

@@ -1,0 +1,484 @@
+// The model's windows and widgets as FLTK widgets: created as the program
+// makes them, placed by the layout routine, brought up to date on the model's
+// hints. Every user action goes back through the model's own actions, which
+// hold the rules (a greyed widget does nothing, a dialogue's close box sends
+// nothing, a radio toggle is switched off only by choosing another).
+#include "platform/desktop/realiser.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Pixmap.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/frame_map.h"
+#include "platform/layout.h"
+
+namespace kalvoro::platform::desktop {
+
+namespace {
+
+constexpr int TEXT_SIZE = 14;
+
+void* as_data(int32 id) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(id)); }
+int32 id_of(void* data) { return static_cast<int32>(reinterpret_cast<std::intptr_t>(data)); }
+
+// FLTK reads '@' as the start of a symbol and '&' as a shortcut mark: a text
+// of the program shows as it stands.
+std::string plain(const std::string& text) { return plain_label(text); }
+
+}  // namespace
+
+std::string plain_label(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '@' || c == '&') out += c;
+    out += c;
+  }
+  return out;
+}
+
+namespace {
+
+bool is_window(Kind k) { return k == Kind::MASTER_WINDOW || k == Kind::DIALOGUE; }
+
+// The status the user meets: greyed or out of view when the widget or a
+// container of it (radio box, pull-down, menu title) is.
+int32 effective_status(int32 id) {
+  int32 status = 1;
+  for (const Widget* w = find(id); w && !is_window(w->kind); w = find(w->parent)) {
+    status = std::min(status, w->status);
+    if (w->parent >= w->id) break;
+  }
+  return status;
+}
+
+// The graphics frame: paints the display list through the shared frame map;
+// a click on it is a press.
+class FrameView : public Fl_Widget {
+ public:
+  FrameView(int32 id, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), id_(id) {}
+  void draw() override {
+    fl_push_clip(x(), y(), w(), h());
+    fl_color(FL_WHITE);
+    fl_rectf(x(), y(), w(), h());
+    const Widget* frame = find(id_);
+    const FrameMap map(frame, w(), h());
+    auto X = [&](float v) { return x() + static_cast<int>(std::lround(map.px(v))); };
+    auto Y = [&](float v) { return y() + static_cast<int>(std::lround(map.py(v))); };
+    for (const DrawOp& op : display_list(id_)) {
+      const Rgb c = colour_rgb(op.colour);
+      fl_color(c.r, c.g, c.b);
+      switch (op.type) {
+        case DrawOp::LINE:
+          fl_line(X(op.x1), Y(op.y1), X(op.x2), Y(op.y2));
+          break;
+        case DrawOp::FILL: {
+          int x0 = std::min(X(op.x1), X(op.x2)), x1 = std::max(X(op.x1), X(op.x2));
+          int y0 = std::min(Y(op.y1), Y(op.y2)), y1 = std::max(Y(op.y1), Y(op.y2));
+          fl_rectf(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
+          break;
+        }
+        case DrawOp::TEXT: {
+          int size = static_cast<int>(std::lround(op.char_height * map.sy));
+          fl_font(FL_COURIER, std::clamp(size, 6, 48));
+          fl_draw(op.text.c_str(), X(op.x1), Y(op.y1));
+          break;
+        }
+      }
+    }
+    fl_color(FL_DARK3);
+    fl_rect(x(), y(), w(), h());
+    fl_pop_clip();
+  }
+  int handle(int event) override {
+    if (event == FL_PUSH) return 1;
+    if (event == FL_RELEASE && Fl::event_inside(this)) {
+      platform::press(id_);
+      return 1;
+    }
+    return Fl_Widget::handle(event);
+  }
+
+ private:
+  int32 id_;
+};
+
+Realiser* g_realiser = nullptr;  // the one in use, for the toggles' handler
+
+void pressed(Fl_Widget*, void* data) { platform::press(id_of(data)); }
+
+void window_closed(Fl_Widget*, void* data) {
+  // FLTK's own rule would hide the window; the model's rule decides instead.
+  // Escape closes nothing: the master window's close asks to leave the program.
+  if (Fl::event() != FL_CLOSE && Fl::event_key() == FL_Escape) return;
+  platform::close_window(id_of(data));
+}
+
+void typed(Fl_Widget* w, void* data) {
+  const int32 id = id_of(data);
+  const Widget* model = find(id);
+  if (!model) return;
+  const bool confirm = Fl::event() == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
+  const char* text = static_cast<Fl_Input*>(w)->value();
+  if (model->kind == Kind::TEXT_ENTRY) {
+    platform::type_text(id, text, confirm);
+    return;
+  }
+  // A value field takes what parses as a number; a half-typed "-" or "1e"
+  // leaves the value as it was until the number is whole.
+  errno = 0;
+  char* end = nullptr;
+  float v = std::strtof(text, &end);
+  while (end && *end == ' ') ++end;
+  if (end != text && end && *end == '\0' && errno == 0 && std::isfinite(v)) platform::type_value(id, v, confirm);
+}
+
+}  // namespace
+
+Realiser::Realiser() { g_realiser = this; }
+Realiser::~Realiser() {
+  if (g_realiser == this) g_realiser = nullptr;
+  for (auto& [id, w] : windows_) delete w;  // a window deletes its children
+}
+
+Fl_Window* Realiser::window(int32 id) const {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+Fl_Widget* Realiser::widget(int32 id) const {
+  if (Fl_Window* w = window(id)) return w;
+  auto it = widgets_.find(id);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+const Fl_Menu_Item* Realiser::menu_item(int32 entry) const {
+  auto it = menu_index_.find(entry);
+  if (!menu_bar_ || it == menu_index_.end()) return nullptr;
+  return menu_bar_->menu() + it->second;
+}
+
+std::vector<int32> Realiser::take_newly_shown() {
+  std::vector<int32> out;
+  out.swap(newly_shown_);
+  return out;
+}
+
+void Realiser::create(const Widget& w) {
+  if (is_window(w.kind)) {
+    Fl_Group::current(nullptr);
+    auto* win = new Fl_Double_Window(10, 10, w.label.c_str());
+    win->end();
+    win->copy_label(w.label.c_str());
+    win->callback(window_closed, as_data(w.id));
+    win->xclass("Kalvoro");
+    if (w.kind == Kind::MASTER_WINDOW) {
+      if (const char* const* xpm = icon_image(w.resource)) {
+        Fl_Pixmap pixmap(xpm);
+        Fl_RGB_Image icon(&pixmap);
+        win->icon(&icon);  // copied by FLTK
+      }
+    }
+    windows_[w.id] = win;
+    return;
+  }
+  const int32 owner = window_of(w.id);
+  Fl_Window* win = window(owner);
+  if (!win) return;
+  Fl_Group::current(nullptr);
+  Fl_Widget* made = nullptr;
+  switch (w.kind) {
+    case Kind::PUSH_BUTTON: {
+      auto* b = new Fl_Button(0, 0, 10, 10);
+      b->callback(pressed, as_data(w.id));
+      made = b;
+      break;
+    }
+    case Kind::TEXT_ENTRY:
+    case Kind::VALUE_ENTRY:
+      if (w.editable) {
+        auto* in = new Fl_Input(0, 0, 10, 10);
+        in->when(FL_WHEN_CHANGED | FL_WHEN_ENTER_KEY_ALWAYS);
+        in->callback(typed, as_data(w.id));
+        in->textsize(TEXT_SIZE);
+        made = in;
+      } else {
+        auto* box = new Fl_Box(0, 0, 10, 10);
+        box->box(w.kind == Kind::VALUE_ENTRY ? FL_THIN_DOWN_BOX : FL_NO_BOX);
+        if (w.kind == Kind::VALUE_ENTRY) box->color(FL_BACKGROUND2_COLOR);
+        box->align((w.alignment == 1 ? FL_ALIGN_CENTER : FL_ALIGN_LEFT) | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+        made = box;
+      }
+      break;
+    case Kind::TOGGLE: {
+      const Widget* box = find(w.parent);
+      Fl_Button* t = box && box->kind == Kind::RADIO_BOX ? static_cast<Fl_Button*>(new Fl_Round_Button(0, 0, 10, 10))
+                                                         : new Fl_Check_Button(0, 0, 10, 10);
+      // Always a plain toggle: the model keeps a radio box's exclusivity.
+      t->type(FL_TOGGLE_BUTTON);
+      t->callback(
+          [](Fl_Widget* b, void* data) {
+            const int32 id = id_of(data);
+            platform::switch_toggle(id, static_cast<Fl_Button*>(b)->value());
+            // The model may have refused (the chosen radio toggle) or switched others off.
+            const Widget* model = find(id);
+            const Widget* box = model ? find(model->parent) : nullptr;
+            if (g_realiser) g_realiser->refresh(box && box->kind == Kind::RADIO_BOX ? box->id : id);
+          },
+          as_data(w.id));
+      made = t;
+      break;
+    }
+    case Kind::RADIO_BOX: {
+      auto* box = new Fl_Box(0, 0, 10, 10);
+      box->box(FL_ENGRAVED_FRAME);
+      made = box;
+      break;
+    }
+    case Kind::LIST_BOX: {
+      auto* list = new Fl_Hold_Browser(0, 0, 10, 10);
+      list->textsize(TEXT_SIZE);
+      list->callback([](Fl_Widget* b, void* data) {
+        int n = static_cast<Fl_Hold_Browser*>(b)->value();
+        if (n > 0) platform::choose_entry(id_of(data), n);
+      }, as_data(w.id));
+      made = list;
+      break;
+    }
+    case Kind::ICON: {
+      auto* box = new Fl_Box(0, 0, 10, 10);
+      if (const char* const* xpm = icon_image(w.resource)) box->image(new Fl_Pixmap(xpm));
+      made = box;
+      break;
+    }
+    case Kind::GRAPHICS_FRAME:
+      made = new FrameView(w.id, 0, 0, 10, 10);
+      break;
+    case Kind::STATUS_BAR: {
+      auto* bar = new Fl_Box(0, 0, 10, 10);
+      bar->box(FL_THIN_DOWN_BOX);
+      bar->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+      status_bar_ = bar;
+      status_id_ = w.id;
+      made = bar;
+      break;
+    }
+    case Kind::MENU_BAR:
+      if (!menu_bar_) {
+        menu_bar_ = new Fl_Menu_Bar(0, 0, 10, MENU_BAR_HEIGHT);
+        menu_bar_->textsize(TEXT_SIZE);
+        made = menu_bar_;
+      }
+      break;
+    default:
+      break;  // menu titles, entries and separators live in the menu bar
+  }
+  if (!made) return;
+  made->labelsize(TEXT_SIZE);
+  win->add(made);
+  widgets_[w.id] = made;
+  refresh(w.id);
+}
+
+void Realiser::sync() {
+  grid_unit(Fl::w(), Fl::h(), unit_x, unit_y);
+  const auto& all = widgets();
+  if (all.size() < realised_) realised_ = 0;  // the model was reset
+  for (; realised_ < all.size(); ++realised_) {
+    create(all[realised_]);
+    layout_dirty_ = true;
+  }
+  rebuild_menu();
+  for (auto& [id, win] : windows_) {
+    const Widget* w = find(id);
+    const bool show = w && w->shown && kit_open();
+    if (show && (layout_dirty_ || !win->shown())) place_window(id);
+    if (show && !win->shown()) {
+      win->show();
+      win->wait_for_expose();
+      newly_shown_.push_back(id);
+    } else if (!show && win->shown()) {
+      win->hide();
+    }
+  }
+  layout_dirty_ = false;
+  Fl::flush();
+}
+
+void Realiser::place_window(int32 id) {
+  Fl_Window* win = window(id);
+  const Widget* model = find(id);
+  const GridRect extent = window_extent(id);
+  const bool master = model->kind == Kind::MASTER_WINDOW;
+  const int top = master && menu_bar_ ? MENU_BAR_HEIGHT : 0;
+  const int bottom = master && status_bar_ ? STATUS_BAR_HEIGHT : 0;
+  const int W = std::max(1, extent.w) * unit_x;
+  const int H = std::max(1, extent.h) * unit_y + top + bottom;
+  if (!win->shown()) {
+    // Places on the screen count upwards from its bottom edge, as in a window.
+    const int X = extent.x * unit_x;
+    const int Y = std::max(0, Fl::h() - (extent.y + extent.h) * unit_y - top - bottom);
+    win->resize(X, Y, W, H);
+  } else if (win->w() != W || win->h() != H) {
+    win->size(W, H);
+  }
+  for (const Widget& w : widgets()) {
+    Fl_Widget* fw = w.id == id ? nullptr : widget(w.id);
+    if (!fw || window_of(w.id) != id) continue;
+    if (placed(w.id)) {
+      const PixelRect p = to_pixels(place_in_window(w.id), extent.h, unit_x, unit_y);
+      fw->resize(p.x, p.y + top, p.w, p.h);
+    } else if (fw == menu_bar_) {
+      fw->resize(0, 0, W, MENU_BAR_HEIGHT);
+    } else if (fw == status_bar_) {
+      fw->resize(0, H - STATUS_BAR_HEIGHT, W, STATUS_BAR_HEIGHT);
+    }
+  }
+}
+
+void Realiser::refresh(int32 id) {
+  const Widget* w = find(id);
+  if (!w) return;
+  if (is_window(w->kind)) {
+    refresh_window(id);
+    return;
+  }
+  if (w->kind == Kind::RADIO_BOX || w->kind == Kind::MENU_TITLE || w->kind == Kind::MENU_ENTRY ||
+      w->kind == Kind::PULLDOWN) {
+    for (const Widget& child : widgets())
+      if (child.parent == id) refresh(child.id);
+    rebuild_menu();
+  }
+  Fl_Widget* fw = widget(id);
+  if (!fw) return;
+  switch (w->kind) {
+    case Kind::PUSH_BUTTON:
+      fw->copy_label(plain(w->label).c_str());
+      break;
+    case Kind::TEXT_ENTRY:
+    case Kind::VALUE_ENTRY: {
+      const std::string text = w->kind == Kind::TEXT_ENTRY ? w->text : shown_value(*w);
+      if (auto* in = dynamic_cast<Fl_Input*>(fw)) {
+        if (text != in->value()) in->value(text.c_str());
+      } else {
+        fw->copy_label(plain(text).c_str());
+      }
+      break;
+    }
+    case Kind::TOGGLE: {
+      auto* b = static_cast<Fl_Button*>(fw);
+      b->copy_label(plain(w->label).c_str());
+      b->value(w->state);
+      break;
+    }
+    case Kind::LIST_BOX: {
+      auto* list = static_cast<Fl_Hold_Browser*>(fw);
+      list->clear();
+      for (const std::string& e : w->entries) list->add(plain(e).c_str());
+      if (w->chosen > 0) list->value(w->chosen);
+      break;
+    }
+    case Kind::STATUS_BAR:
+      fw->copy_label(plain(w->text).c_str());
+      break;
+    default:
+      break;
+  }
+  if (w->font != 0) fw->labelfont(FL_HELVETICA_BOLD);
+  const int32 status = effective_status(id);
+  if (status < 0) {
+    fw->hide();
+  } else {
+    fw->show();
+    if (status == 0)
+      fw->deactivate();
+    else
+      fw->activate();
+  }
+  fw->redraw();
+}
+
+void Realiser::refresh_window(int32 window) {
+  for (const Widget& w : widgets())
+    if (w.id != window && window_of(w.id) == window && widgets_.count(w.id)) refresh(w.id);
+  if (Fl_Window* win = this->window(window)) win->redraw();
+}
+
+void Realiser::hide_all() {
+  for (auto& [id, win] : windows_) win->hide();
+  Fl::flush();
+}
+
+std::string Realiser::menu_signature() const {
+  std::string s;
+  for (const Widget& w : widgets())
+    if (w.kind == Kind::MENU_TITLE || w.kind == Kind::MENU_ENTRY || w.kind == Kind::MENU_SEPARATOR)
+      s += std::to_string(w.id) + ":" + std::to_string(w.status) + ":" + w.label + "\n";
+  return s;
+}
+
+void Realiser::rebuild_menu() {
+  if (!menu_bar_) return;
+  const std::string signature = menu_signature();
+  if (signature == menu_shown_) return;
+  menu_shown_ = signature;
+  std::deque<std::string> labels;
+  std::vector<Fl_Menu_Item> items;
+  std::map<int32, int> index;
+  auto flags_of = [](int32 status) { return status < 0 ? FL_MENU_INVISIBLE : (status == 0 ? FL_MENU_INACTIVE : 0); };
+  for (const Widget& title : widgets()) {
+    if (title.kind != Kind::MENU_TITLE) continue;
+    std::string label = plain(title.label);
+    if (title.accelerator != '\0') {
+      std::size_t at = label.find(title.accelerator);
+      if (at != std::string::npos) label.insert(at, "&");
+    }
+    labels.push_back(label);
+    Fl_Menu_Item t{};
+    t.text = labels.back().c_str();
+    t.flags = FL_SUBMENU | flags_of(title.status);
+    items.push_back(t);
+    for (const Widget& pull : widgets()) {
+      if (pull.kind != Kind::PULLDOWN || pull.parent != title.id) continue;
+      for (const Widget& e : widgets()) {
+        if (e.parent != pull.id) continue;
+        if (e.kind == Kind::MENU_SEPARATOR) {
+          if (items.size() > 0 && !(items.back().flags & FL_SUBMENU)) items.back().flags |= FL_MENU_DIVIDER;
+          continue;
+        }
+        if (e.kind != Kind::MENU_ENTRY) continue;
+        labels.push_back(plain(e.label));
+        Fl_Menu_Item m{};
+        m.text = labels.back().c_str();
+        m.callback_ = pressed;
+        m.user_data_ = as_data(e.id);
+        m.flags = flags_of(e.status);
+        index[e.id] = static_cast<int>(items.size());
+        items.push_back(m);
+      }
+    }
+    items.push_back(Fl_Menu_Item{});
+  }
+  items.push_back(Fl_Menu_Item{});
+  menu_bar_->copy(items.data());
+  menu_labels_.swap(labels);  // the copied items point at these
+  menu_index_.swap(index);
+  menu_bar_->redraw();
+}
+
+}  // namespace kalvoro::platform::desktop

@@ -1,0 +1,67 @@
+// The FLTK widgets that show the model's windows and widgets (for the files
+// of the desktop back end only).
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/model.h"
+
+class Fl_Widget;
+class Fl_Window;
+class Fl_Menu_Bar;
+class Fl_Box;
+struct Fl_Menu_Item;
+
+namespace kalvoro::platform::desktop {
+
+// The text as FLTK shows it unchanged ('@' and '&' doubled).
+std::string plain_label(const std::string& text);
+
+class Realiser {
+ public:
+  Realiser();
+  ~Realiser();
+  // Creates the FLTK widgets of model widgets made since, sizes the windows
+  // and shows or hides them as the model has them.
+  void sync();
+  // Brings one widget (or a whole window) up to date with the model.
+  void refresh(int32 id);
+  void refresh_window(int32 window);
+  void hide_all();
+
+  Fl_Window* window(int32 id) const;    // 0 when not realised
+  Fl_Widget* widget(int32 id) const;
+  Fl_Menu_Bar* menu_bar() const { return menu_bar_; }
+  // The menu item of a model menu entry, for picking it.
+  const Fl_Menu_Item* menu_item(int32 entry) const;
+  // Windows newly put on the screen since the last call (for pictures).
+  std::vector<int32> take_newly_shown();
+
+  // Pixel size of a grid unit and heights of the master window's bars.
+  int unit_x = 40, unit_y = 40;
+  static constexpr int MENU_BAR_HEIGHT = 25;
+  static constexpr int STATUS_BAR_HEIGHT = 22;
+
+ private:
+  void create(const Widget& w);
+  void place_window(int32 id);
+  bool layout_dirty_ = true;  // widgets were made since the windows were last placed
+  void rebuild_menu();
+  std::string menu_signature() const;
+
+  std::size_t realised_ = 0;  // model widgets looked at so far
+  std::map<int32, Fl_Widget*> widgets_;
+  std::map<int32, Fl_Window*> windows_;
+  Fl_Menu_Bar* menu_bar_ = nullptr;
+  Fl_Box* status_bar_ = nullptr;
+  int32 status_id_ = 0;
+  std::string menu_shown_;               // signature of the menu as built
+  std::deque<std::string> menu_labels_;  // label storage of the menu items
+  std::map<int32, int> menu_index_;      // entry id -> index in the menu
+  std::vector<int32> newly_shown_;
+};
+
+}  // namespace kalvoro::platform::desktop

@@ -1,0 +1,177 @@
+// The desktop program in a real X server (Xvfb): a session on the example
+// data played through the FLTK windows by injected events, its master window
+// pictured and checked by pixel statistics; and every window of the program
+// shown once and pictured. The pictures are kept under
+// <build>/desktop-screenshots/ for a reader to look at.
+#include <FL/Fl_PNG_Image.H>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "desktop/xvfb.h"
+#include "platform/frame_map.h"
+
+namespace {
+
+using kalvoro::platform::colour_rgb;
+using kalvoro::platform::Rgb;
+
+const std::string BUILD = KALVORO_BINARY_DIR;
+const std::string SOURCE = KALVORO_SOURCE_DIR;
+const std::string SHOTS = BUILD + "/desktop-screenshots";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void copy_file(const std::string& from, const std::string& to) {
+  std::ofstream(to, std::ios::binary) << std::ifstream(from, std::ios::binary).rdbuf();
+}
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<Rgb> px;
+  const Rgb& at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
+};
+
+// Decoded with FLTK's PNG reader: an independent check of the writer too.
+Image load_png(const std::string& path) {
+  Image img;
+  Fl_PNG_Image png(path.c_str());
+  if (png.w() <= 0 || png.h() <= 0 || png.d() < 3) return img;
+  img.w = png.w();
+  img.h = png.h();
+  const auto* data = reinterpret_cast<const unsigned char*>(png.data()[0]);
+  const int line = png.ld() ? png.ld() : img.w * png.d();
+  for (int y = 0; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x) {
+      const unsigned char* p = data + static_cast<std::size_t>(y) * line + x * png.d();
+      img.px.push_back({p[0], p[1], p[2]});
+    }
+  return img;
+}
+
+long count(const Image& img, int y0, int y1, Rgb colour) {
+  long n = 0;
+  for (int y = std::max(0, y0); y < std::min(img.h, y1); ++y)
+    for (int x = 0; x < img.w; ++x) n += img.at(x, y) == colour;
+  return n;
+}
+
+// Pixels much darker than the window's grey: text and lines.
+long dark(const Image& img, int y0, int y1) {
+  long n = 0;
+  for (int y = std::max(0, y0); y < std::min(img.h, y1); ++y)
+    for (int x = 0; x < img.w; ++x) {
+      const Rgb& c = img.at(x, y);
+      n += c.r + c.g + c.b < 3 * 90;
+    }
+  return n;
+}
+
+int run(const std::string& command) {
+  int st = std::system(command.c_str());
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+class DesktopSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (kalvoro::test::Xvfb::display().empty()) GTEST_SKIP() << kalvoro::test::Xvfb::why();
+    char tmpl[] = "/tmp/kalvoro-desktop-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    for (const char* f : {"alanine.rfl", "alanine.par"}) copy_file(SOURCE + "/examples/" + f, dir_ + "/" + f);
+    shots_ = SHOTS + "/session";
+    run("rm -rf '" + shots_ + "' && mkdir -p '" + shots_ + "'");
+  }
+  void TearDown() override {
+    if (!dir_.empty()) run("rm -rf '" + dir_ + "'");
+  }
+  // kalvoro with the display of the private X server and HOME in the
+  // temporary folder (FLTK's chooser keeps its preferences there).
+  int kalvoro(const std::string& args) {
+    return run("cd '" + dir_ + "' && HOME='" + dir_ + "' DISPLAY=" + kalvoro::test::Xvfb::display() +
+               " ASAN_OPTIONS=detect_leaks=0 '" + BUILD + "/kalvoro' " + args + " > out.txt 2>&1");
+  }
+  std::string dir_, shots_;
+};
+
+TEST_F(DesktopSession, TheExampleIsFittedThroughTheRealWindowsAndTheMasterWindowShowsThePlot) {
+  std::ofstream(dir_ + "/session.script") << R"(open "Open Input Data File" "alanine.rfl"
+press "Input Data file Format" "OK"
+browse "alanine.par" title "Open Instrument Parameter File"
+expect box "KALVORO" "Data File read in successfully"
+menu "File/Open output file"
+open "Open Output Data File" "alanine.hkl" filter 2
+menu "Integrate/Auto profile fit"
+press "Peak parameter default values" "Save + Exit"
+set "KALVORO V3.5" "ISEQ =" 3 confirm      # typed into the field and Enter
+expect value "KALVORO V3.5" "ISEQ =" 3
+press "KALVORO V3.5" "Start"
+ticks 4                                   # ticks of the real timer
+press "KALVORO V3.5" "Stop"
+expect timer stopped
+screenshot "master.png"
+press "KALVORO V3.5" "Exit"
+close                                     # the master window's close box asks first
+answer dismiss                            # Escape: No
+expect shown "KALVORO V3.5"
+menu "File/Exit"
+answer yes
+)";
+  const int status = kalvoro("--script session.script --desktop --screenshots '" + shots_ +
+                             "' --transcript transcript.txt");
+  ASSERT_EQ(status, 0) << read_file(dir_ + "/out.txt") << read_file(dir_ + "/transcript.txt");
+  copy_file(dir_ + "/master.png", SHOTS + "/master.png");
+
+  // Reflections 3 to 8: the one chosen, fitted at Start, then one a tick.
+  std::ifstream hkl(dir_ + "/alanine.hkl");
+  int written = 0;
+  for (std::string line; std::getline(hkl, line);) ++written;
+  EXPECT_EQ(written, 5);
+  const std::string transcript = read_file(dir_ + "/transcript.txt");
+  EXPECT_NE(transcript.find("Are you sure you want to exit the program?\" icon 1 buttons 3 -> no"), std::string::npos);
+
+  const Image master = load_png(SHOTS + "/master.png");
+  ASSERT_GT(master.w, 300) << "the master window picture cannot be read";
+  ASSERT_GT(master.h, 300);
+  const int bar = 25;  // menu bar and status bar, each about a text line high
+  // The frame is not blank: counts in black, the profile in magenta, the
+  // "Max Counts" text in red, on white.
+  EXPECT_GT(count(master, bar, master.h - bar, colour_rgb(0)), master.w * master.h / 5);
+  EXPECT_GT(count(master, bar, master.h - bar, colour_rgb(5)), 400) << "no profile drawn";
+  EXPECT_GT(count(master, bar, master.h - bar, colour_rgb(1)), 600) << "no counts drawn";
+  EXPECT_GT(count(master, bar, master.h - bar, colour_rgb(2)), 40) << "no counts text drawn";
+  EXPECT_GT(count(master, bar, master.h - bar, colour_rgb(7)), 50) << "no peak markers drawn";
+  // The menu bar's titles and the status bar's text.
+  EXPECT_GT(dark(master, 0, bar) + count(master, 0, bar, {0x80, 0x80, 0x80}), 0);
+  long menu_text = 0;
+  for (int y = 0; y < bar; ++y)
+    for (int x = 0; x < master.w; ++x) {
+      const Rgb& c = master.at(x, y);
+      menu_text += c.r < 160 && c.r == c.g && c.g == c.b;
+    }
+  EXPECT_GT(menu_text, 60) << "no menu titles";
+  EXPECT_GT(dark(master, master.h - 20, master.h), 150) << "no status bar text";
+
+  // Every window, box and chooser of the session was pictured once.
+  for (const char* name : {"001-KALVORO-V3-5.png", "002-chooser-Open-Input-Data-File.png",
+                           "003-Input-Data-file-Format.png", "004-chooser-Open-Instrument-Parameter-File.png"}) {
+    const Image img = load_png(shots_ + "/" + name);
+    EXPECT_GT(img.w, 50) << name;
+  }
+}
+
+}  // namespace
