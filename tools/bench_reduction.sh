@@ -21,11 +21,14 @@ for n in "${@:-1000 10000}"; do
     mkdir -p "$dir"
     measurements=$("$work/make_reduction_set" "$dir" "$size" | awk '{print $1}')
     cd "$dir"
-    /usr/bin/time -f "%e %M" -o time.txt "$root/$build/kalvoro" --script reduce.script >/dev/null
-    read -r wall rss < time.txt
+    /usr/bin/time -f "%e %U %S %M" -o time.txt "$root/$build/kalvoro" --script reduce.script >/dev/null
+    read -r wall user sys rss < time.txt
     written=$(wc -l < set.hkl)
-    printf "%6d reflections (%6d measurements, %6d written): %6.2f s wall, peak memory %6.1f MB\n" \
-      "$size" "$measurements" "$written" "$wall" "$(awk -v k="$rss" 'BEGIN{print k/1024}')"
+    # CPU time beside the wall time: on a busy machine the CPU time says
+    # what the program itself costs.
+    printf "%6d reflections (%6d measurements, %6d written): %6.2f s wall, %6.2f s CPU, peak memory %6.1f MB\n" \
+      "$size" "$measurements" "$written" "$wall" "$(awk -v u="$user" -v s="$sys" 'BEGIN{print u + s}')" \
+      "$(awk -v k="$rss" 'BEGIN{print k/1024}')"
     cd "$root"
   done
 done
