@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Kalvoro and reduces the bundled example data set.
 #
-# Without a desktop window (there is none yet) the reduction runs headless:
-# the session script examples/reduce_example.script plays the user (open the
+# On a desktop (DISPLAY set; KALVORO_HEADLESS=1 to avoid it) the session plays
+# in the program's real window; elsewhere the reduction runs headless. The
+# session script examples/reduce_example.script plays the user (open the
 # data set and its parameter file, open an integrated data file, "Auto profile
 # fit", "Start", to the end of the data, exit). The results go to a folder of
 # their own (example-run/, or the folder given as the first argument); the
@@ -26,8 +27,18 @@ cp examples/alanine.rfl examples/alanine.par examples/reduce_example.script "$ou
 
 cd "$out"
 start=$(date +%s.%N)
-status=0
-"$root/build/kalvoro" --script reduce_example.script --transcript transcript.txt || status=$?
+status=1
+if [ -n "${DISPLAY:-}" ] && [ "${KALVORO_HEADLESS:-0}" != 1 ]; then
+  # On a desktop the session plays in the program's real window.
+  status=0
+  "$root/build/kalvoro" --script reduce_example.script --desktop --transcript transcript.txt || status=$?
+  [ "$status" -ne 0 ] && echo "The desktop window could not play the session; reducing headless instead." >&2
+fi
+if [ "$status" -ne 0 ]; then
+  rm -f alanine.hkl alanine.log transcript.txt scan-201.svg
+  status=0
+  "$root/build/kalvoro" --script reduce_example.script --transcript transcript.txt || status=$?
+fi
 end=$(date +%s.%N)
 if [ "$status" -ne 0 ]; then
   echo "kalvoro ended with status $status; what happened is in $out/transcript.txt" >&2
