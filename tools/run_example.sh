@@ -3,7 +3,7 @@
 #
 # Without a desktop window (there is none yet) the reduction runs headless:
 # the session script examples/reduce_example.script plays the user (open the
-# data set and its parameter file, open an integrated data file, "Auto profile
+# data set and its parameter file, open a log and an integrated data file, "Auto profile
 # fit", "Start", to the end of the data, exit). The results go to a folder of
 # their own (example-run/, or the folder given as the first argument); the
 # script prints where the integrated data file and the log are, and the fit
