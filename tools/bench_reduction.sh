@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 . tools/deps.sh
-cmake -S . -B build -DKALVORO_TESTS=OFF >/dev/null
+# The tests setting is left as the build folder has it, so that a later test
+# run in the same folder finds its suites built.
+cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target kalvoro >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -3,7 +3,7 @@
 #
 # Without a desktop window (there is none yet) the reduction runs headless:
 # the session script examples/reduce_example.script plays the user (open the
-# data set and its parameter file, open a log and an integrated data file, "Auto profile
+# data set and its parameter file, open an integrated data file, "Auto profile
 # fit", "Start", to the end of the data, exit). The results go to a folder of
 # their own (example-run/, or the folder given as the first argument); the
 # script prints where the integrated data file and the log are, and the fit
@@ -13,7 +13,9 @@ cd "$(dirname "$0")/.."
 root="$PWD"
 . tools/deps.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
-cmake -S . -B build -DKALVORO_TESTS=OFF >/dev/null
+# The tests setting is left as the build folder has it, so that a later test
+# run in the same folder finds its suites built.
+cmake -S . -B build >/dev/null
 cmake --build build -j "$jobs" --target kalvoro >/dev/null
 
 out="${1:-$root/example-run}"
