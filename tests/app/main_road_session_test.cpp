@@ -162,6 +162,7 @@ TEST_F(MainRoad, TheCifParsesAndGivesTheRefinedCellAndTheThetaRange) {
   EXPECT_NEAR(std::atof(value("_cell_length_b").c_str()), 12.343, 2e-3) << items;
   EXPECT_NEAR(std::atof(value("_cell_length_c").c_str()), 5.784, 2e-3) << items;
   EXPECT_EQ(value("_cell_measurement_reflns_used"), "143");
+  EXPECT_EQ(value("_diffrn_reflns_number"), "358");  // 385 measured, 27 of them standards
   EXPECT_GT(std::atof(value("_cell_measurement_theta_max").c_str()),
             std::atof(value("_cell_measurement_theta_min").c_str()));
 }
