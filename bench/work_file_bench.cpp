@@ -7,6 +7,7 @@
 //   cmake --build build-bench --target work_file_bench && build-bench/bench/work_file_bench
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -27,7 +28,8 @@ constexpr int32 STEPS = 96;
 
 std::string work_path() {
   const char* dir = std::getenv("TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/kalvoro_work_file_bench.rfl";
+  // The process's own name, so that two runs side by side never share it.
+  return std::string(dir && *dir ? dir : "/tmp") + "/kalvoro_work_file_bench_" + std::to_string(::getpid()) + ".rfl";
 }
 
 // Writes the data set once per run and opens it on the work channel.
@@ -58,6 +60,8 @@ std::int64_t prepare() {
   struct stat st {};
   ::stat(path.c_str(), &st);
   size = st.st_size;
+  // The open channel keeps the file readable; no run leaves it behind.
+  std::remove(path.c_str());
   INSTRUMENT.WAVEL = Vec<float, 2>{{0.70930f, 0.71359f}};
   INSTRUMENT.PARITY = Vec<int32, 4>{{1, 1, 1, 1}};
   return size;

@@ -62,9 +62,20 @@ void read_settings() {
   }
 }
 
+std::string& program_path_for_tests() {
+  static std::string path;
+  return path;
+}
+
 }  // namespace
 
+void SET_PROGRAM_PATH_FOR_TESTS(std::string_view program_path) { program_path_for_tests() = program_path; }
+
 void READ_DEFAULTS() {
+  if (!program_path_for_tests().empty()) {
+    READ_DEFAULTS_FOR(program_path_for_tests());
+    return;
+  }
   char path[PATH_TEXT + 1] = {};
   const int32 n = GetModuleFileNameA(nullptr, path, PATH_TEXT);
   READ_DEFAULTS_FOR(n > 0 ? std::string_view(path, static_cast<std::size_t>(n)) : std::string_view());

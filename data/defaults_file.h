@@ -28,4 +28,10 @@ void WRITE_DEFAULTS();
 // tests pass a folder of their own.
 void READ_DEFAULTS_FOR(std::string_view program_path);
 
+// Tests that run the whole program give it a path of their own, so that the
+// defaults file it reads and rewrites is theirs and not one beside the test
+// executable that every test run in parallel would share. Empty: the
+// running program's own path again.
+void SET_PROGRAM_PATH_FOR_TESTS(std::string_view program_path);
+
 }  // namespace kalvoro

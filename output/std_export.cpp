@@ -45,24 +45,6 @@ void whole_counts(Vec<int32, MAX_STEPS>& counts) {
   }
 }
 
-// The reflection on screen and where the work file stands, put back after the
-// export has read the work file to its end.
-class KeepReadPosition {
- public:
-  KeepReadPosition() : unit_(PROGRAM_STATE.WORK_UNIT), at_(textio::tell(unit_)), reflection_(CURRENT_REFLECTION) {}
-  ~KeepReadPosition() {
-    if (at_ >= 0) textio::seek(unit_, at_);
-    CURRENT_REFLECTION = reflection_;
-  }
-  KeepReadPosition(const KeepReadPosition&) = delete;
-  KeepReadPosition& operator=(const KeepReadPosition&) = delete;
-
- private:
-  int unit_;
-  std::int64_t at_;
-  CurrentReflection reflection_;
-};
-
 // Copies every reflection of the work file; the text of the closing box.
 const char* copy_reflections(int unit) {
   const int32 work = PROGRAM_STATE.WORK_UNIT;
@@ -97,10 +79,10 @@ void WRITE_STD_FILE() {
   }
   WORKING_WINDOW(1);
   const char* outcome = nullptr;
-  {
-    const KeepReadPosition keep;
-    outcome = copy_reflections(UNIT::EXPERIMENT);
-  }
+  // The copy reads the work file to its end and leaves it there, with the last
+  // reflection read current: a fitting command started afterwards goes on
+  // from there, as after any command that reads the whole file.
+  outcome = copy_reflections(UNIT::EXPERIMENT);
   // What stayed in the buffer is written at the close: a full disk shows only there.
   const bool closed = textio::close(UNIT::EXPERIMENT);
   WORKING_WINDOW(0);

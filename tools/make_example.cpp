@@ -4,7 +4,7 @@
 // so reading its output is an independent check of the program's reader.
 //
 // Build and run (from the repository root):
-//   g++ -std=c++17 -O2 -o make_example tools/make_example.cpp && ./make_example examples
+//   mkdir -p build && g++ -std=c++17 -O2 -o build/make_example tools/make_example.cpp && build/make_example examples
 // Options after the folder: seed=N  max2theta=DEG  name=TEXT  (defaults 1966, 45, alanine)
 //
 // The physics, all textbook:

@@ -11,6 +11,6 @@ dir=build
 jobs="$(nproc 2>/dev/null || echo 2)"
 cmake -S . -B "$dir" -DKALVORO_TESTS=ON -DKALVORO_SANITIZE="$san" >/dev/null
 cmake --build "$dir" -j "$jobs"
-# One test at a time: several suites write files of fixed names in the
-# temporary folder, and the whole run takes seconds.
-ctest --test-dir "$dir" --output-on-failure
+# In parallel: every test writes only files of its own (names with the test's
+# name and the process id, a folder per session), the defaults file included.
+ctest --test-dir "$dir" --output-on-failure -j "$jobs"

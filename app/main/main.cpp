@@ -110,7 +110,7 @@ int run_desktop(const Options& o) {
   return run_program(backend, [&] { backend.finish(); });
 }
 #else
-int run_desktop(const Options&) { return no_desktop("this kalvoro was built without it (FLTK 1.3 was not found)"); }
+int run_desktop(const Options&) { return no_desktop("this kalvoro was built without it (without FLTK 1.3)"); }
 #endif
 
 int run_script(const std::string& script_path, const std::string& transcript_path) {

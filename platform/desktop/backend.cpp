@@ -335,14 +335,26 @@ bool DesktopBackend::choose_file(const std::string& title, const std::string& fo
 bool DesktopBackend::open_file(OpenFileName& ofn) {
   std::string filters;
   for (const FileFilter& f : ofn.filters) filters += (filters.empty() ? "" : "\t") + filter_item(f.label, f.pattern);
-  std::string path;
-  int chosen_filter = 0;
-  if (!choose_file(ofn.title, ofn.initial_dir, ofn.file, filters, ofn.filter_index < 1 ? 1 : ofn.filter_index,
-                   (ofn.flags & OFN_FILEMUSTEXIST) != 0, &ofn, nullptr, path, chosen_filter))
-    return false;
-  ofn.file = path;
-  ofn.filter_index = chosen_filter;
-  return true;
+  for (;;) {
+    std::string path;
+    int chosen_filter = 0;
+    if (!choose_file(ofn.title, ofn.initial_dir, ofn.file, filters, ofn.filter_index < 1 ? 1 : ofn.filter_index,
+                     (ofn.flags & OFN_FILEMUSTEXIST) != 0, &ofn, nullptr, path, chosen_filter))
+      return false;
+    // The caller's buffer holds max_file - 1 characters: a longer path is
+    // refused here with a message rather than failing as though cancelled.
+    if (ofn.max_file > 0 && path.size() > static_cast<std::size_t>(ofn.max_file - 1) && answer_seconds_ <= 0) {
+      BoxRequest box{true, ofn.title,
+                     "The path " + path + " is longer than the " + std::to_string(ofn.max_file - 1) +
+                         " characters the program can take. Choose a file in a shorter path or cancel.",
+                     0, 0};
+      message_box(box);
+      continue;
+    }
+    ofn.file = path;
+    ofn.filter_index = chosen_filter;
+    return true;
+  }
 }
 
 void DesktopBackend::file_refused(const OpenFileName& ofn, const std::string& why) {

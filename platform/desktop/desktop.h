@@ -81,10 +81,8 @@ class ScriptedDesktop : public DesktopBackend, private UserHands {
   ScriptedDesktop(Script script, const std::string& screenshots);
   ~ScriptedDesktop() override;
   void wait_for_event() override;
-  int32 message_box(const BoxRequest& box) override;
-  bool open_file(OpenFileName& ofn) override;
   void file_refused(const OpenFileName& ofn, const std::string& why) override;
-  std::string browse(const BrowseRequest& request) override;
+  // The program has ended: the script's checks left are carried out.
   void finish() { script_.finish(); }
 
  protected:
@@ -105,10 +103,6 @@ class ScriptedDesktop : public DesktopBackend, private UserHands {
 
   ScriptBackend script_;
   bool ticks_wanted_ = false;
-  int32 box_answer_ = 0;         // what the script answered the box on the screen
-  bool chooser_chosen_ = false;  // whether the script chose a file in the chooser on the screen
-  std::string chooser_path_;
-  int chooser_filter_ = 0;
 };
 
 }  // namespace kalvoro::platform::desktop

@@ -88,8 +88,6 @@ void ScriptedDesktop::wait_for_event() {
   pump();
 }
 
-int32 ScriptedDesktop::message_box(const BoxRequest& box) { return DesktopBackend::message_box(box); }
-
 void ScriptedDesktop::box_on_screen(const BoxRequest& box) {
   const int32 answer = script_.message_box(box);
   Fl_Window* win = Fl::modal() ? Fl::modal() : Fl::first_window();
@@ -106,8 +104,6 @@ void ScriptedDesktop::box_on_screen(const BoxRequest& box) {
     throw ScriptFailure("the box " + quoted(box.title) + " shows no button " + quoted(label));
 }
 
-bool ScriptedDesktop::open_file(OpenFileName& ofn) { return DesktopBackend::open_file(ofn); }
-std::string ScriptedDesktop::browse(const BrowseRequest& request) { return DesktopBackend::browse(request); }
 void ScriptedDesktop::file_refused(const OpenFileName& ofn, const std::string& why) { script_.file_refused(ofn, why); }
 
 void ScriptedDesktop::chooser_on_screen(OpenFileName* ofn, const BrowseRequest* request) {
@@ -135,9 +131,6 @@ void ScriptedDesktop::chooser_on_screen(OpenFileName* ofn, const BrowseRequest* 
   }
   // The filter chosen, then the name typed into the chooser's file field
   // (choosing a filter rescans the folder).
-  chooser_path_ = path;
-  chooser_filter_ = filter;
-  chooser_chosen_ = true;
   std::vector<Fl_Group*> groups{win};
   Fl_Input* field = nullptr;
   while (!groups.empty()) {

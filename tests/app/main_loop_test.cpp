@@ -14,6 +14,7 @@
 #include "app/scratch_folder.h"
 #include "app/main_program.h"
 #include "app/program_end.h"
+#include "data/defaults_file.h"
 #include "data/records.h"
 #include "data/work_file.h"
 #include "platform/kit.h"
@@ -37,6 +38,8 @@ class MainLoop : public ::testing::Test {
     platform::set_widget_locator(&WIDGET_AT);
     folder_ = std::make_unique<testing::ScratchFolder>();
     dir_ = folder_->dir();
+    // The defaults file of the test's own folder, not one beside test_app.
+    SET_PROGRAM_PATH_FOR_TESTS(dir_ + "kalvoro");
     const std::string examples = std::string(KALVORO_SOURCE_DIR) + "/examples/";
     write("alanine.rfl", slurp(examples + "alanine.rfl"));
     write("alanine.par", slurp(examples + "alanine.par"));
@@ -53,6 +56,7 @@ class MainLoop : public ::testing::Test {
     textio::close_all();
     platform::set_widget_locator(nullptr);
     platform::reset();
+    SET_PROGRAM_PATH_FOR_TESTS("");
     folder_.reset();
   }
   void write(const std::string& name, const std::string& bytes) { std::ofstream(dir_ + name) << bytes; }

@@ -32,7 +32,9 @@ class SessionFolder {
     std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "session";
     for (char& c : name)
       if (c == '/') c = '_';
-    dir_ = std::string(KALVORO_BINARY_DIR) + "/test-sessions/" + name + "/";
+    // The process id keeps two runs of the same test apart (ctest runs
+    // started side by side on one build tree).
+    dir_ = std::string(KALVORO_BINARY_DIR) + "/test-sessions/" + name + "_" + std::to_string(::getpid()) + "/";
     std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
     const std::string exe = std::string(KALVORO_BINARY_DIR) + "/kalvoro";
     if (::link(exe.c_str(), (dir_ + "kalvoro").c_str()) != 0)

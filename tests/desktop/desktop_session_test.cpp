@@ -119,6 +119,8 @@ menu "Integrate/Auto profile fit"
 press "Peak parameter default values" "Save + Exit"
 set "KALVORO V3.5" "ISEQ =" 3 confirm      # typed into the field and Enter
 expect value "KALVORO V3.5" "ISEQ =" 3
+close "Fitting Controls & Results"          # a dialogue's close box sends nothing
+expect shown "Fitting Controls & Results"
 press "KALVORO V3.5" "Start"
 ticks 4                                   # ticks of the real timer
 press "KALVORO V3.5" "Stop"

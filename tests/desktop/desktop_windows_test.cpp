@@ -22,10 +22,8 @@ using namespace kalvoro;
 
 TEST(DesktopWindows, EveryWindowIsShownPlacedByTheLayoutAndPictured) {
   if (test::Xvfb::display().empty()) GTEST_SKIP() << test::Xvfb::why();
-  char home[] = "/tmp/kalvoro-desktop-home-XXXXXX";
-  ASSERT_NE(mkdtemp(home), nullptr);
-  setenv("HOME", home, 1);
-  setenv("DISPLAY", test::Xvfb::display().c_str(), 1);
+  const std::string home = test::Xvfb::use_in_process();
+  ASSERT_FALSE(home.empty());
   std::string why;
   ASSERT_TRUE(platform::desktop::display_available(why)) << why;
   const std::string shots = std::string(KALVORO_BINARY_DIR) + "/desktop-screenshots/windows";
@@ -68,7 +66,7 @@ TEST(DesktopWindows, EveryWindowIsShownPlacedByTheLayoutAndPictured) {
   gmCloseMenu();
   platform::set_backend(nullptr);
   platform::reset();
-  std::system(("rm -rf '" + std::string(home) + "'").c_str());
+  std::system(("rm -rf '" + home + "'").c_str());
 }
 
 }  // namespace

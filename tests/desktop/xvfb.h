@@ -20,6 +20,15 @@ class Xvfb {
     return server.display_;
   }
   static const std::string& why() { return instance_why(); }
+  // This process draws on the private display, with HOME in a new temporary
+  // folder (FLTK keeps its preferences there); returns that folder.
+  static std::string use_in_process() {
+    char home[] = "/tmp/kalvoro-desktop-home-XXXXXX";
+    if (!mkdtemp(home)) return {};
+    setenv("HOME", home, 1);
+    setenv("DISPLAY", display().c_str(), 1);
+    return home;
+  }
 
  private:
   static std::string& instance_why() {

@@ -161,11 +161,13 @@ TEST_F(StdExport, TheExampleReadBackGivesTheSameReflections) {
   const std::vector<Loaded> back = read_back(dir_ + "copy.rfl");
   EXPECT_EQ(back.size(), 385u);
   EXPECT_TRUE(back == read_back(work_));
-  // The reflection on screen and the read position are as before.
-  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, shown);
-  int32 status = 0;
+  // The copy leaves the work file at the end of its data with the last
+  // reflection current; the next read meets the end.
+  EXPECT_NE(shown, 385);
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 385);
+  int32 status = READ_STATUS::QUIET;
   READ_STD_REFLECTION(UNIT::WORK, ACCESS_MODE::NEXT, 0, Vec<int32, 3>{}, status);
-  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, shown + 1);
+  EXPECT_EQ(status, READ_STATUS::END_OF_DATA);
 }
 
 TEST_F(StdExport, SkipWeakLeavesOutTheWeakReflectionsOnly) {
