@@ -37,16 +37,11 @@ constexpr const char* MSG_END = " END OF PROGRAM";
 void show_first_reflection() {
   const ProgramState& ps = PROGRAM_STATE;
   gmSetTextSetting(WIDGETS.WIDGET_ID(1, 41), ps.TITLE.view());
-  int32 status = 0;
-  FIND_DATA_LINE(ps.WORK_UNIT, status);
-  if (status == 0) {
-    const Vec<int32, 3> no_hkl;
-    READ_STD_REFLECTION(ps.WORK_UNIT, ACCESS_MODE::NEXT, 0, no_hkl, status);
-  }
   // A work file without reflections leaves no scan current: the reading of
   // the data file left its last reflection (or the previous data set's) in
   // memory, and a fitting command must not fit or write that one.
-  if (status != READ_STATUS::READ) CURRENT_REFLECTION.NSTEPS = 0;
+  int32 status = 0;
+  LOAD_FIRST_REFLECTION(ps.WORK_UNIT, status);
 }
 
 // What "Open data file" puts back when it ends without reading a new data set:

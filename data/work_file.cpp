@@ -408,4 +408,14 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
   }
 }
 
+void LOAD_FIRST_REFLECTION(int unit, int32& status) {
+  const int32 given = status;
+  FIND_DATA_LINE(unit, status);
+  if (status == given) {
+    const Vec<int32, 3> no_hkl;
+    READ_STD_REFLECTION(unit, ACCESS_MODE::NEXT, 0, no_hkl, status);
+  }
+  if (status != READ_STATUS::READ) CURRENT_REFLECTION.NSTEPS = 0;
+}
+
 }  // namespace kalvoro

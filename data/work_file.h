@@ -49,4 +49,11 @@ void READ_STD_HEADER(int unit, int32& status);
 // data (modes 0, -1), 13 not found (modes 1, 2).
 void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& hkl, int32& status);
 
+// Rewinds the work file and loads its first reflection as the current one,
+// as after reading a data set; a pass that has run through the file calls it
+// so that the next command starts at the beginning, not past the end. status
+// as for READ_STD_REFLECTION (-1 on entry: no "End of File" box); anything
+// but 0 returned leaves no scan current (NSTEPS 0), so nothing stale is fitted.
+void LOAD_FIRST_REFLECTION(int unit, int32& status);
+
 }  // namespace kalvoro

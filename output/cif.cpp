@@ -3,6 +3,7 @@
 #include "output/cif.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -212,9 +213,13 @@ void WRITE_CIF() {
                       F{ORIENTATION.UB(i, j), 10, 7});
   }
 
+  // Every measured reflection but the standards: the classified types W, M,
+  // R, S, F and the unclassified N together. A data set may mix them (a
+  // diffractometer run of N reflections with a few marked W or S); counting
+  // the N ones only when no classified one exists reported a handful of
+  // reflections for a whole data set.
   long long reflections = 0;  // summed in 64 bits: counts near the 32-bit limit must not wrap
-  for (int t = 1; t <= 5; ++t) reflections += TYPE_COUNTS.TYPE_COUNT(t);
-  if (reflections == 0) reflections = TYPE_COUNTS.TYPE_COUNT(7);
+  for (int t : {1, 2, 3, 4, 5, 7}) reflections += TYPE_COUNTS.TYPE_COUNT(t);
   textio::write(unit, SLASH, SLASH, A{"_diffrn_reflns_number", 32}, I{reflections, 5});
   textio::close(unit);
 

@@ -300,6 +300,15 @@ TEST_F(Cif, WithoutAnOrientationMatrixAndCountsOfTypeN) {
   EXPECT_EQ(ORIENTATION.CELL(1), 12.34567f);  // untouched without a matrix
 }
 
+// The bundled example: 332 N reflections, 22 marked W, 4 marked S and 27
+// standard measurements; the CIF counts the 358 that are not standards.
+TEST_F(Cif, AMixOfClassifiedAndUnclassifiedReflectionsCountsThemAll) {
+  const int32 types[7] = {22, 0, 0, 4, 0, 27, 332};
+  for (int t = 1; t <= 7; ++t) TYPE_COUNTS.TYPE_COUNT(t) = types[t - 1];
+  WRITE_CIF();
+  EXPECT_NE(slurp(cif_).find("_diffrn_reflns_number             358\n"), std::string::npos) << slurp(cif_);
+}
+
 TEST_F(Cif, StandardsOnlyCountNoReflectionsAndAnEmptyListHasNoThetaRange) {
   for (int t = 1; t <= 7; ++t) TYPE_COUNTS.TYPE_COUNT(t) = 0;
   TYPE_COUNTS.TYPE_COUNT(6) = 12;
