@@ -50,16 +50,7 @@ void running_buttons(bool running) {
   gmSetWidgetStatus(browse(STOP_BUTTON), running ? GSTATUS_SELECTABLE : GSTATUS_GREYED);
 }
 
-// The run has moved the work file to its end (or wherever it stopped): the
-// first reflection is loaded again, so that "Auto profile fit" after a
-// preprocess fits the whole data set, not the last reflection alone.
-void back_to_first_reflection() {
-  int32 status = READ_STATUS::QUIET;
-  LOAD_FIRST_REFLECTION(PROGRAM_STATE.WORK_UNIT, status);
-}
-
 void end_of_run() {
-  back_to_first_reflection();
   END_FIT_SESSION();
   gmDisplayMessageBox("KALVORO", textio::fmt(textio::I{REFLECTION_LIST.NREF, 5}, " Reflections stored for fitting"),
                       GICON_INFORMATION, GBUTTONS_OK);
@@ -184,7 +175,6 @@ void PREPROCESS() {
       }
       if (t == Tick::LIST_FULL) {
         GUIERR("Kalvoro", "Too many reflections: Increase I/sig");
-        back_to_first_reflection();
         stop_timer();
         gmSetWidgetStatus(browse(EXIT_BUTTON), GSTATUS_SELECTABLE);
         END_FIT_SESSION();

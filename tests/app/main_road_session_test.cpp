@@ -48,6 +48,10 @@ const char* const MAIN_ROAD =
     "press \"FWHM values from dataset\" \"Save values\"\n"
     "menu \"Integrate/Auto profile fit\"\n"
     "press \"Peak parameter default values\" \"Save + Exit\"\n"
+    // Preprocess left the work file at its end: back to the first reflection
+    // before the run, as a user does with the ISEQ look-up.
+    "set code 108 1\n"
+    "press code 108\n"
     "press \"KALVORO V3.5\" \"Start\"\n"
     "ticks until-stopped\n"
     "expect box \"KALVORO\" \"End of File\"\n"

@@ -166,10 +166,9 @@ TEST_F(Preprocess, RunStoresTheStrongAcceptedReflections) {
   char count[64];
   std::snprintf(count, sizeof count, "KALVORO: %5d Reflections stored for fitting", n3);
   EXPECT_EQ(boxes_after_load(), (std::vector<std::string>{"KALVORO: End of File", count}));
-  // The run went through the work file; the first reflection is current
-  // again, so the next fitting command starts at the beginning.
-  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 1);
-  EXPECT_GT(CURRENT_REFLECTION.NSTEPS, 0);
+  // The run read the work file to its end and leaves it there, with the last
+  // reflection current: a fitting command started next goes on from there.
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 385);
   // After what the data-file reading wrote: the banner and the fit summary.
   const std::vector<std::string> lines = log.lines();
   std::size_t b = 0;
@@ -211,7 +210,7 @@ TEST_F(Preprocess, StopThenExitEndsWithTheRowsSoFar) {
   EXPECT_GT(REFLECTION_LIST.NREF, 0);
   EXPECT_LT(REFLECTION_LIST.NREF, 40);
   EXPECT_EQ(total_fits(), 40);
-  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 1);  // as after a run to the end
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 40);  // the reflection the run stopped at stays current
   char count[64];
   std::snprintf(count, sizeof count, "KALVORO: %5d Reflections stored for fitting", REFLECTION_LIST.NREF);
   EXPECT_EQ(boxes_after_load(), std::vector<std::string>{count});
