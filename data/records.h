@@ -324,6 +324,22 @@ constexpr int RWP = 7;  // the Rwp row of the limits
 namespace CALLBACK_CODES {
 constexpr int32 WINDOW_CLOSED = -1;
 constexpr int32 BROWSE_EXIT = 101;
+// The browse panel's buttons, as the fitting commands take them.
+constexpr int32 BROWSE_PREVIOUS = 102;
+constexpr int32 BROWSE_NEXT = 103;
+constexpr int32 BROWSE_REFIT = 104;
+constexpr int32 BROWSE_HKL = 106;   // the HKL entry and its "Go"
+constexpr int32 BROWSE_ISEQ = 108;  // the ISEQ entry and its "Go"
+constexpr int32 BROWSE_ACCEPT = 111;
+constexpr int32 BROWSE_REJECT = 112;
+constexpr int32 BROWSE_START = 118;
+constexpr int32 BROWSE_STOP = 119;
+constexpr int32 BROWSE_EXPORT = 120;
+// "Reset to Defaults" of the fitting dialogue, and the range of codes of its
+// refine, default and limit controls.
+constexpr int32 RESET_DEFAULTS = 429;
+constexpr int32 FIT_CONTROL_FIRST = 431;
+constexpr int32 FIT_CONTROL_LAST = 499;
 constexpr int32 GRAPHICS_FRAME = 200;
 constexpr int32 OPEN_DATA_FILE = 312;
 constexpr int32 OPEN_PARAMETER_FILE = 313;

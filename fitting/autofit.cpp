@@ -29,16 +29,7 @@ namespace kalvoro {
 
 namespace {
 
-// Callback codes of the command's loop.
-constexpr int32 CODE_EXIT = 101;
-constexpr int32 CODE_HKL = 106;
-constexpr int32 CODE_ISEQ = 108;
-constexpr int32 CODE_START = 118;
-constexpr int32 CODE_STOP = 119;
-constexpr int32 CODE_RESET = 429;
-constexpr int32 FIRST_CONTROL = 431;  // refine, default and limit controls of the fitting dialogue
-constexpr int32 LAST_CONTROL = 499;
-constexpr int32 TIMER_TICK = 990;
+constexpr int32 TIMER_TICK = CALLBACK_CODES::TIMER;
 constexpr int32 TIMER_INTERVAL = 50;  // the kit's units
 constexpr int HKL_TEXT_LENGTH = 20;
 
@@ -144,7 +135,7 @@ int32 LOOK_UP_REFLECTION(int32 CODE) {
   const int32 PREVIOUS = CR.ISEQ;
   int32 STATUS = 0;
   Vec<int32, 3> HKL;
-  if (CODE == CODE_HKL) {
+  if (CODE == CALLBACK_CODES::BROWSE_HKL) {
     std::string text = gmEnqTextSetting(BROWSE(B_HKL));
     if (text.size() > HKL_TEXT_LENGTH) text.resize(HKL_TEXT_LENGTH);
     int32 H = 0, K = 0, L = 0;
@@ -240,21 +231,21 @@ void AUTOFIT() {
   for (;;) {
     const int32 CODE = gmAction();
     if (CODE == GCODE_MASTER_CLOSED) END_PROGRAM("", 0);
-    if (CODE == CODE_EXIT) {
+    if (CODE == CALLBACK_CODES::BROWSE_EXIT) {
       END_FIT_SESSION();
       return;
     }
-    if (CODE == CODE_RESET) {
+    if (CODE == CALLBACK_CODES::RESET_DEFAULTS) {
       RESET_PEAK_DEFAULTS();
-    } else if (CODE >= FIRST_CONTROL && CODE <= LAST_CONTROL) {
+    } else if (CODE >= CALLBACK_CODES::FIT_CONTROL_FIRST && CODE <= CALLBACK_CODES::FIT_CONTROL_LAST) {
       READ_FIT_CONTROLS();
       START_VALUES();
-    } else if (CODE == CODE_STOP) {
+    } else if (CODE == CALLBACK_CODES::BROWSE_STOP) {
       set_status({B_EXIT, B_HKL_GO, B_ISEQ_GO, B_START}, GSTATUS_SELECTABLE);
       gmSetWidgetStatus(BROWSE(B_STOP), GSTATUS_GREYED);
       stop_timer();
       RUNNING = false;
-    } else if (CODE == CODE_START) {
+    } else if (CODE == CALLBACK_CODES::BROWSE_START) {
       set_status({B_EXIT, B_HKL_GO, B_ISEQ_GO, B_START}, GSTATUS_GREYED);
       gmSetWidgetStatus(BROWSE(B_STOP), GSTATUS_SELECTABLE);
       start_timer();
@@ -262,7 +253,7 @@ void AUTOFIT() {
       READ_FIT_CONTROLS();
       AUTOFIT_REFLECTION();
       write_reflection();
-    } else if (CODE == CODE_HKL || CODE == CODE_ISEQ) {
+    } else if (CODE == CALLBACK_CODES::BROWSE_HKL || CODE == CALLBACK_CODES::BROWSE_ISEQ) {
       // While the timer runs a look-up would move the read position under
       // the run and skip or repeat reflections in the output file.
       if (!RUNNING && look_up(CODE) == Next::LEAVE) return;

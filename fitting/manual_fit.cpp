@@ -22,20 +22,6 @@ namespace kalvoro {
 
 namespace {
 
-// Callback codes of the command's loop.
-constexpr int32 CODE_EXIT = 101;
-constexpr int32 CODE_PREVIOUS = 102;
-constexpr int32 CODE_NEXT = 103;
-constexpr int32 CODE_REFIT = 104;
-constexpr int32 CODE_HKL = 106;
-constexpr int32 CODE_ISEQ = 108;
-constexpr int32 CODE_ACCEPT = 111;
-constexpr int32 CODE_REJECT = 112;
-constexpr int32 CODE_EXPORT = 120;
-constexpr int32 CODE_RESET = 429;
-constexpr int32 FIRST_CONTROL = 431;  // refine, default and limit controls of the fitting dialogue
-constexpr int32 LAST_CONTROL = 499;
-
 // Browse-panel widgets of the master window: every one the command uses but
 // "Accept" (11), "Reject" (12) and "Start" and "Stop" (18, 19), whose places
 // they share.
@@ -83,19 +69,19 @@ void accept() {
 Next act(int32 CODE) {
   switch (CODE) {
     case GCODE_MASTER_CLOSED: END_PROGRAM("", 0);
-    case CODE_EXIT: END_FIT_SESSION(); return Next::LEAVE;
-    case CODE_RESET: RESET_PEAK_DEFAULTS(); return Next::GO_ON;
-    case CODE_PREVIOUS: return step(ACCESS_MODE::PREVIOUS);
-    case CODE_ACCEPT: accept(); return step(ACCESS_MODE::NEXT);
-    case CODE_NEXT:
-    case CODE_REJECT: return step(ACCESS_MODE::NEXT);
-    case CODE_REFIT: AUTOFIT_REFLECTION(); return Next::GO_ON;
-    case CODE_HKL:
-    case CODE_ISEQ: return end_after(LOOK_UP_REFLECTION(CODE));
-    case CODE_EXPORT: EXPORT_PROFILE(); return Next::GO_ON;
+    case CALLBACK_CODES::BROWSE_EXIT: END_FIT_SESSION(); return Next::LEAVE;
+    case CALLBACK_CODES::RESET_DEFAULTS: RESET_PEAK_DEFAULTS(); return Next::GO_ON;
+    case CALLBACK_CODES::BROWSE_PREVIOUS: return step(ACCESS_MODE::PREVIOUS);
+    case CALLBACK_CODES::BROWSE_ACCEPT: accept(); return step(ACCESS_MODE::NEXT);
+    case CALLBACK_CODES::BROWSE_NEXT:
+    case CALLBACK_CODES::BROWSE_REJECT: return step(ACCESS_MODE::NEXT);
+    case CALLBACK_CODES::BROWSE_REFIT: AUTOFIT_REFLECTION(); return Next::GO_ON;
+    case CALLBACK_CODES::BROWSE_HKL:
+    case CALLBACK_CODES::BROWSE_ISEQ: return end_after(LOOK_UP_REFLECTION(CODE));
+    case CALLBACK_CODES::BROWSE_EXPORT: EXPORT_PROFILE(); return Next::GO_ON;
     default: break;
   }
-  if (CODE >= FIRST_CONTROL && CODE <= LAST_CONTROL) {
+  if (CODE >= CALLBACK_CODES::FIT_CONTROL_FIRST && CODE <= CALLBACK_CODES::FIT_CONTROL_LAST) {
     READ_FIT_CONTROLS();
     START_VALUES();
   }

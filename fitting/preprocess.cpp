@@ -23,11 +23,6 @@ constexpr int CONTROL_WINDOW = 1;
 constexpr int THRESHOLD_FIELD = 2;
 constexpr int32 CODE_GO = 53;
 constexpr int32 CODE_QUIT = 54;
-constexpr int32 CODE_RESET_DEFAULTS = 429;
-constexpr int32 FIRST_FIT_CONTROL = 431;
-constexpr int32 LAST_FIT_CONTROL = 499;
-constexpr int32 CODE_START = 118;
-constexpr int32 CODE_STOP = 119;
 constexpr int MENU_GROUP = 3;  // the four menu titles are its entries 1 to 4
 constexpr float LOWEST_THRESHOLD = 3.0f;
 constexpr int32 TIMER_INTERVAL = 10;
@@ -123,9 +118,9 @@ void PREPROCESS_DIALOG() {
       END_FIT_SESSION();
       return;
     }
-    if (code == CODE_RESET_DEFAULTS) {
+    if (code == CALLBACK_CODES::RESET_DEFAULTS) {
       RESET_PEAK_DEFAULTS();
-    } else if (code >= FIRST_FIT_CONTROL && code <= LAST_FIT_CONTROL) {
+    } else if (code >= CALLBACK_CODES::FIT_CONTROL_FIRST && code <= CALLBACK_CODES::FIT_CONTROL_LAST) {
       READ_FIT_CONTROLS();
       START_VALUES();
     } else if (code == CODE_GO) {
@@ -155,10 +150,10 @@ void PREPROCESS() {
   for (;;) {
     const int32 code = gmAction();
     if (code == CALLBACK_CODES::WINDOW_CLOSED) END_PROGRAM("", 0);
-    if (code == CODE_STOP) {
+    if (code == CALLBACK_CODES::BROWSE_STOP) {
       running_buttons(false);
       stop_timer();
-    } else if (code == CODE_START) {
+    } else if (code == CALLBACK_CODES::BROWSE_START) {
       running_buttons(true);
       start_timer();
     } else if (code == CALLBACK_CODES::BROWSE_EXIT) {
