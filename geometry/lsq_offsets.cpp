@@ -75,7 +75,8 @@ void LSQ_OFFSETS_STEP(int32 N, const AngleTable& Y, const IndexTable& HKL, int32
     IERR = 2;
     return;
   }
-  for (int k = 1; k <= 3; ++k) CRYSTAL_OFFSETS.XOFF(k) = static_cast<float>(CRYSTAL_OFFSETS.XOFF(k) + step[k - 1]);
+  for (int k = 1; k <= 3; ++k)
+    CRYSTAL_OFFSETS.XOFF(k) = static_cast<float>(CRYSTAL_OFFSETS.XOFF(k) + step[k - 1]);
   if (NP == 4) CRYSTAL_OFFSETS.OMEGA0 = static_cast<float>(CRYSTAL_OFFSETS.OMEGA0 + step[3]);
 }
 

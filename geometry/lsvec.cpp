@@ -80,7 +80,8 @@ bool spans_volume(const Mat<float, 3, 3>& A) {
                     A(1, 2) * (A(2, 1) * A(3, 3) - A(3, 1) * A(2, 3)) +
                     A(1, 3) * (A(2, 1) * A(3, 2) - A(3, 1) * A(2, 2));
   float lengths = 1.0f;
-  for (int c = 1; c <= 3; ++c) lengths *= std::sqrt(A(1, c) * A(1, c) + A(2, c) * A(2, c) + A(3, c) * A(3, c));
+  for (int c = 1; c <= 3; ++c)
+    lengths *= std::sqrt(A(1, c) * A(1, c) + A(2, c) * A(2, c) + A(3, c) * A(3, c));
   return std::fabs(det) > SINGULAR_UB0 * lengths;
 }
 
@@ -120,13 +121,15 @@ void constrained_fit(const Mat<float, 3, 3>& H, const Mat<float, 3, 3>& WGT, con
   for (int r = 1; r <= 3; ++r)
     for (int s = 1; s <= 3; ++s)
       for (int c = 1; c <= 3; ++c)
-        for (int d = 1; d <= 3; ++d) W.BORDERED_MATRIX(3 * (r - 1) + c, 3 * (s - 1) + d) = WGT(r, s) * H(c, d);
+        for (int d = 1; d <= 3; ++d)
+          W.BORDERED_MATRIX(3 * (r - 1) + c, 3 * (s - 1) + d) = WGT(r, s) * H(c, d);
   W.NORMAL_RHS.fill(0.0f);
   for (int i = 1; i <= N; ++i)
     for (int r = 1; r <= 3; ++r) {
       float wy = 0.0f;
       for (int s = 1; s <= 3; ++s) wy += WGT(r, s) * Y(i, s);
-      for (int c = 1; c <= 3; ++c) W.NORMAL_RHS(3 * (r - 1) + c) = W.NORMAL_RHS(3 * (r - 1) + c) + index_of(i, c) * wy;
+      for (int c = 1; c <= 3; ++c)
+        W.NORMAL_RHS(3 * (r - 1) + c) = W.NORMAL_RHS(3 * (r - 1) + c) + index_of(i, c) * wy;
     }
   SYMMETRY_CONSTRAINTS(ISYS, IERR, NFREE);
   if (IERR != 0) return;
