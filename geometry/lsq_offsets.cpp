@@ -22,13 +22,13 @@ bool settled(float previous, float sum) {
   return std::fabs(previous - sum) / previous <= SETTLED_CHANGE;
 }
 
-// The omega correction of the current offsets and omega zero at the angles A.
-// The omega zero counts even while the offsets are (nearly) zero, where
-// OFFSET_SHIFTS leaves it out: a centred crystal can have one.
+// The omega correction of the current offsets and omega zero at the angles A
+// (the omega zero counts while the offsets are zero too: a centred crystal
+// can have one).
 float correction(const Vec<float, 4>& A) {
   Vec<float, 3> S;
   OFFSET_SHIFTS(A, S);
-  return S(1) + CRYSTAL_OFFSETS.OMEGA0;
+  return S(2);
 }
 
 // Omega shift per unit offset along each axis of the phi-axis frame at the

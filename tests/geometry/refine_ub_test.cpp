@@ -215,6 +215,20 @@ TEST_F(RefineUb, OmegaZeroOfAShiftComesBackWithTheTrueMatrix) {
       expect_ub_near(blref::ub(c), 1e-6);
       for (int k = 1; k <= 3; ++k) EXPECT_NEAR(ORIENTATION.CELL(k), true_cell(c, k), 2e-5 * true_cell(c, k)) << k;
       for (int k = 1; k <= 3; ++k) EXPECT_LT(ORIENTATION.CELLESD(k), 1e-4) << k;
+      // The position the fitting predicts (the matrix's omega plus the
+      // shift of the mounting) is where each peak was measured.
+      const ReflectionList& L = REFLECTION_LIST;
+      for (int n = 1; n <= L.NREF; ++n) {
+        Vec<float, 4> A;
+        Vec<int32, 3> H;
+        for (int k = 1; k <= 4; ++k) A(k) = L.ANGOBS(n, k);
+        for (int k = 1; k <= 3; ++k) H(k) = L.HKLREF(n, k);
+        float w = 0.0f;
+        OMEGA_FROM_UB(A, H, w);
+        Vec<float, 3> S;
+        OFFSET_SHIFTS(A, S);
+        EXPECT_NEAR(w + S(2), A(2), 2e-3) << n;
+      }
     }
   }
 }
