@@ -158,6 +158,9 @@ void OMEGA_FROM_UB(const Vec<float, 4>& ANG, const Vec<int32, 3>& HKL, float& OM
 
 void OFFSET_SHIFTS(const Vec<float, 4>& ANG, Vec<float, 3>& S) {
   S.fill(0.0f);
+  // The orientation matrix is refined against omegas corrected by the omega
+  // zero, so every predicted position carries it, with or without offsets.
+  S(2) = CRYSTAL_OFFSETS.OMEGA0;
   const Vec<float, 3>& XOFF = CRYSTAL_OFFSETS.XOFF;
   float size = 0.0f;
   for (int k = 1; k <= 3; ++k) size += std::fabs(XOFF(k));

@@ -1,10 +1,10 @@
-// Crystal offsets and omega zero by alternating least squares with UB.
+// Crystal offsets and omega zero refined jointly with UB.
 #include "geometry/lsq_offsets.h"
 
 #include <cmath>
 
 #include "geometry/angles.h"
-#include "geometry/linear_algebra.h"
+#include "geometry/omega_shift_lsq.h"
 #include "platform/kit.h"
 
 namespace kalvoro {
@@ -12,7 +12,6 @@ namespace kalvoro {
 namespace {
 
 constexpr float RAD_PER_DEG_OFFSETS = 0.017453292f;  // as OFFSET_SHIFTS
-constexpr float SINGULAR_OFFSETS = 1.0E-4f;          // |det| of the normal matrix below: singular
 constexpr float SETTLED_CHANGE = 0.05f;              // relative change of the misfit sum
 constexpr int OFFSET_CYCLES = 20;
 
@@ -23,55 +22,62 @@ bool settled(float previous, float sum) {
   return std::fabs(previous - sum) / previous <= SETTLED_CHANGE;
 }
 
+// The omega correction of the current offsets and omega zero at the angles A
+// (the omega zero counts while the offsets are zero too: a centred crystal
+// can have one).
+float correction(const Vec<float, 4>& A) {
+  Vec<float, 3> S;
+  OFFSET_SHIFTS(A, S);
+  return S(2);
+}
+
+// Omega shift per unit offset along each axis of the phi-axis frame at the
+// angles A (the S(1) of OFFSET_SHIFTS is their sum weighted by XOFF).
+void shift_per_offset(const Vec<float, 4>& A, double coef[3]) {
+  const float f = 1.0f / INSTRUMENT.RCRS(2) / RAD_PER_DEG_OFFSETS;
+  const float theta = A(1) * RAD_PER_DEG_OFFSETS / 2.0f;
+  const float om = A(2) * RAD_PER_DEG_OFFSETS;
+  const float ch = A(3) * RAD_PER_DEG_OFFSETS;
+  const float ph = A(4) * RAD_PER_DEG_OFFSETS;
+  const float co = std::cos(om), so = std::sin(om);
+  const float cc = std::cos(ch), sc = std::sin(ch);
+  const float cp = std::cos(ph), sp = std::sin(ph);
+  const float R1[3] = {co * cc * cp - so * sp, co * cc * sp + so * cp, co * sc};
+  const float R2[3] = {-so * cc * cp - co * sp, -so * cc * sp + co * cp, -so * sc};
+  const float ct = std::cos(theta), st = std::sin(theta);
+  for (int k = 0; k < 3; ++k) coef[k] = (R1[k] * ct + R2[k] * st) * f;
+}
+
 }  // namespace
 
-void LSQ_OFFSETS_STEP(int32 N, const AngleTable& Y, const IndexTable& HKL, int32 FLAG) {
-  if (N < 1 || N > MAX_REFLECTIONS) return;
-  const float f = 1.0f / INSTRUMENT.RCRS(2) / RAD_PER_DEG_OFFSETS;
-  const int NP = FLAG == 1 ? 4 : 3;
-  float M[16] = {};  // NP x NP, packed with leading dimension NP
-  float v[4] = {0, 0, 0, 0};
-  for (int n = 1; n <= N; ++n) {
-    // A copy of the row: the derivatives are taken at the predicted omega,
-    // and the caller's observed one must survive for the next cycle.
-    Vec<float, 4> a = row_angles(Y, n);
-    float w = a(2);
-    OMEGA_FROM_UB(a, row_indices(HKL, n), w);
-    const float rhs = a(2) - w;
-    a(2) = w;
-    const float theta = a(1) * RAD_PER_DEG_OFFSETS / 2.0f;
-    const float om = a(2) * RAD_PER_DEG_OFFSETS;
-    const float ch = a(3) * RAD_PER_DEG_OFFSETS;
-    const float ph = a(4) * RAD_PER_DEG_OFFSETS;
-    const float co = std::cos(om), so = std::sin(om);
-    const float cc = std::cos(ch), sc = std::sin(ch);
-    const float cp = std::cos(ph), sp = std::sin(ph);
-    const float R1[3] = {co * cc * cp - so * sp, co * cc * sp + so * cp, co * sc};
-    const float R2[3] = {-so * cc * cp - co * sp, -so * cc * sp + co * cp, -so * sc};
-    const float ct = std::cos(theta), st = std::sin(theta);
-    float A[4];
-    for (int k = 0; k < 3; ++k) A[k] = (R1[k] * ct + R2[k] * st) * f;
-    A[3] = 1.0f;
-    for (int i = 0; i < NP; ++i) {
-      for (int j = 0; j < NP; ++j) M[i + j * NP] += A[i] * A[j];
-      v[i] += A[i] * rhs;
-    }
-  }
-  float MINV[16] = {};
-  float D = 0.0f;
-  MATINV(M, MINV, D, NP);
-  if (std::fabs(D) < SINGULAR_OFFSETS) {
-    GUIERR("Kalvoro", "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS");
+void LSQ_OFFSETS_STEP(int32 N, const AngleTable& Y, const IndexTable& HKL, int32 FLAG, int32& IERR) {
+  IERR = 0;
+  if (N < 1 || N > MAX_REFLECTIONS) {
+    IERR = 2;
     return;
   }
-  float solution[4] = {0, 0, 0, 0};
-  for (int i = 0; i < NP; ++i) {
-    float s = 0.0f;
-    for (int j = 0; j < NP; ++j) s += MINV[i + j * NP] * v[j];
-    solution[i] = s;
+  const int NP = FLAG == 1 ? 4 : 3;
+  static OmegaShiftRow rows[MAX_REFLECTIONS];
+  for (int n = 1; n <= N; ++n) {
+    OmegaShiftRow& row = rows[n - 1];
+    const Vec<float, 4> a = row_angles(Y, n);
+    row.ang = a;
+    row.ang(2) = a(2) - correction(a);
+    row.hkl = row_indices(HKL, n);
+    // The correction is taken at the observed omega (as the caller applies
+    // it), so these are its exact derivatives.
+    shift_per_offset(a, row.coef);
+    row.coef[3] = 1.0;
   }
-  for (int k = 1; k <= 3; ++k) CRYSTAL_OFFSETS.XOFF(k) = solution[k - 1];
-  if (NP == 4) CRYSTAL_OFFSETS.OMEGA0 = solution[3];
+  double step[4] = {0, 0, 0, 0};
+  if (!OMEGA_SHIFT_STEP(N, rows, NP, step)) {
+    GUIERR("Kalvoro", "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS");
+    IERR = 2;
+    return;
+  }
+  for (int k = 1; k <= 3; ++k)
+    CRYSTAL_OFFSETS.XOFF(k) = static_cast<float>(CRYSTAL_OFFSETS.XOFF(k) + step[k - 1]);
+  if (NP == 4) CRYSTAL_OFFSETS.OMEGA0 = static_cast<float>(CRYSTAL_OFFSETS.OMEGA0 + step[3]);
 }
 
 void LSQ_OFFSETS(int32 FLAG, int32& IERR) {
@@ -95,16 +101,16 @@ void LSQ_OFFSETS(int32 FLAG, int32& IERR) {
     REFINE_UB(N, Y, HKL, IERR);
     if (IERR != 0) return;
     for (int n = 1; n <= N; ++n) Y(n, 2) = WOBS(n);
-    LSQ_OFFSETS_STEP(N, Y, HKL, FLAG);
+    LSQ_OFFSETS_STEP(N, Y, HKL, FLAG, IERR);
+    if (IERR != 0) return;
     float sum = 0.0f;
     for (int n = 1; n <= N; ++n) {
       const Vec<float, 4> a = row_angles(Y, n);
       float w = a(2);
       OMEGA_FROM_UB(a, row_indices(HKL, n), w);
-      Vec<float, 3> S;
-      OFFSET_SHIFTS(a, S);
-      sum += std::fabs(WOBS(n) - w - S(2));
-      Y(n, 2) = WOBS(n) - S(2);
+      const float c = correction(a);
+      sum += std::fabs(WOBS(n) - w - c);
+      Y(n, 2) = WOBS(n) - c;
     }
     last_sum = sum;
     if (cycle == 1) continue;
@@ -114,6 +120,10 @@ void LSQ_OFFSETS(int32 FLAG, int32& IERR) {
       break;
     }
   }
+  // UB, the cell and its esds for the omegas corrected by the offsets and
+  // the omega zero that are reported with them.
+  REFINE_UB(N, Y, HKL, IERR);
+  if (IERR != 0) return;
   ORIENTATION.UB_FLAG = 1;
 }
 

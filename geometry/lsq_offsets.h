@@ -8,17 +8,22 @@
 
 namespace kalvoro {
 
-// Alternates REFINE_UB with LSQ_OFFSETS_STEP on the listed reflections until
-// the summed omega misfit changes by 5 % or less (at most 20 cycles, a
-// warning box after the twentieth). FLAG = 1 refines OMEGA0 as well. IERR is
-// that of a failing REFINE_UB (UB_FLAG then stays as it was), else 0 with
-// UB_FLAG = 1.
+// Refines UB with the offsets XOFF (and OMEGA0 when FLAG = 1) in cycles of
+// REFINE_UB and LSQ_OFFSETS_STEP on the listed reflections until the summed
+// omega misfit changes by 5 % or less (at most 20 cycles, a warning box after
+// the twentieth); UB, CELL and CELLESD are then refitted to the omegas the
+// final offsets correct. IERR: 0 with UB_FLAG = 1; that of a failing
+// REFINE_UB, or 2 when the reflections do not determine the offsets (after
+// the box of LSQ_OFFSETS_STEP); UB_FLAG then stays as it was.
 void LSQ_OFFSETS(int32 FLAG, int32& IERR);
 
-// XOFF (and OMEGA0 when FLAG = 1) fitted by linear least squares to the
-// misfits between the observed omegas of Y and those UB predicts. Y is only
-// read. A singular system gives the box "SINGULAR MATRIX IN LSQ FOR XTAL
-// OFFSETS" and leaves XOFF and OMEGA0 as they were.
-void LSQ_OFFSETS_STEP(int32 N, const AngleTable& Y, const IndexTable& HKL, int32 FLAG);
+// One joint step: the changes of XOFF (and OMEGA0 when FLAG = 1) that,
+// together with a free UB, best fit the diffraction vectors of the angles Y
+// (observed omegas, corrected here by the current offsets and omega zero).
+// Y is only read. Reflections that do not determine the parameters (judged
+// independently of the detector distance and the cell) give the box
+// "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS", IERR = 2 and leave XOFF and
+// OMEGA0 as they were.
+void LSQ_OFFSETS_STEP(int32 N, const AngleTable& Y, const IndexTable& HKL, int32 FLAG, int32& IERR);
 
 }  // namespace kalvoro

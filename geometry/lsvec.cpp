@@ -20,7 +20,10 @@ constexpr float DEG_PER_RAD_LSVEC = 57.2958f;
 constexpr float DERIVATIVE_STEP = 0.0005f;    // on each element of M
 constexpr float VARIANCE_FLOOR = 1.0E-24f;    // a fixed cosine's variance
 constexpr float PIVOT_TOLERANCE = 1.0E-6f;
-constexpr float SINGULAR_UB0 = 1.0E-5f;       // |det UB0|, i.e. V* (a cell of 1e5 A^3 and more)
+// UB0 is singular when its reciprocal axes span no volume against their
+// lengths: V* / (a* b* c*) at or below this, whatever the size of the cell.
+constexpr float SINGULAR_UB0 = 1.0E-5f;
+
 constexpr float ONE_THIRD = 0.33333334f;
 
 void observed_vector(int i, Vec<float, 3>& x) {
@@ -69,6 +72,24 @@ void idealise(int32 ISYS, Vec<float, 6>& R) {
   }
 }
 
+// The columns a*, b*, c* of A span a volume that is not negligible against
+// their lengths: |det A| / (a* b* c*) above SINGULAR_UB0, whatever the size
+// of the cell (false for NaN too).
+bool spans_volume(const Mat<float, 3, 3>& A) {
+  const float det = A(1, 1) * (A(2, 2) * A(3, 3) - A(3, 2) * A(2, 3)) -
+                    A(1, 2) * (A(2, 1) * A(3, 3) - A(3, 1) * A(2, 3)) +
+                    A(1, 3) * (A(2, 1) * A(3, 2) - A(3, 1) * A(2, 2));
+  float lengths = 1.0f;
+  for (int c = 1; c <= 3; ++c)
+    lengths *= std::sqrt(A(1, c) * A(1, c) + A(2, c) * A(2, c) + A(3, c) * A(3, c));
+  return std::fabs(det) > SINGULAR_UB0 * lengths;
+}
+
+void singular(int32& IERR) {
+  GUIERR("Kalvoro", "Normal Equations Matrix in LSVEC is Singular");
+  IERR = 1;
+}
+
 // a, b, c, cos alpha, cos beta, cos gamma and V of WORK_UB = UB0 M.
 void cell_of_correction(const Mat<float, 3, 3>& UB0, const Mat<float, 3, 3>& M, float cell[7]) {
   LsvecWork& W = LSVEC_WORK;
@@ -76,6 +97,63 @@ void cell_of_correction(const Mat<float, 3, 3>& UB0, const Mat<float, 3, 3>& M, 
   UB_TO_CELL();
   for (int k = 0; k < 6; ++k) cell[k] = W.WORK_DCELL(k + 1);
   cell[6] = W.WORK_VOL;
+}
+
+// The observed vectors in the frame of UB0, y = UB0^-1 x, one row a reflection.
+using FrameTable = Mat<float, MAX_REFLECTIONS, 3>;
+
+// e = M h - y of reflection i.
+void residual(const Mat<float, 3, 3>& M, const FrameTable& Y, int i, float e[3]) {
+  for (int r = 1; r <= 3; ++r) {
+    float mh = 0.0f;
+    for (int k = 1; k <= 3; ++k) mh += M(r, k) * index_of(i, k);
+    e[r - 1] = mh - Y(i, r);
+  }
+}
+
+// The nine normal equations of M for the weights WGT (diagonal) of the three
+// components of M h - y (the sum over the reflections of e^T WGT e is
+// minimised), with
+// H = sum of h h^T, bordered by the constraints of ISYS and solved.
+void constrained_fit(const Mat<float, 3, 3>& H, const Mat<float, 3, 3>& WGT, const FrameTable& Y, int32 N,
+                     int32 ISYS, int32& IERR, int32& NFREE, Mat<float, 3, 3>& M) {
+  LsvecWork& W = LSVEC_WORK;
+  for (int r = 1; r <= 3; ++r)
+    for (int s = 1; s <= 3; ++s)
+      for (int c = 1; c <= 3; ++c)
+        for (int d = 1; d <= 3; ++d)
+          W.BORDERED_MATRIX(3 * (r - 1) + c, 3 * (s - 1) + d) = WGT(r, s) * H(c, d);
+  W.NORMAL_RHS.fill(0.0f);
+  for (int i = 1; i <= N; ++i)
+    for (int r = 1; r <= 3; ++r) {
+      float wy = 0.0f;
+      for (int s = 1; s <= 3; ++s) wy += WGT(r, s) * Y(i, s);
+      for (int c = 1; c <= 3; ++c)
+        W.NORMAL_RHS(3 * (r - 1) + c) = W.NORMAL_RHS(3 * (r - 1) + c) + index_of(i, c) * wy;
+    }
+  SYMMETRY_CONSTRAINTS(ISYS, IERR, NFREE);
+  if (IERR != 0) return;
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 3; ++c) M(r, c) = W.NORMAL_RHS(3 * (r - 1) + c);
+}
+
+// Weights of the three components from the residuals of a fit M: the
+// reciprocal of each component's own variance, scaled to a sum of 3 (only
+// the ratios matter). In the frame of UB0 each component's errors scale with
+// its own axis, a, b or c, so one pooled variance would size every esd by
+// the average axis: too large for the shortest, too small for the longest.
+// False, with WGT unchanged, when a component has no residual (an exact fit).
+bool component_weights(const Mat<float, 3, 3>& M, const FrameTable& Y, int32 N, Mat<float, 3, 3>& WGT) {
+  double V[3] = {0, 0, 0};
+  for (int i = 1; i <= N; ++i) {
+    float e[3];
+    residual(M, Y, i, e);
+    for (int r = 0; r < 3; ++r) V[r] += static_cast<double>(e[r]) * e[r];
+  }
+  if (!(V[0] > 0.0 && V[1] > 0.0 && V[2] > 0.0)) return false;
+  const double sum = 1.0 / V[0] + 1.0 / V[1] + 1.0 / V[2];
+  for (int r = 1; r <= 3; ++r) WGT(r, r) = static_cast<float>(3.0 / V[r - 1] / sum);
+  return true;
 }
 
 }  // namespace
@@ -104,9 +182,7 @@ void LSVEC(int32 ISYS, int32& IERR) {
         P(j, k) = P(j, k) + index_of(i, j) * x(k);
       }
   }
-  for (int b = 0; b < 3; ++b)
-    for (int j = 1; j <= 3; ++j)
-      for (int k = 1; k <= 3; ++k) W.BORDERED_MATRIX(3 * b + j, 3 * b + k) = H(j, k);
+  const Mat<float, 3, 3> HSUM = H;  // H is inverted in place below
   float DET = 0.0f;
   int32 RANK = 0;
   int32 IWORK[3];
@@ -127,6 +203,11 @@ void LSVEC(int32 ISYS, int32& IERR) {
   if (ISYS == 0) return;
 
   // Idealisation: U of the unconstrained matrix with the B of the ideal cell.
+  // A matrix whose reciprocal axes span no volume has no cell to idealise.
+  if (!spans_volume(W.WORK_UB)) {
+    singular(IERR);
+    return;
+  }
   Mat<float, 3, 3> B1;
   Mat<float, 3, 3> B1INV;
   BMAT_FROM_CELLS(B1, W.WORK_DCELL.data(), W.WORK_RCELL.data());
@@ -140,45 +221,44 @@ void LSVEC(int32 ISYS, int32& IERR) {
   Mat<float, 3, 3> UB0;
   product(U, B0, UB0);
   Mat<float, 3, 3> UB0INV;
-  MATINV(UB0.data(), UB0INV.data(), DET, 3);
-  if (std::fabs(DET) <= SINGULAR_UB0) {
-    GUIERR("Kalvoro", "Normal Equations Matrix in LSVEC is Singular");
-    IERR = 1;
+  if (!spans_volume(UB0)) {
+    singular(IERR);
     return;
   }
+  MATINV(UB0.data(), UB0INV.data(), DET, 3);
 
-  // Constrained fit of M in the frame of UB0: y = UB0^-1 x against M h.
+  // Constrained fit of M in the frame of UB0: y = UB0^-1 x against M h, first
+  // with the three components alike, then each weighted by the reciprocal of
+  // its own variance in that fit.
+  static FrameTable Y;
   for (int i = 1; i <= N; ++i) {
     Vec<float, 3> x;
     observed_vector(i, x);
     for (int r = 1; r <= 3; ++r) {
       float y = 0.0f;
       for (int k = 1; k <= 3; ++k) y += UB0INV(r, k) * x(k);
-      for (int c = 1; c <= 3; ++c) W.NORMAL_RHS(3 * (r - 1) + c) = W.NORMAL_RHS(3 * (r - 1) + c) + index_of(i, c) * y;
+      Y(i, r) = y;
     }
   }
+  Mat<float, 3, 3> WGT;
+  for (int r = 1; r <= 3; ++r) WGT(r, r) = 1.0f;
   int32 NFREE = 0;
-  SYMMETRY_CONSTRAINTS(ISYS, IERR, NFREE);
-  if (IERR != 0) return;
   Mat<float, 3, 3> M;
-  for (int r = 1; r <= 3; ++r)
-    for (int c = 1; c <= 3; ++c) M(r, c) = W.NORMAL_RHS(3 * (r - 1) + c);
+  constrained_fit(HSUM, WGT, Y, N, ISYS, IERR, NFREE, M);
+  if (IERR != 0) return;
+  if (component_weights(M, Y, N, WGT)) {
+    constrained_fit(HSUM, WGT, Y, N, ISYS, IERR, NFREE, M);
+    if (IERR != 0) return;
+  }
   float kept[7];
   cell_of_correction(UB0, M, kept);
 
   float S = 0.0f;
   for (int i = 1; i <= N; ++i) {
-    Vec<float, 3> x;
-    observed_vector(i, x);
-    for (int r = 1; r <= 3; ++r) {
-      float y = 0.0f;
-      float mh = 0.0f;
-      for (int k = 1; k <= 3; ++k) {
-        y += UB0INV(r, k) * x(k);
-        mh += M(r, k) * index_of(i, k);
-      }
-      S += (mh - y) * (mh - y);
-    }
+    float e[3];
+    residual(M, Y, i, e);
+    for (int r = 0; r < 3; ++r)
+      for (int s = 0; s < 3; ++s) S += e[r] * WGT(r + 1, s + 1) * e[s];
   }
   const float s2 = S / static_cast<float>(3 * N - NFREE);
 

@@ -8,6 +8,7 @@
 #include "geometry/angles.h"
 #include "geometry/cell.h"
 #include "geometry/linear_algebra.h"
+#include "geometry/omega_shift_lsq.h"
 #include "platform/kit.h"
 
 namespace kalvoro {
@@ -161,34 +162,40 @@ void LSQ_OMEGA_ZERO(int32& IERR) {
   }
   static AngleTable Y;  // the listed angles with corrected omegas
   static Vec<float, MAX_REFLECTIONS> WOBS;
-  float sum_obs = 0.0f;
+  static OmegaShiftRow rows[MAX_REFLECTIONS];
   for (int n = 1; n <= N; ++n) {
     for (int i = 1; i <= 4; ++i) Y(n, i) = REFLECTION_LIST.ANGOBS(n, i);
     WOBS(n) = REFLECTION_LIST.ANGOBS(n, 2);
-    sum_obs += WOBS(n);
   }
   float& OMEGA0 = CRYSTAL_OFFSETS.OMEGA0;
   OMEGA0 = 0.0f;
   for (int cycle = 1;; ++cycle) {
-    const float previous = OMEGA0;
     REFINE_UB(N, Y, REFLECTION_LIST.HKLREF, IERR);
     if (IERR != 0) return;
-    float sum_ub = 0.0f;
+    // The omega zero as one more parameter of the fit of UB: a common omega
+    // error that UB would take up as a rotation stays with the omega zero.
     for (int n = 1; n <= N; ++n) {
-      float w = Y(n, 2);  // the search starts from the row's own omega
-      OMEGA_FROM_UB(row_angles(Y, n), row_indices(REFLECTION_LIST.HKLREF, n), w);
-      sum_ub += w;
+      rows[n - 1].ang = row_angles(Y, n);
+      rows[n - 1].hkl = row_indices(REFLECTION_LIST.HKLREF, n);
+      rows[n - 1].coef[0] = 1.0;
     }
-    OMEGA0 = (sum_obs - sum_ub) / static_cast<float>(N);
+    double step[4] = {0, 0, 0, 0};
+    // Three reflections fix UB exactly and leave nothing for an omega zero:
+    // it stays 0, as the exact fit needs none.
+    if (!OMEGA_SHIFT_STEP(N, rows, 1, step)) return;
+    OMEGA0 = static_cast<float>(OMEGA0 + step[0]);
     for (int n = 1; n <= N; ++n) Y(n, 2) = WOBS(n) - OMEGA0;
-    if (std::fabs(previous - OMEGA0) < OMEGA_ZERO_SETTLED) return;
+    if (std::fabs(step[0]) < OMEGA_ZERO_SETTLED) break;
     if (cycle >= OMEGA_ZERO_CYCLES) {
       // The text names the crystal-offset routine, as it always has: users
       // and their notes know the warning by it.
       GUIERR("Kalvoro", "WARNING: NO CONVERGENCE AFTER 10 CYCLES IN LSQ_OFFSETS");
-      return;
+      break;
     }
   }
+  // UB, the cell and its esds for the omegas corrected by the omega zero
+  // that is reported with them.
+  REFINE_UB(N, Y, REFLECTION_LIST.HKLREF, IERR);
 }
 
 }  // namespace kalvoro

@@ -38,9 +38,12 @@ bool INDICES_SPAN_SPACE(int32 N, const IndexTable& HKL);
 void REFINE_UB(int32 N, const AngleTable& ANG, const IndexTable& HKL, int32& IERR);
 
 // REFINE_UB on the listed reflections with every observed omega corrected by
-// a common OMEGA0, estimated as the mean misfit of the omegas that UB
-// predicts; at most 10 cycles (a warning box after the tenth). IERR is that
-// of a failing REFINE_UB, else 0.
+// a common OMEGA0, estimated jointly with UB (one more parameter of the same
+// least squares) and iterated until a step changes it by less than 0.001
+// degrees; at most 10 cycles (a warning box after the tenth). UB, CELL and
+// CELLESD are left for the omegas corrected by the final OMEGA0. Three
+// reflections determine no omega zero: it stays 0. IERR is that of a failing
+// REFINE_UB, else 0.
 void LSQ_OMEGA_ZERO(int32& IERR);
 
 }  // namespace kalvoro

@@ -179,7 +179,7 @@ TEST_F(StartValues, AFixedPositionIsPredictedFromTheOrientationMatrix) {
   CurrentReflection& CR = CURRENT_REFLECTION;
   CR.HKL = Vec<int32, 3>{{2, 1, 3}};
   CR.ANGLES = Vec<float, 4>{{static_cast<float>(a[0]), 0.0f, static_cast<float>(a[2]), static_cast<float>(a[3])}};
-  CRYSTAL_OFFSETS.OMEGA0 = 0.2f;  // without crystal offsets the omega zero moves nothing
+  CRYSTAL_OFFSETS.OMEGA0 = 0.2f;  // the omega zero moves the prediction, offsets or not
   ProfileBlock& PB = PROFILE_BLOCK;
 
   struct Case {
@@ -193,7 +193,7 @@ TEST_F(StartValues, AFixedPositionIsPredictedFromTheOrientationMatrix) {
     SHOW_FIT_CONTROLS();
     START_VALUES();
     if (c.predicted)
-      EXPECT_NEAR(PB.P(4), 0.3f, 5e-4f) << c.refine << c.dflag << c.ub;
+      EXPECT_NEAR(PB.P(4), 0.5f, 5e-4f) << c.refine << c.dflag << c.ub;
     else
       EXPECT_EQ(PB.P(4), CR.OMEGA(21)) << c.refine << c.dflag << c.ub;
   }

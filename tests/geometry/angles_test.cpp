@@ -242,10 +242,13 @@ TEST_F(Angles_, OffsetShiftsAtGeneralAnglesMatchReference) {
 
 TEST_F(Angles_, OffsetShiftsThreshold) {
   Vec<float, 3> S;
-  // An omega zero refined without offsets moves no predicted position.
+  // An omega zero refined without offsets moves every predicted position by
+  // itself alone.
   CRYSTAL_OFFSETS.OMEGA0 = 0.3f;
   OFFSET_SHIFTS(angles({60.0, 0.0, 0.0, 0.0}), S);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(S(i), 0.0f);
+  EXPECT_EQ(S(1), 0.0f);
+  EXPECT_EQ(S(2), 0.3f);
+  EXPECT_EQ(S(3), 0.0f);
   // Magnitudes summing to exactly 1e-5 are not below the threshold.
   CRYSTAL_OFFSETS.XOFF = Vec<float, 3>{{1.0E-5f, 0.0f, 0.0f}};
   OFFSET_SHIFTS(angles({60.0, 0.0, 0.0, 0.0}), S);
@@ -253,7 +256,8 @@ TEST_F(Angles_, OffsetShiftsThreshold) {
   EXPECT_FLOAT_EQ(S(2), 0.3f + S(1));
   CRYSTAL_OFFSETS.XOFF = Vec<float, 3>{{4.0E-6f, -4.0E-6f, 1.0E-6f}};
   OFFSET_SHIFTS(angles({60.0, 0.0, 0.0, 0.0}), S);
-  EXPECT_EQ(S(2), 0.0f);
+  EXPECT_EQ(S(1), 0.0f);
+  EXPECT_EQ(S(2), 0.3f);
 }
 
 TEST_F(Angles_, TwothetaFromReciprocalCellMatchesReference) {

@@ -320,31 +320,57 @@ TEST_F(CalcUb, FailureReportsTheInputAndLeavesNoMatrix) {
 }
 
 // A constrained refinement that fails after its unconstrained stage keeps
-// that matrix in use: the reciprocal cell, the transpose and the cell are
-// made to describe it (the esds of no refinement belong to it).
-TEST_F(CalcUb, FailedConstraintLeavesTheUnconstrainedMatrixWithItsOwnCell) {
-  const blref::Cell huge{"huge cubic", 50.0, 50.0, 50.0, 90.0, 90.0, 90.0};
-  refref::fill_list_of(huge, blref::umatrix(), {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {2, -1, 3}}, 5);
-  ORIENTATION.CELL.fill(3.0f);
+// that matrix in use: the reciprocal cell and the transpose are made to
+// describe it (the esds of no refinement belong to it). Since the test for a
+// singular idealisation no longer depends on the cell's size, only a matrix
+// without a cell of its own fails there: OMTOB says so too.
+TEST_F(CalcUb, FailedConstraintLeavesTheUnconstrainedMatrixWithItsReciprocalCell) {
+  // 0 0 1 measured where 2 0 0 lies: the unconstrained c* runs along a*, twice as long.
+  const blref::Cell ortho = blref::test_cells()[3];
+  refref::fill_list_of(ortho, blref::umatrix(), {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0}}, 5);
+  for (int i = 1; i <= 4; ++i) REFLECTION_LIST.ANGOBS(3, i) = REFLECTION_LIST.ANGOBS(4, i);
+  REFLECTION_LIST.NREF = 3;
   ORIENTATION.CELLESD.fill(0.25f);
   ORIENTATION.RCELL.fill(1.0f);
   EXPECT_EQ(run("toggle \"Unit Cell Refinement\" \"Symmetry constrained\" on\n"
-                "choose widget 6 24 6\n"
+                "choose widget 6 24 3\n"
                 "press \"Unit Cell Refinement\" \"Refine\"\n"),
             "");
   EXPECT_EQ(box_texts(), (std::vector<std::string>{"Kalvoro: Normal Equations Matrix in LSVEC is Singular",
+                                                   "Kalvoro: Invalid Orientation Matrix in OMTOB",
                                                    "Kalvoro: Problem with least squares procedure for unit-cell"}));
   EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
   EXPECT_EQ(delta_d_status(), 0);
-  for (int k = 1; k <= 3; ++k) {
-    EXPECT_NEAR(ORIENTATION.CELL(k), 50.0, 1e-3) << k;
-    EXPECT_NEAR(ORIENTATION.CELL(k + 3), 90.0, 1e-3) << k;
-    EXPECT_NEAR(ORIENTATION.RCELL(k), 0.02, 1e-7) << k;
-    EXPECT_NEAR(ORIENTATION.RCELL(k + 3), 90.0, 1e-3) << k;
-  }
+  EXPECT_NEAR(ORIENTATION.RCELL(1), 1.0 / ortho.a, 1e-6);
+  EXPECT_NEAR(ORIENTATION.RCELL(2), 1.0 / ortho.b, 1e-6);
+  EXPECT_NEAR(ORIENTATION.RCELL(3), 2.0 / ortho.a, 1e-6);
+  EXPECT_NEAR(ORIENTATION.RCELL(6), 90.0, 1e-3);
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(ORIENTATION.UBT(i, j), ORIENTATION.UB(j, i));
   for (int k = 1; k <= 7; ++k) EXPECT_EQ(ORIENTATION.CELLESD(k), 0.0f) << k;
+}
+
+// Crystal offsets from three reflections: UB takes all their information, so
+// the offsets cannot be refined. The singular box, then the failure as for
+// any refinement that did not succeed: no matrix is left and the log holds
+// the input list.
+TEST_F(CalcUb, OffsetsThatCannotBeDeterminedAreReportedAsAFailure) {
+  refref::fill_list_of(blref::test_cells()[3], blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}}, 5);
+  ORIENTATION.UB_FLAG = 1;
+  open_log();
+  EXPECT_EQ(run("toggle \"Unit Cell Refinement\" \"Refine crystal offsets\" on\n"
+                "toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n"
+                "press \"Unit Cell Refinement\" \"Refine\"\n"
+                "expect hidden \"Cell Refinement Results\"\n"),
+            "");
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{"Kalvoro: SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS",
+                                                   "Kalvoro: Problem with least squares procedure for unit-cell"}));
+  EXPECT_EQ(ORIENTATION.UB_FLAG, 0);
+  EXPECT_EQ(delta_d_status(), 0);
+  const std::vector<std::string> log = log_lines();
+  ASSERT_EQ(log.size(), 11u);  // the head, no kind line, the failure block and three rows
+  EXPECT_EQ(log[4], " FAILURE IN LEAST-SQUARES PROCEDURE, INPUT DATA WERE:");
+  EXPECT_EQ(log[8].substr(0, 12), "  1   2   0 ");
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "bl_reference.h"
 #include "geometry/angles.h"
+#include "joint_reference.h"
 #include "platform/model.h"
 #include "refine_reference.h"
 
@@ -73,35 +75,114 @@ TEST_F(LsqOffsets, NoisyDataOfACentredCrystalGiveSmallOffsetsAndThePlainCell) {
   for (int k = 1; k <= 7; ++k) EXPECT_LE(std::fabs(ORIENTATION.CELL(k) - plain(k)), plain_esd(k)) << k;
 }
 
-// With the omega zero refined as well the common shift is shared out between
-// the offsets and a slowly growing omega zero, which twenty cycles do not
-// settle: the warning, and the results of cycle 20 stand.
-TEST_F(LsqOffsets, OmegaZeroWithOffsetsWarnsAfterTwentyCycles) {
-  refref::Mounting m;
-  m.xoff = DISPLACED;
-  m.omega0 = 0.03;
-  refref::fill_list(blref::test_cells()[0], blref::umatrix(), 40, 5, {}, m);
-  ASSERT_EQ(run(1), 0);
-  EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
-  EXPECT_EQ(box_texts(), std::vector<std::string>{"WARNING: NO CONVERGENCE AFTER 20 CYCLES IN LSQ_OFFSETS"});
-  EXPECT_EQ(platform::boxes()[0].title, "Kalvoro");
-  EXPECT_GT(CRYSTAL_OFFSETS.OMEGA0, 0.0f);
-  EXPECT_LT(CRYSTAL_OFFSETS.OMEGA0, 0.03f);
-  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(CRYSTAL_OFFSETS.XOFF(k), DISPLACED[k - 1], 3e-3) << k;
+// The omega zero refined with the offsets: estimated jointly with UB it
+// comes back whole beside the offsets, for large and small values and cells
+// of several systems, without a warning.
+TEST_F(LsqOffsets, OmegaZeroWithOffsetsComesBackWhole) {
+  for (int cell : {0, 1, 3, 5}) {
+    for (double shift : {0.05, 0.01}) {
+      const blref::Cell c = blref::test_cells()[cell];
+      SCOPED_TRACE(c.name + " omega zero " + std::to_string(shift));
+      RESET_RECORDS();
+      platform::clear_boxes();
+      refref::Mounting m;
+      m.xoff = DISPLACED;
+      m.omega0 = shift;
+      refref::fill_list(c, blref::umatrix(), 40, 5, {}, m);
+      ASSERT_EQ(run(1), 0);
+      EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
+      EXPECT_TRUE(platform::boxes().empty());
+      EXPECT_NEAR(CRYSTAL_OFFSETS.OMEGA0, shift, 5e-4);
+      for (int k = 1; k <= 3; ++k) EXPECT_NEAR(CRYSTAL_OFFSETS.XOFF(k), DISPLACED[k - 1], 1e-3) << k;
+      const blref::M3 ref = blref::ub(c);
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) EXPECT_NEAR(ORIENTATION.UB(i, j), ref[i - 1][j - 1], 2e-6) << i << "," << j;
+    }
+  }
 }
 
-// Three reflections cannot carry four parameters: the singular box in each
-// of two cycles, whose misfit sums agree, and a run that ends without offsets.
-// UB fits three reflections exactly and the omega searches land on the
-// measured omegas, so both sums are exactly 0: they agree (the old test
-// divided 0 by 0 and ran on to the twentieth cycle and its warning).
-TEST_F(LsqOffsets, ThreeReflectionsWithOmegaZeroEndAfterTwoCyclesWithoutOffsets) {
-  refref::fill_list_of(blref::test_cells()[3], blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}}, 4);
-  ASSERT_EQ(run(1), 0);
-  EXPECT_EQ(box_texts(), std::vector<std::string>(2, "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS"));
-  for (int k = 1; k <= 3; ++k) EXPECT_EQ(CRYSTAL_OFFSETS.XOFF(k), 0.0f);
-  EXPECT_EQ(CRYSTAL_OFFSETS.OMEGA0, 0.0f);
-  EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
+// On noisy data the omega zero and the offsets are those of one joint least
+// squares of UB, offsets and omega zero (written in the test): each data set
+// gives the reference's values to a small part of their esds, and the omega
+// zero scatters about the truth as the reference's does.
+TEST_F(LsqOffsets, NoisyOmegaZeroWithOffsetsScattersAsTheJointLeastSquares) {
+  const refref::Errors err{0.01, 0.005, 0.02, 0.02};
+  constexpr double TRUE_OMEGA0 = 0.03;
+  constexpr int SETS = 30;
+  double sum = 0, sq_prog = 0, sq_ref = 0, worst = 0, worst_offset = 0;
+  for (int seed = 1; seed <= SETS; ++seed) {
+    RESET_RECORDS();
+    platform::clear_boxes();
+    refref::Mounting m;
+    m.xoff = DISPLACED;
+    m.omega0 = TRUE_OMEGA0;
+    refref::fill_list(blref::test_cells()[0], blref::umatrix(), 40, 700 + seed, err, m);
+    const jointref::Fit ref = jointref::joint_fit(true);
+    ASSERT_TRUE(ref.ok);
+    ASSERT_EQ(run(1), 0);
+    EXPECT_TRUE(platform::boxes().empty());
+    const double w = CRYSTAL_OFFSETS.OMEGA0;
+    worst = std::max(worst, std::fabs(w - ref.omega0) / ref.omega0_esd);
+    for (int k = 1; k <= 3; ++k)
+      worst_offset = std::max(worst_offset, std::fabs(CRYSTAL_OFFSETS.XOFF(k) - ref.xoff[k - 1]) / ref.xoff_esd[k - 1]);
+    sum += w;
+    sq_prog += (w - TRUE_OMEGA0) * (w - TRUE_OMEGA0);
+    sq_ref += (ref.omega0 - TRUE_OMEGA0) * (ref.omega0 - TRUE_OMEGA0);
+  }
+  const double scatter = std::sqrt(sq_prog / SETS), scatter_ref = std::sqrt(sq_ref / SETS);
+  EXPECT_LT(worst, 0.1);
+  EXPECT_LT(worst_offset, 0.1);
+  EXPECT_NEAR(scatter / scatter_ref, 1.0, 0.1);
+  EXPECT_NEAR(sum / SETS, TRUE_OMEGA0, 3.0 * scatter / std::sqrt(SETS));
+}
+
+// Few reflections at a long crystal-to-detector distance determine the
+// offsets as well as many at a short one: the singularity test does not
+// depend on the distance (nor on the cell).
+TEST_F(LsqOffsets, LongDistancesWithFewReflectionsAreRefined) {
+  struct Case {
+    double distance;
+    int reflections;
+    int flag;
+  };
+  for (const Case& k : {Case{400, 6, 0}, Case{400, 6, 1}, Case{600, 10, 0}, Case{600, 10, 1}}) {
+    SCOPED_TRACE(std::to_string(k.distance) + " mm, " + std::to_string(k.reflections) + " reflections, flag " +
+                 std::to_string(k.flag));
+    RESET_RECORDS();
+    platform::clear_boxes();
+    refref::Mounting m;
+    m.distance = k.distance;
+    m.xoff = {0.12, -0.08, 0.1};
+    m.omega0 = k.flag == 1 ? 0.02 : 0.0;
+    refref::fill_list(blref::test_cells()[0], blref::umatrix(), k.reflections, 9, {}, m);
+    ASSERT_EQ(REFLECTION_LIST.NREF, k.reflections);
+    EXPECT_EQ(run(k.flag), 0);
+    EXPECT_TRUE(platform::boxes().empty());
+    EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
+    // Six reflections at 400 mm know the offsets to a few micrometres: the
+    // goniometer's degree constant (57.2958) alone moves chi and phi of the
+    // generated settings by up to 6e-5 degrees.
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(CRYSTAL_OFFSETS.XOFF(i), m.xoff[i - 1], 5e-3) << i;
+    EXPECT_NEAR(CRYSTAL_OFFSETS.OMEGA0, m.omega0, 5e-4);
+  }
+}
+
+// Three reflections fix UB exactly and leave nothing for the offsets (nor an
+// omega zero): the singular box once, and the run fails instead of going on
+// with zero offsets as if it had refined them.
+TEST_F(LsqOffsets, ThreeReflectionsCannotCarryOffsetsAndTheRunFails) {
+  for (int flag : {0, 1}) {
+    SCOPED_TRACE(flag);
+    RESET_RECORDS();
+    platform::clear_boxes();
+    refref::fill_list_of(blref::test_cells()[3], blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}}, 4);
+    ORIENTATION.UB_FLAG = 0;
+    EXPECT_EQ(run(flag), 2);
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS"});
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(CRYSTAL_OFFSETS.XOFF(k), 0.0f);
+    EXPECT_EQ(CRYSTAL_OFFSETS.OMEGA0, 0.0f);
+    EXPECT_EQ(ORIENTATION.UB_FLAG, 0);
+  }
 }
 
 TEST_F(LsqOffsets, IndicesInOnePlaneFailAtOnceWithoutOffsets) {
@@ -123,10 +204,11 @@ TEST_F(LsqOffsets, StepLeavesTheObservationsAlone) {
   int32 IERR = -1;
   REFINE_UB(REFLECTION_LIST.NREF, REFLECTION_LIST.ANGOBS, REFLECTION_LIST.HKLREF, IERR);
   const AngleTable before = REFLECTION_LIST.ANGOBS;
-  LSQ_OFFSETS_STEP(REFLECTION_LIST.NREF, REFLECTION_LIST.ANGOBS, REFLECTION_LIST.HKLREF, 0);
+  LSQ_OFFSETS_STEP(REFLECTION_LIST.NREF, REFLECTION_LIST.ANGOBS, REFLECTION_LIST.HKLREF, 0, IERR);
+  EXPECT_EQ(IERR, 0);
   for (int i = 0; i < MAX_REFLECTIONS * 6; ++i) ASSERT_EQ(REFLECTION_LIST.ANGOBS.v[i], before.v[i]);
-  // One step from the matrix of the raw omegas already finds most of the offsets.
-  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(CRYSTAL_OFFSETS.XOFF(k), DISPLACED[k - 1], 0.02) << k;
+  // One joint step from zero offsets finds them (the model is nearly linear).
+  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(CRYSTAL_OFFSETS.XOFF(k), DISPLACED[k - 1], 1e-3) << k;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "bl_reference.h"
 #include "geometry/lsvec_work.h"
@@ -114,31 +115,83 @@ TEST_F(Lsvec, NoisyDataKeepTheConstraintsAndLieWithinThreeEsds) {
   }
 }
 
-// Esds of the constrained cell against the scatter over many data sets.
+// Esds of the constrained cell against the scatter over many data sets, for
+// every crystal system and for an orthorhombic cell with axes of 5, 10 and 20
+// A, where each component of the residuals in the frame of UB0 has errors of
+// its own size: the esd of every length (and of the free angles and the
+// volume) describes the scatter of its values. 100 data sets know a scatter
+// to about 7 %.
 TEST_F(Lsvec, EsdsAgreeWithTheScatterOverSeeds) {
   const refref::Errors err{0.01, 0.005, 0.02, 0.02};
-  for (const System& s : {SYSTEMS[0], SYSTEMS[4]}) {
-    const blref::Cell c = blref::test_cells()[s.cell];
+  struct Case {
+    int32 code;
+    blref::Cell cell;
+  };
+  std::vector<Case> cases;
+  for (const System& s : SYSTEMS) cases.push_back({s.code, blref::test_cells()[s.cell]});
+  cases.push_back({CRYSTAL_SYSTEM::ORTHORHOMBIC, {"orthorhombic 5 x 10 x 20", 5.0, 10.0, 20.0, 90.0, 90.0, 90.0}});
+  for (const Case& k : cases) {
+    const blref::Cell& c = k.cell;
     SCOPED_TRACE(c.name);
-    constexpr int SEEDS = 60;
+    constexpr int SEEDS = 100;
     double sum_sq[7] = {}, mean_esd[7] = {};
     for (int seed = 1; seed <= SEEDS; ++seed) {
       RESET_RECORDS();
       refref::fill_list(c, blref::umatrix(), 30, 500 + seed, err);
       int32 IERR = -1;
-      LSVEC(s.code, IERR);
+      LSVEC(k.code, IERR);
       ASSERT_EQ(IERR, 0);
-      for (int k = 1; k <= 7; ++k) {
-        const double d = ORIENTATION.CELL(k) - true_cell(c, k);
-        sum_sq[k - 1] += d * d;
-        mean_esd[k - 1] += ORIENTATION.CELLESD(k) / SEEDS;
+      for (int i = 1; i <= 7; ++i) {
+        const double d = ORIENTATION.CELL(i) - true_cell(c, i);
+        sum_sq[i - 1] += d * d;
+        mean_esd[i - 1] += ORIENTATION.CELLESD(i) / SEEDS;
       }
     }
-    for (int k = 1; k <= 7; ++k) {
-      if (k >= 4 && k <= 6 && fixes_angle(s.code, k)) continue;
-      const double ratio = std::sqrt(sum_sq[k - 1] / SEEDS) / mean_esd[k - 1];
-      EXPECT_GT(ratio, 0.7) << "cell " << k;
-      EXPECT_LT(ratio, 1.5) << "cell " << k;
+    for (int i = 1; i <= 7; ++i) {
+      if (i >= 4 && i <= 6 && fixes_angle(k.code, i)) continue;
+      const double ratio = std::sqrt(sum_sq[i - 1] / SEEDS) / mean_esd[i - 1];
+      EXPECT_GT(ratio, 0.75) << "cell " << i;
+      EXPECT_LT(ratio, 1.33) << "cell " << i;
+    }
+  }
+}
+
+// Cells of 100,000 A^3 and more (a 47 A cubic cell, a 79.1 x 79.1 x 37.9 A
+// tetragonal one) refine like small ones: the test for a singular idealised
+// matrix does not depend on the size of the cell.
+TEST_F(Lsvec, LargeCellsRefine) {
+  struct Case {
+    int32 code;
+    blref::Cell cell;
+  };
+  const Case cases[] = {
+      {CRYSTAL_SYSTEM::CUBIC, {"cubic 47 A", 47.0, 47.0, 47.0, 90.0, 90.0, 90.0}},
+      {CRYSTAL_SYSTEM::TETRAGONAL, {"tetragonal 79.1 x 79.1 x 37.9 A", 79.1, 79.1, 37.9, 90.0, 90.0, 90.0}},
+  };
+  const refref::Errors err{0.01, 0.005, 0.02, 0.02};
+  for (const Case& k : cases) {
+    const blref::Cell& c = k.cell;
+    const blref::M3 U = blref::umatrix();
+    const std::vector<blref::V3> hkl = refref::sphere(blref::ub(c, U), 40, 24);
+    for (bool noisy : {false, true}) {
+      SCOPED_TRACE(c.name + (noisy ? " noisy" : " exact"));
+      RESET_RECORDS();
+      platform::clear_boxes();
+      refref::fill_list_of(c, U, hkl, 17, noisy ? err : refref::Errors{});
+      ASSERT_EQ(REFLECTION_LIST.NREF, 40);
+      ASSERT_GT(true_cell(c, 7), 1.0e5);
+      int32 IERR = -1;
+      LSVEC(k.code, IERR);
+      EXPECT_EQ(IERR, 0);
+      EXPECT_TRUE(platform::boxes().empty());
+      expect_constraints_kept(k.code, c);
+      for (int i : {1, 2, 3, 7}) {
+        if (noisy) {
+          EXPECT_LE(std::fabs(ORIENTATION.CELL(i) - true_cell(c, i)), 4.0 * ORIENTATION.CELLESD(i)) << "cell " << i;
+        } else {
+          EXPECT_NEAR(ORIENTATION.CELL(i), true_cell(c, i), 5e-5 * true_cell(c, i)) << "cell " << i;
+        }
+      }
     }
   }
 }
@@ -172,15 +225,15 @@ TEST_F(Lsvec, FailuresAndWhatTheyLeave) {
     const char* box;
   };
   const blref::Cell ortho = blref::test_cells()[3];
-  // A cubic cell of 50 A: V = 125000, V* below 1e-5.
-  const blref::Cell huge{"huge cubic", 50.0, 50.0, 50.0, 90.0, 90.0, 90.0};
   const Case cases[] = {
       {"dependent indices", ortho, {{1, 0, 0}, {2, 0, 0}, {0, 1, 0}}, CRYSTAL_SYSTEM::ORTHORHOMBIC, 2, 0, ""},
       // Singular in the integers, not at the tolerance of the elimination.
       {"one plane, large indices", ortho, {{-4, -4, -4}, {-4, 0, -3}, {-4, 4, -2}}, CRYSTAL_SYSTEM::ORTHORHOMBIC, 2, 0, ""},
       {"code 7", ortho, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 7, 2, 0, ""},
       {"code -1", ortho, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, -1, 2, 0, ""},
-      {"huge cell", huge, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}}, CRYSTAL_SYSTEM::CUBIC, 1, 1,
+      // 0 0 1 measured where 2 0 0 lies: c* comes out parallel to a*, and the
+      // idealised matrix spans no volume.
+      {"c* along a*", ortho, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, 0}}, CRYSTAL_SYSTEM::MONOCLINIC_B, 1, 1,
        "Normal Equations Matrix in LSVEC is Singular"},
   };
   for (const Case& k : cases) {
@@ -188,6 +241,10 @@ TEST_F(Lsvec, FailuresAndWhatTheyLeave) {
     RESET_RECORDS();
     platform::clear_boxes();
     refref::fill_list_of(k.cell, blref::umatrix(), k.hkl, 9);
+    if (std::string(k.name) == "c* along a*") {
+      for (int i = 1; i <= 4; ++i) REFLECTION_LIST.ANGOBS(3, i) = REFLECTION_LIST.ANGOBS(4, i);
+      REFLECTION_LIST.NREF = 3;
+    }
     ORIENTATION.UB.fill(0.125f);
     ORIENTATION.CELL.fill(7.0f);
     ORIENTATION.CELLESD.fill(0.5f);

@@ -17,7 +17,7 @@
 namespace kalvoro::refref {
 
 constexpr double LAMBDA = 0.71073;  // Mo K-alpha1
-constexpr double RCRS2 = 200.0;     // length unit of the crystal offsets, mm
+constexpr double RCRS2 = 200.0;     // crystal-to-detector distance, the length unit of the offsets, mm
 
 struct Errors {
   double two_theta = 0, omega = 0, chi = 0, phi = 0;  // esds of the measured angles, degrees
@@ -26,6 +26,7 @@ struct Errors {
 struct Mounting {
   blref::V3 xoff{0, 0, 0};  // crystal offset in the phi-axis frame, mm
   double omega0 = 0;        // degrees added to every measured omega
+  double distance = RCRS2;  // crystal-to-detector distance, mm
 };
 
 // a, b, c, alpha, beta, gamma and V of a reference cell, k = 1 to 7 as in CELL.
@@ -51,12 +52,12 @@ class Gauss {
 
 // Omega shift (degrees) of a crystal displaced by xoff when the reflection is
 // set at ang, to first order: the displacement in the laboratory, R xoff,
-// along (cos theta, sin theta, 0), over the distance RCRS2.
-inline double offset_shift(const blref::V3& xoff, const blref::Angles& ang) {
+// along (cos theta, sin theta, 0), over the crystal-to-detector distance.
+inline double offset_shift(const blref::V3& xoff, const blref::Angles& ang, double distance = RCRS2) {
   const blref::M3 R = blref::goniometer(ang[1], ang[2], ang[3]);
   const blref::V3 v = blref::mul(R, xoff);
   const double th = ang[0] * 0.5 * blref::RAD;
-  return (v[1] * std::sin(th) + v[0] * std::cos(th)) / RCRS2 / blref::RAD;
+  return (v[1] * std::sin(th) + v[0] * std::cos(th)) / distance / blref::RAD;
 }
 
 // Every h k l with |h|, |k|, |l| <= limit, 2theta between 8 and 50 degrees,
@@ -85,11 +86,12 @@ inline std::vector<blref::V3> sphere(const blref::M3& UB, int count, int limit =
 // Fills REFLECTION_LIST with the reflections hkls of the cell in orientation U,
 // each measured at an omega of its own between -4 and 4 degrees (the list's
 // omega is what the profile fit would give: the true omega plus the offset
-// shift, the omega zero and the errors). Sets WAVEL(1) and RCRS(2).
+// shift, the omega zero and the errors). Sets WAVEL(1) and RCRS(1), RCRS(2)
+// to the distance of the mounting.
 inline void fill_list_of(const blref::Cell& cell, const blref::M3& U, const std::vector<blref::V3>& hkls,
                          std::uint64_t seed, const Errors& err = {}, const Mounting& mount = {}) {
   INSTRUMENT.WAVEL(1) = static_cast<float>(LAMBDA);
-  INSTRUMENT.RCRS(1) = INSTRUMENT.RCRS(2) = static_cast<float>(RCRS2);
+  INSTRUMENT.RCRS(1) = INSTRUMENT.RCRS(2) = static_cast<float>(mount.distance);
   const blref::M3 UB = blref::ub(cell, U);
   Gauss gauss(seed);
   kalvoro_test::SeededRandom pick(seed ^ 0x5DEECE66Dull);
@@ -102,7 +104,7 @@ inline void fill_list_of(const blref::Cell& cell, const blref::M3& U, const std:
     // Near chi = 90 no setting reaches the vector away from the bisecting position.
     if (std::fabs(x[2]) / blref::norm(x) > 0.99 * std::cos(omega * blref::RAD)) omega = 0.0;
     blref::Angles a = blref::setting_at_omega(x, LAMBDA, omega);
-    const double measured_omega = a[1] + offset_shift(mount.xoff, a) + mount.omega0;
+    const double measured_omega = a[1] + offset_shift(mount.xoff, a, mount.distance) + mount.omega0;
     a[0] += err.two_theta * gauss();
     a[1] = measured_omega + err.omega * gauss();
     a[2] += err.chi * gauss();

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bl_reference.h"
 #include "geometry/angles.h"
+#include "joint_reference.h"
 #include "platform/model.h"
 #include "refine_reference.h"
 
@@ -191,40 +194,114 @@ TEST_F(RefineUb, OmegaZeroOfExactDataSettlesInTheFirstCycle) {
   EXPECT_TRUE(platform::boxes().empty());
 }
 
-// Each cycle's fit of UB takes up most of a common omega error as a small
-// rotation, so the estimate creeps towards the true omega zero by about a
-// tenth of the remainder per cycle and ten cycles do not settle it: the
-// warning (which names the crystal-offset routine) and the estimate so far.
-TEST_F(RefineUb, OmegaZeroCreepsTowardsAShiftAndWarnsAfterTenCycles) {
+// A common omega error of exact data is estimated together with UB: it comes
+// back whole, in two cycles and without the warning, for large and small
+// shifts and every crystal system (the fit of UB alone would take up most of
+// it as a rotation), and UB and the cell are then the crystal's own.
+TEST_F(RefineUb, OmegaZeroOfAShiftComesBackWithTheTrueMatrix) {
   for (const blref::Cell& c : blref::test_cells()) {
-    SCOPED_TRACE(c.name);
-    RESET_RECORDS();
-    platform::clear_boxes();
-    refref::Mounting m;
-    m.omega0 = 0.05;
-    refref::fill_list(c, blref::umatrix(), 30, 5, {}, m);
-    int32 IERR = -1;
-    LSQ_OMEGA_ZERO(IERR);
-    EXPECT_EQ(IERR, 0);
-    EXPECT_GT(CRYSTAL_OFFSETS.OMEGA0, 0.01f);
-    EXPECT_LT(CRYSTAL_OFFSETS.OMEGA0, 0.05f);
-    ASSERT_EQ(platform::boxes().size(), 1u);
-    EXPECT_EQ(platform::boxes()[0].title, "Kalvoro");
-    EXPECT_EQ(platform::boxes()[0].text, "WARNING: NO CONVERGENCE AFTER 10 CYCLES IN LSQ_OFFSETS");
-    // UB is the one fitted to the omegas corrected with the estimate before
-    // the last: closer to the truth than the fit to the raw omegas.
-    const blref::M3 ref = blref::ub(c);
-    Mat<float, 3, 3> last = ORIENTATION.UB;
-    int32 E = 0;
-    REFINE_UB(REFLECTION_LIST.NREF, REFLECTION_LIST.ANGOBS, REFLECTION_LIST.HKLREF, E);
-    double err_last = 0, err_raw = 0;
-    for (int i = 1; i <= 3; ++i)
-      for (int j = 1; j <= 3; ++j) {
-        err_last += std::fabs(last(i, j) - ref[i - 1][j - 1]);
-        err_raw += std::fabs(ORIENTATION.UB(i, j) - ref[i - 1][j - 1]);
+    for (double shift : {0.05, 0.01, -0.2}) {
+      SCOPED_TRACE(c.name + " omega zero " + std::to_string(shift));
+      RESET_RECORDS();
+      platform::clear_boxes();
+      refref::Mounting m;
+      m.omega0 = shift;
+      refref::fill_list(c, blref::umatrix(), 30, 5, {}, m);
+      int32 IERR = -1;
+      LSQ_OMEGA_ZERO(IERR);
+      EXPECT_EQ(IERR, 0);
+      EXPECT_NEAR(CRYSTAL_OFFSETS.OMEGA0, shift, 2e-4);
+      EXPECT_TRUE(platform::boxes().empty());
+      expect_ub_near(blref::ub(c), 1e-6);
+      for (int k = 1; k <= 3; ++k) EXPECT_NEAR(ORIENTATION.CELL(k), true_cell(c, k), 2e-5 * true_cell(c, k)) << k;
+      for (int k = 1; k <= 3; ++k) EXPECT_LT(ORIENTATION.CELLESD(k), 1e-4) << k;
+      // The position the fitting predicts (the matrix's omega plus the
+      // shift of the mounting) is where each peak was measured.
+      const ReflectionList& L = REFLECTION_LIST;
+      for (int n = 1; n <= L.NREF; ++n) {
+        Vec<float, 4> A;
+        Vec<int32, 3> H;
+        for (int k = 1; k <= 4; ++k) A(k) = L.ANGOBS(n, k);
+        for (int k = 1; k <= 3; ++k) H(k) = L.HKLREF(n, k);
+        float w = 0.0f;
+        OMEGA_FROM_UB(A, H, w);
+        Vec<float, 3> S;
+        OFFSET_SHIFTS(A, S);
+        EXPECT_NEAR(w + S(2), A(2), 2e-3) << n;
       }
-    EXPECT_LT(err_last, err_raw);
+    }
   }
+}
+
+// On noisy data the estimate is that of one joint least squares of UB and
+// the omega zero (written in the test, in double precision): the same value
+// in every data set to a small part of its esd, so the same scatter, centred
+// on the truth. Alternating fits of UB and the omega zero, even run to
+// convergence, scatter several times wider.
+TEST_F(RefineUb, OmegaZeroOfNoisyDataScattersAsTheJointLeastSquares) {
+  const refref::Errors err{0.01, 0.005, 0.02, 0.02};
+  constexpr double TRUE_OMEGA0 = 0.03;
+  for (const blref::Cell& c : {blref::test_cells()[0], blref::test_cells()[3]}) {
+    SCOPED_TRACE(c.name);
+    constexpr int SETS = 100;
+    double sum = 0, sq_prog = 0, sq_ref = 0, mean_esd = 0, worst = 0;
+    for (int seed = 1; seed <= SETS; ++seed) {
+      RESET_RECORDS();
+      refref::Mounting m;
+      m.omega0 = TRUE_OMEGA0;
+      refref::fill_list(c, blref::umatrix(), 30, 3000 + seed, err, m);
+      const jointref::Fit ref = jointref::joint_fit(false);
+      ASSERT_TRUE(ref.ok);
+      int32 IERR = -1;
+      LSQ_OMEGA_ZERO(IERR);
+      ASSERT_EQ(IERR, 0);
+      const double w = CRYSTAL_OFFSETS.OMEGA0;
+      worst = std::max(worst, std::fabs(w - ref.omega0) / ref.omega0_esd);
+      sum += w;
+      sq_prog += (w - TRUE_OMEGA0) * (w - TRUE_OMEGA0);
+      sq_ref += (ref.omega0 - TRUE_OMEGA0) * (ref.omega0 - TRUE_OMEGA0);
+      mean_esd += ref.omega0_esd / SETS;
+    }
+    const double scatter = std::sqrt(sq_prog / SETS), scatter_ref = std::sqrt(sq_ref / SETS);
+    EXPECT_LT(worst, 0.05);
+    EXPECT_NEAR(scatter / scatter_ref, 1.0, 0.05);
+    // Recovered within its esd: the esd of the joint fit (which counts every
+    // component alike, so with these errors, smallest along omega, it errs
+    // on the large side) covers the scatter.
+    EXPECT_LT(scatter / mean_esd, 1.0);
+    EXPECT_NEAR(sum / SETS, TRUE_OMEGA0, 3.0 * scatter / std::sqrt(SETS));
+  }
+}
+
+// Three reflections fix UB exactly and leave nothing to estimate an omega
+// zero from: it stays 0, quietly, as the exact fit needs none.
+TEST_F(RefineUb, ThreeReflectionsLeaveTheOmegaZeroAtZero) {
+  refref::Mounting m;
+  m.omega0 = 0.05;
+  refref::fill_list_of(blref::test_cells()[0], blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}}, 3, {}, m);
+  int32 IERR = -1;
+  LSQ_OMEGA_ZERO(IERR);
+  EXPECT_EQ(IERR, 0);
+  EXPECT_EQ(CRYSTAL_OFFSETS.OMEGA0, 0.0f);
+  EXPECT_TRUE(platform::boxes().empty());
+}
+
+// Angles that no matrix fits (chi, phi and omega of every reflection thrown
+// up to 20 degrees off): the omega zero wanders and ten cycles do not settle
+// it. The warning, which names the crystal-offset routine, and the estimate
+// of the tenth cycle stand.
+TEST_F(RefineUb, OmegaZeroThatDoesNotSettleWarnsAfterTenCycles) {
+  refref::fill_list(blref::test_cells()[0], blref::umatrix(), 12, 5);
+  kalvoro_test::SeededRandom random(1);
+  for (int n = 1; n <= REFLECTION_LIST.NREF; ++n)
+    for (int k = 2; k <= 4; ++k) REFLECTION_LIST.ANGOBS(n, k) += static_cast<float>(40.0 * (random.uniform() - 0.5));
+  int32 IERR = -1;
+  LSQ_OMEGA_ZERO(IERR);
+  EXPECT_EQ(IERR, 0);
+  ASSERT_EQ(platform::boxes().size(), 1u);
+  EXPECT_EQ(platform::boxes()[0].title, "Kalvoro");
+  EXPECT_EQ(platform::boxes()[0].text, "WARNING: NO CONVERGENCE AFTER 10 CYCLES IN LSQ_OFFSETS");
+  EXPECT_NE(CRYSTAL_OFFSETS.OMEGA0, 0.0f);
 }
 
 }  // namespace
