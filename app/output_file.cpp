@@ -85,7 +85,7 @@ void OPEN_OUTPUT_FILE() {
       return;
     }
     buffer = ofn.file;
-    if (FILE_IN_USE_AS_INPUT(buffer)) {
+    if (FILE_IN_USE(buffer)) {
       GUIERR("Kalvoro", MSG_FILE_IN_USE);
       continue;
     }

@@ -207,6 +207,13 @@ extern ProgramState PROGRAM_STATE;
 // so that the signs are applied exactly once.
 inline int32 WORK_PARITY(int i) { return PROGRAM_STATE.WORK_CONVERTED == 1 ? 1 : INSTRUMENT.PARITY(i); }
 
+// Drops the orientation matrix with everything derived from it or refined
+// with it: UB, its transpose, B, the cell and its esds, the reciprocal cell,
+// the crystal offsets and omega zero; UB_FLAG 0. The axis order BLAXES, which
+// comes from the parameter file, stays. A new data file starts so: another
+// crystal's matrix must not reach its files.
+void CLEAR_ORIENTATION();
+
 // Puts every record back to its start-up state (for tests, and nothing else:
 // the program itself never resets its records).
 void RESET_RECORDS();
