@@ -172,6 +172,8 @@ struct ProgramState {
   int32 LOG_OPEN = 0;
   int32 WORK_UNIT = 0;
   int32 OUTPUT_FORMAT = 0;
+  int32 NEXT_OUTPUT_FORMAT = 0;  // a format chosen while the open file's records fixed its layout: the
+                                 // next file's (its dialogue's filter, the defaults file); 0 none
   int32 INPUT_FORMAT = 0;
   int32 WORK_CONVERTED = 0;  // 1 while the work file was converted from another layout: its angles
                              // carry the circle signs (PARITY) already, on Busing-Levy axes

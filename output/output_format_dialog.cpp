@@ -56,8 +56,10 @@ void OUTPUT_FORMAT_DIALOG() {
     // the dialogue of the next opening offers it.
     gmDisplayMessageBox("Kalvoro", "Output file already open: the new format applies to the next file opened",
                         GICON_INFORMATION, GBUTTONS_OK);
+    PS.NEXT_OUTPUT_FORMAT = CHOSEN;
   } else {
     PS.OUTPUT_FORMAT = CHOSEN;
+    PS.NEXT_OUTPUT_FORMAT = 0;
     // An empty file open now takes the format: its information line says which.
     if (!OPENING && PS.OUTPUT_OPEN == 1 && CHOSEN != 0)
       gmSetTextSetting(WIDGETS.WIDGET_ID(1, 45), CHOSEN == OUTPUT_FORMAT::SHELX_HKL ? "Shelx" : "Rfine");

@@ -1,6 +1,6 @@
 // The integrated data file's format and keys in the real program, from
 // session scripts: "Rfine extended" for a .int file until its first record,
-// the defaults file keeping the choice, and a sequence key too wide for its
+// the defaults file keeping the user's choice, and a sequence key too wide for its
 // field reported with the whole sequence number.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ const char* const KEPT = "Output file already open: the new format applies to th
 
 // ".int" decides "Rfine" at the opening; the "Output format" entry then makes
 // it "Rfine extended" while the file is empty, and is refused once a record
-// is in it. The defaults file keeps the format chosen.
+// is in it. The defaults file keeps the format chosen last, for the next file.
 TEST(OutputFormatSession, RfineExtendedIsChosenForAnIntFileBeforeItsFirstRecordAndRefusedAfter) {
   SessionFolder f;
   const SessionResult r = f.run(std::string(START) +
@@ -57,6 +57,23 @@ TEST(OutputFormatSession, RfineExtendedIsChosenForAnIntFileBeforeItsFirstRecordA
     EXPECT_EQ(lines[i + 2].substr(0, 10), "PARAMETERS");
     EXPECT_EQ(lines[i + 3].substr(0, 10), "SIGMAS    ");
   }
+  // The choice the file could no longer take is the one for the next file.
+  EXPECT_NE(f.read("Kalvoro_defaults.dat").find("FORMATS:     1    3"), std::string::npos)
+      << f.read("Kalvoro_defaults.dat");
+}
+
+// A format taken by the empty file is the one the defaults file keeps.
+TEST(OutputFormatSession, TheDefaultsFileKeepsTheFormatChosenForTheOpenFile) {
+  SessionFolder f;
+  const SessionResult r = f.run(std::string(START) +
+                                "menu \"File/Open output file\"\n"
+                                "open \"Open Output Data File\" \"run.int\"\n"
+                                "menu \"Parameters/Output format\"\n"
+                                "toggle \"Output Format\" \"Rfine extended\" on\n"
+                                "press \"Output Format\" \"Save + Exit\"\n"
+                                "expect no box\n"
+                                "menu \"File/Exit\"\nanswer yes\n");
+  ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   EXPECT_NE(f.read("Kalvoro_defaults.dat").find("FORMATS:     1    2"), std::string::npos)
       << f.read("Kalvoro_defaults.dat");
 }
