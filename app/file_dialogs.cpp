@@ -56,9 +56,11 @@ bool same_file(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The channels of the files in use while the program runs.
+// The channels of the files in use while the program runs (the defaults
+// file beside the program is kept open to be rewritten at the end).
 std::vector<int> units_in_use() {
-  return {UNIT::INPUT, static_cast<int>(PROGRAM_STATE.WORK_UNIT), UNIT::PARAMETERS, UNIT::OUTPUT, UNIT::LOG};
+  return {UNIT::INPUT, static_cast<int>(PROGRAM_STATE.WORK_UNIT), UNIT::PARAMETERS, UNIT::OUTPUT, UNIT::LOG,
+          UNIT::DEFAULTS};
 }
 
 // A kit-browser choice: the title, the filters, the extension added to a name

@@ -53,8 +53,8 @@ constexpr std::int32_t STD_FILE_DECLINED = 2;
 
 // True when path names a file in use: the input data file (also after its
 // channel was closed), the work file, the parameter file, the open
-// integrated data file or the open log, compared as files (device and inode),
-// not as names. Nothing may be written onto it.
+// integrated data file, the open log or the defaults file, compared as files
+// (device and inode), not as names. Nothing may be written onto it.
 bool FILE_IN_USE(const std::string& path);
 
 // The refusal shown for such a choice.

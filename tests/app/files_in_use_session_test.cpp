@@ -38,6 +38,9 @@ TEST(FilesInUseSession, TheParameterFileIsRecognisedUnderAnotherNameAfterTheFold
                                 "menu \"File/Open log file\"\n"
                                 "browse \"../alanine.par\"\n"
                                 "expect box \"ERROR\" \"" + IN_USE + "\"\n"
+                                // The defaults file, kept open beside the program, is in use too.
+                                "browse \"../Kalvoro_defaults.dat\"\n"
+                                "expect box \"ERROR\" \"" + IN_USE + "\"\n"
                                 "browse \"../alanine.log\"\n"
                                 "expect no box\n" +
                                 EXIT);

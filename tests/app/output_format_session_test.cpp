@@ -62,15 +62,22 @@ TEST(OutputFormatSession, RfineExtendedIsChosenForAnIntFileBeforeItsFirstRecordA
       << f.read("Kalvoro_defaults.dat");
 }
 
-// A format taken by the empty file is the one the defaults file keeps.
+// The empty file takes each format chosen, the "Format:" line shows it,
+// and the defaults file keeps the last one.
 TEST(OutputFormatSession, TheDefaultsFileKeepsTheFormatChosenForTheOpenFile) {
   SessionFolder f;
   const SessionResult r = f.run(std::string(START) +
                                 "menu \"File/Open output file\"\n"
                                 "open \"Open Output Data File\" \"run.int\"\n"
+                                "expect text widget 1 45 \"Rfine\"\n"
+                                "menu \"Parameters/Output format\"\n"
+                                "toggle \"Output Format\" \"Shelx hkl\" on\n"
+                                "press \"Output Format\" \"Save + Exit\"\n"
+                                "expect text widget 1 45 \"Shelx\"\n"
                                 "menu \"Parameters/Output format\"\n"
                                 "toggle \"Output Format\" \"Rfine extended\" on\n"
                                 "press \"Output Format\" \"Save + Exit\"\n"
+                                "expect text widget 1 45 \"Rfine\"\n"
                                 "expect no box\n"
                                 "menu \"File/Exit\"\nanswer yes\n");
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
