@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/fit_session.h"
 #include "data/par_file.h"
@@ -19,7 +20,7 @@
 
 namespace kalvoro {
 
-const char* const MSG_FILE_IN_USE = "This file is being read by the program: choose another";
+const char* const MSG_FILE_IN_USE = "This file is in use by the program: choose another";
 const char* const MSG_STD_FILE_EXISTS = "This file already exists: replace it?";
 
 namespace {
@@ -55,6 +56,13 @@ bool same_file(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// The channels of the files in use while the program runs (the defaults
+// file beside the program is kept open to be rewritten at the end).
+std::vector<int> units_in_use() {
+  return {UNIT::INPUT, static_cast<int>(PROGRAM_STATE.WORK_UNIT), UNIT::PARAMETERS, UNIT::OUTPUT, UNIT::LOG,
+          UNIT::DEFAULTS};
+}
+
 // A kit-browser choice: the title, the filters, the extension added to a name
 // without "." (empty: none), and how the name is opened.
 struct BrowserFile {
@@ -64,7 +72,7 @@ struct BrowserFile {
   int unit;
   textio::OpenMode mode;
   bool carriage_control;
-  bool writes;  // opened for writing: never onto a file being read
+  bool writes;  // opened for writing: never onto a file in use
   const char* error_text;
 };
 
@@ -101,7 +109,7 @@ bool browse_and_open(const BrowserFile& f, std::string& name, const std::string&
     if (name.empty() || name[0] == ' ') return false;
     add_extension(name, f.extension);
     const std::string path(textio::trim_right(name));
-    if (f.writes && FILE_IN_USE_AS_INPUT(path)) {
+    if (f.writes && FILE_IN_USE(path)) {
       GUIERR("ERROR", MSG_FILE_IN_USE);
     } else if (opens(f, path) && textio::open(f.unit, path, f.mode, f.carriage_control)) {
       return true;
@@ -120,9 +128,12 @@ void log_opened(const char* text, const std::string& name, int width) {
 
 }  // namespace
 
-bool FILE_IN_USE_AS_INPUT(const std::string& path) {
-  for (int unit : {UNIT::INPUT, static_cast<int>(PROGRAM_STATE.WORK_UNIT), UNIT::PARAMETERS}) {
-    if (unit > 0 && textio::is_open(unit) && same_file(path, textio::path_of(unit))) return true;
+bool FILE_IN_USE(const std::string& path) {
+  // By the file itself, not by the name it was opened with: a bare name is
+  // relative to the folder current at its opening, which the open-file
+  // dialogues change.
+  for (int unit : units_in_use()) {
+    if (unit > 0 && textio::holds_file(unit, path)) return true;
   }
   // The data file of the data set in use, also once its channel is closed
   // (a converted layout is read into a scratch work file): its data would be lost.
@@ -179,8 +190,10 @@ void OPEN_STD_FILE(std::int32_t& status, int channel) {
   if (GetOpenFileNameA(ofn) == 0) return;
   buffer = ofn.file;
   filter = ofn.filter_index;
-  if (FILE_IN_USE_AS_INPUT(buffer)) {
+  // A refusal or the user's No has been said in its own box: nothing more to report.
+  if (FILE_IN_USE(buffer)) {
     GUIERR("Kalvoro", MSG_FILE_IN_USE);
+    status = STD_FILE_DECLINED;
     return;
   }
   // The dialogue is an open dialogue, whose overwrite prompt does nothing:
@@ -188,8 +201,10 @@ void OPEN_STD_FILE(std::int32_t& status, int channel) {
   struct stat st {};
   if (::stat(buffer.c_str(), &st) == 0 &&
       gmDisplayMessageBox("Create Standard Data File", MSG_STD_FILE_EXISTS, GICON_QUESTION, GBUTTONS_YES_NO) !=
-          GANSWER_YES)
+          GANSWER_YES) {
+    status = STD_FILE_DECLINED;
     return;
+  }
   if (!textio::open(channel, buffer, textio::OpenMode::NEW_OR_REPLACE)) return;
   status = 0;
   log_opened("  STANDARD DATA FILE OPENED: ", buffer, 60);

@@ -5,8 +5,9 @@
 // in the kit's file browser (a name of at most 30 characters, taken from the
 // folder chosen last).
 //
-// No file is opened for writing onto a file the program is reading (the data
-// file, the work file, the parameter file): that would truncate the data in use.
+// No file is opened for writing onto a file in use (the data file, the work
+// file, the parameter file, the open integrated data file, the open log):
+// that would truncate or garble the data in use.
 #pragma once
 
 #include <cstdint>
@@ -43,15 +44,18 @@ void OPEN_EXP_FILE(std::int32_t& status);
 void OPEN_PROFILE_FILE(std::int32_t& status);
 
 // Asks for the standard data file and opens it for writing on channel; status
-// 0 when open, 1 when the dialogue was cancelled, the file cannot be written,
-// it is a file the program is reading (refused with MSG_FILE_IN_USE), or it
-// exists and the user did not confirm replacing it (MSG_STD_FILE_EXISTS).
+// 0 when open, 1 when the dialogue was cancelled or the file cannot be
+// written, STD_FILE_DECLINED when it is a file in use (refused with
+// MSG_FILE_IN_USE) or it exists and the user did not confirm replacing it
+// (MSG_STD_FILE_EXISTS): the box shown there is all the user needs to hear.
 void OPEN_STD_FILE(std::int32_t& status, int channel);
+constexpr std::int32_t STD_FILE_DECLINED = 2;
 
-// True when path names a file the program is reading now: the input data
-// file (also after its channel was closed), the work file or the parameter
-// file. Nothing may be written onto it.
-bool FILE_IN_USE_AS_INPUT(const std::string& path);
+// True when path names a file in use: the input data file (also after its
+// channel was closed), the work file, the parameter file, the open
+// integrated data file, the open log or the defaults file, compared as files
+// (device and inode), not as names. Nothing may be written onto it.
+bool FILE_IN_USE(const std::string& path);
 
 // The refusal shown for such a choice.
 extern const char* const MSG_FILE_IN_USE;

@@ -75,7 +75,8 @@ void OPEN_OUTPUT_FILE() {
     ofn = OpenFileName{};
     ofn.title = "Open Output Data File";
     ofn.filters = {{"Rfine", "*.int"}, {"Shelx", "*.hkl"}, {"All Formats", "*.*"}};
-    ofn.filter_index = ps.OUTPUT_FORMAT == OUTPUT_FORMAT::SHELX_HKL ? FILTER_SHELX : FILTER_RFINE;
+    const int32 wanted = ps.NEXT_OUTPUT_FORMAT != 0 ? ps.NEXT_OUTPUT_FORMAT : ps.OUTPUT_FORMAT;
+    ofn.filter_index = wanted == OUTPUT_FORMAT::SHELX_HKL ? FILTER_SHELX : FILTER_RFINE;
     ofn.file = buffer;
     ofn.initial_dir = was_open ? std::string(ps.OUTPUT_DIR.trimmed()) : std::string(ps.DATA_DIR.trimmed());
     ofn.flags = OFN_NOREADONLYRETURN | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
@@ -85,7 +86,7 @@ void OPEN_OUTPUT_FILE() {
       return;
     }
     buffer = ofn.file;
-    if (FILE_IN_USE_AS_INPUT(buffer)) {
+    if (FILE_IN_USE(buffer)) {
       GUIERR("Kalvoro", MSG_FILE_IN_USE);
       continue;
     }
@@ -103,6 +104,7 @@ void OPEN_OUTPUT_FILE() {
   ps.OUTPUT_FILE = buffer.substr(name_at);
   ps.OUTPUT_OPEN = 1;
   choose_output_format(ofn);
+  ps.NEXT_OUTPUT_FORMAT = 0;  // this file's format is chosen now
   const std::string name = ps.OUTPUT_FILE.trimmed();
   if (ps.LOG_OPEN == 1)
     textio::write(UNIT::LOG, textio::SLASH, textio::SLASH, "  INTEGRATED DATA FILE OPENED: ", textio::A{name, 12});

@@ -140,7 +140,9 @@ void WRITE_DEFAULTS() {
   bool ok = textio::write(UNIT::DEFAULTS, X{7}, "This is the configuration file for Kalvoro");
   ok = textio::write(UNIT::DEFAULTS, X{7}, "Created on: ", A{DATE_TEXT(), 24}) && ok;
   ok = textio::write(UNIT::DEFAULTS, " IN_DIR: ", A{dir_text}) && ok;
-  ok = textio::write(UNIT::DEFAULTS, " FORMATS: ", I{ps.INPUT_FORMAT, 5}, I{ps.OUTPUT_FORMAT, 5}) && ok;
+  // The output format the user chose last, also one the open file could not take.
+  const int32 output_format = ps.NEXT_OUTPUT_FORMAT != 0 ? ps.NEXT_OUTPUT_FORMAT : ps.OUTPUT_FORMAT;
+  ok = textio::write(UNIT::DEFAULTS, " FORMATS: ", I{ps.INPUT_FORMAT, 5}, I{output_format, 5}) && ok;
   ok = textio::close(UNIT::DEFAULTS) && ok;
   if (!ok) std::fprintf(stderr, "Kalvoro: the defaults file %s could not be written completely\n", path.c_str());
 }

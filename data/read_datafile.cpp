@@ -103,7 +103,7 @@ void read_standard(int32& status) {
   if (!textio::open(unit, path, textio::OpenMode::READ_ONLY)) END_PROGRAM(MSG_HEADER);
   ps.WORK_CONVERTED = 0;
   // A header without its own matrix must not leave the previous data set's in use.
-  ORIENTATION.UB_FLAG = 0;
+  CLEAR_ORIENTATION();
   int32 st = 0;
   READ_STD_HEADER(unit, st);
   if (st != 0) END_PROGRAM(MSG_HEADER);
@@ -223,8 +223,9 @@ void READ_DATAFILE(int32& status) {
 }
 
 void READ_FILE_HEADER(int32& status) {
-  // Only a matrix that this header stores may be re-expressed and used.
-  ORIENTATION.UB_FLAG = 0;
+  // Only a matrix that this header stores may be re-expressed and used; the
+  // previous data set's matrix and cell are gone, also from the work file's header.
+  CLEAR_ORIENTATION();
   const LayoutReader reader = LAYOUT_READER(PROGRAM_STATE.INPUT_FORMAT);
   if (reader.header == nullptr) {
     status = 1;  // no such layout: nothing can read its header

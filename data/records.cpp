@@ -24,6 +24,13 @@ PlotWindow PLOT_WINDOW;
 Widgets WIDGETS;
 ProgramState PROGRAM_STATE;
 
+void CLEAR_ORIENTATION() {
+  const Vec<int32, 3> axes = ORIENTATION.BLAXES;
+  ORIENTATION = Orientation{};
+  ORIENTATION.BLAXES = axes;
+  CRYSTAL_OFFSETS = CrystalOffsets{};
+}
+
 void RESET_RECORDS() {
   CURRENT_REFLECTION = CurrentReflection{};
   PROFILE_BLOCK = ProfileBlock{};

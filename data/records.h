@@ -172,6 +172,8 @@ struct ProgramState {
   int32 LOG_OPEN = 0;
   int32 WORK_UNIT = 0;
   int32 OUTPUT_FORMAT = 0;
+  int32 NEXT_OUTPUT_FORMAT = 0;  // a format chosen while the open file's records fixed its layout: the
+                                 // next file's (its dialogue's filter, the defaults file); 0 none
   int32 INPUT_FORMAT = 0;
   int32 WORK_CONVERTED = 0;  // 1 while the work file was converted from another layout: its angles
                              // carry the circle signs (PARITY) already, on Busing-Levy axes
@@ -206,6 +208,13 @@ extern ProgramState PROGRAM_STATE;
 // signs when they were converted. Whoever signs a work-file angle uses this,
 // so that the signs are applied exactly once.
 inline int32 WORK_PARITY(int i) { return PROGRAM_STATE.WORK_CONVERTED == 1 ? 1 : INSTRUMENT.PARITY(i); }
+
+// Drops the orientation matrix with everything derived from it or refined
+// with it: UB, its transpose, B, the cell and its esds, the reciprocal cell,
+// the crystal offsets and omega zero; UB_FLAG 0. The axis order BLAXES, which
+// comes from the parameter file, stays. A new data file starts so: another
+// crystal's matrix must not reach its files.
+void CLEAR_ORIENTATION();
 
 // Puts every record back to its start-up state (for tests, and nothing else:
 // the program itself never resets its records).

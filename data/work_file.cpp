@@ -249,7 +249,13 @@ void show_box(std::string_view text) {
 }  // namespace
 
 bool WRITE_STD_HEADER(int unit) {
-  const Orientation& o = ORIENTATION;
+  // Without an orientation matrix in use the U rows and the cell are zero,
+  // which the reader takes as "no matrix": whatever UB holds then (the
+  // angle matrix of a Phillips Febo header, the remains of a failed
+  // refinement) is no orientation of this data set.
+  const Orientation& in_use = ORIENTATION;
+  const Orientation none{};
+  const Orientation& o = in_use.UB_FLAG == 1 ? in_use : none;
   const Vec<float, 7>& cell = o.CELL;
   bool ok = textio::write(unit, "H");
   ok = textio::write(unit, "T ", A{PROGRAM_STATE.TITLE.view(), 60}) && ok;

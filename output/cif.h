@@ -11,13 +11,20 @@ namespace kalvoro {
 // standards, and while an orientation matrix exists the cell with its esds,
 // wavelength, theta range and UB, then the reflection count; says so in a
 // box. Each cell value with an esd below 1 is left in CELL reduced to the
-// decimals written. When the file cannot be opened nothing happens.
+// decimals written. When the file cannot be opened nothing happens; a file in
+// use by the program (the log, say) is refused with a box and left as it is.
 void WRITE_CIF();
 
 // The CIF's file name: the data file's folder (when its name has one), the
 // characters of its base name before the first ".", and "_kalvoro.cif"; at
 // most 80 characters, a long stem being shortened and never the ending.
 std::string CIF_FILE_NAME();
+
+// The CIF's data block header, "data_" and the block code: the stem of the
+// CIF file's name (the name without folder and without its last extension),
+// every character other than a letter, digit, "_", "-" or "." replaced by
+// "_", at most 75 characters.
+std::string CIF_DATA_BLOCK(const std::string& cif_file_name);
 
 // text = value(esd) as 12.3456(12), left-aligned in at least 20 characters;
 // value is reduced to the decimals written. An esd of 1e-7 or less gives the

@@ -1,11 +1,13 @@
 // The integrated data file: its three record formats and the values they hold.
 #include "output/integrated_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "app/program_end.h"
 #include "platform/kit.h"
+#include "textio/channels.h"
 #include "textio/format.h"
 
 namespace kalvoro {
@@ -40,11 +42,18 @@ float digits_limit(int32 E) {
   return static_cast<float>(p - 1.0);
 }
 
+// The sequence number right-aligned in five columns, or in one more than its
+// digits and sign take: the box names the whole number, never asterisks, and
+// a blank always parts it from "reflection".
 void too_wide(int32 ISEQ) {
+  const int WIDTH = std::max<int>(5, static_cast<int>(std::to_string(ISEQ).size()) + 1);
   const std::string TEXT =
-      textio::fmt(A{textio::fmt("Output format exceeded, reflection", I{ISEQ, 5}, " not written"), 60});
+      textio::fmt(A{textio::fmt("Output format exceeded, reflection", I{ISEQ, WIDTH}, " not written"), 60});
   GUIERR("Kalvoro", TEXT);
 }
+
+// Whether the sequence key stands in its F7.0 field (at most 999999.).
+bool key_fits(float K) { return textio::format_F(static_cast<double>(K), 7, 0).find('*') == std::string::npos; }
 
 [[noreturn]] void write_failed() { END_PROGRAM("ERROR WRITING INTEGRATED DATA FILE"); }
 
@@ -152,6 +161,11 @@ bool DIRECTION_COSINES(const Vec<float, 6>& V, Vec<float, 6>& COSINES) {
   return true;
 }
 
+bool INTEGRATED_FILE_HOLDS_RECORDS() {
+  // Nothing but the records is ever written to the file: any byte is one.
+  return PROGRAM_STATE.OUTPUT_OPEN == 1 && textio::tell(UNIT::OUTPUT) > 0;
+}
+
 void WRITE_INTEGRATED_REFLECTION() {
   if (PROGRAM_STATE.OUTPUT_OPEN == 0) return;
   CurrentReflection& CR = CURRENT_REFLECTION;
@@ -173,7 +187,7 @@ void WRITE_INTEGRATED_REFLECTION() {
   if (FORMAT == OUTPUT_FORMAT::RFINE || FORMAT == OUTPUT_FORMAT::RFINE_EXTENDED) {
     FIT_DECIMALS(11, SI, DI, IERR);
     if (IERR == 0) FIT_DECIMALS(7, SIG, DS, IERR);
-    if (IERR != 0) {
+    if (IERR != 0 || !key_fits(K)) {
       too_wide(CR.ISEQ);
       return;
     }

@@ -15,17 +15,22 @@ namespace kalvoro {
 // Appends the current reflection, with the results of its last fit, to the
 // integrated data file on channel 2 in the format of OUTPUT_FORMAT; nothing
 // while OUTPUT_OPEN is 0. Chi and phi of CURRENT_REFLECTION are brought into
-// (-180, 180] in place. An intensity (or a Rfine esd) too wide for its field
-// is reported in an error box and the reflection is left out; a failed write
-// ends the program.
+// (-180, 180] in place. An intensity (or a Rfine esd, or the Rfine key
+// 10 x ISEQ + STD_INDEX) too wide for its field is reported in an error box
+// naming the whole ISEQ and the reflection is left out; a failed write ends
+// the program.
 void WRITE_INTEGRATED_REFLECTION();
 
 // Runs the "Output Format" dialogue: "Save + Exit" sets OUTPUT_FORMAT from
-// the toggles, "Quit" keeps it. While an integrated data file is open (and
-// this is not the choice made by the opening itself), the open file keeps the
-// format of its first records: OUTPUT_FORMAT stays, the dialogue keeps the
-// new choice for the next file opened, and a box says so.
+// the toggles, "Quit" keeps it. An open integrated data file that holds no
+// record yet takes the new format (and the "Format:" line shows it); once it
+// holds records it keeps their format: OUTPUT_FORMAT stays, the dialogue
+// keeps the new choice for the next file opened, and a box says so.
 void OUTPUT_FORMAT_DIALOG();
+
+// True while an integrated data file is open and holds at least one record
+// (written in this run or, for a file appended to, before it).
+bool INTEGRATED_FILE_HOLDS_RECORDS();
 
 // DECIMALS = the number of decimals with which VALUE fills an Fw.d field of
 // width W (W from 2 to 11), chosen from the value's count of whole digits and

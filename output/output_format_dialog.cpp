@@ -25,9 +25,10 @@ int32 widget(int j) { return WIDGETS.WIDGET_ID(GROUP, j); }
 
 void OUTPUT_FORMAT_DIALOG() {
   ProgramState& PS = PROGRAM_STATE;
-  // The opening of a file clears the format before it asks; a format already
-  // set while a file is open is the one its records were written in.
-  const bool FILE_IN_USE = PS.OUTPUT_OPEN == 1 && PS.OUTPUT_FORMAT != 0;
+  // The opening of a file clears the format before it asks. An open file
+  // that holds records keeps their layout; an empty one takes the new format.
+  const bool OPENING = PS.OUTPUT_FORMAT == 0;
+  const bool LAYOUT_FIXED = !OPENING && INTEGRATED_FILE_HOLDS_RECORDS();
 
   gmSetWidgetStatus(widget(QUIT), GSTATUS_SELECTABLE);
   gmSetWidgetStatus(widget(SAVE_EXIT), GSTATUS_SELECTABLE);
@@ -50,13 +51,18 @@ void OUTPUT_FORMAT_DIALOG() {
   gmRemoveWindow(widget(WINDOW));
   gmSetActiveWindow(WIDGETS.MASTER_WINDOW);
 
-  if (FILE_IN_USE && CHOSEN != PS.OUTPUT_FORMAT) {
+  if (LAYOUT_FIXED && CHOSEN != PS.OUTPUT_FORMAT) {
     // One file holds one record layout. The toggles keep the new choice, so
     // the dialogue of the next opening offers it.
     gmDisplayMessageBox("Kalvoro", "Output file already open: the new format applies to the next file opened",
                         GICON_INFORMATION, GBUTTONS_OK);
+    PS.NEXT_OUTPUT_FORMAT = CHOSEN;
   } else {
     PS.OUTPUT_FORMAT = CHOSEN;
+    PS.NEXT_OUTPUT_FORMAT = 0;
+    // An empty file open now takes the format: its information line says which.
+    if (!OPENING && PS.OUTPUT_OPEN == 1 && CHOSEN != 0)
+      gmSetTextSetting(WIDGETS.WIDGET_ID(1, 45), CHOSEN == OUTPUT_FORMAT::SHELX_HKL ? "Shelx" : "Rfine");
   }
   if (CHOSEN == OUTPUT_FORMAT::SHELX_HKL && ORIENTATION.UB_FLAG == 0)
     gmDisplayMessageBox("Kalvoro", "Warning: Refine UB to obtain direction cosines for SHELX output",

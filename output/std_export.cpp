@@ -73,6 +73,7 @@ const char* copy_reflections(int unit) {
 void WRITE_STD_FILE() {
   int32 status = 0;
   OPEN_STD_FILE(status, UNIT::EXPERIMENT);
+  if (status == STD_FILE_DECLINED) return;
   if (status != 0) {
     GUIERR("Kalvoro", "Error opening file: Try again");
     return;

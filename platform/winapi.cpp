@@ -24,6 +24,15 @@ std::string folder_of(const std::string& path) {
   return start == 0 ? std::string() : path.substr(0, start);
 }
 
+// The program keeps file names blank-padded, so a name ending in a blank
+// would come back as the name of another file.
+constexpr const char* ENDS_IN_BLANK = "ends with a blank, which the program cannot keep";
+
+bool is_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 // Why the chosen path may not be returned under these flags; empty when it may.
 std::string refusal(const std::string& path, std::uint32_t flags) {
   struct stat st {};
@@ -63,9 +72,12 @@ int32 GetOpenFileNameA(OpenFileName& ofn) {
     }
     std::string path = shown.file;
     std::size_t start = name_start(path);
-    if (start < path.size() && path.find('.', start) == std::string::npos && !ofn.default_ext.empty())
+    // A name that exists as typed is that file ("RFLDATA"); only a name
+    // without "." that names no file takes the default extension.
+    if (start < path.size() && path.find('.', start) == std::string::npos && !ofn.default_ext.empty() &&
+        !is_file(path))
       path += "." + ofn.default_ext;
-    std::string why = refusal(path, ofn.flags);
+    std::string why = start < path.size() && path.back() == ' ' ? std::string(ENDS_IN_BLANK) : refusal(path, ofn.flags);
     if (!why.empty()) {
       platform::transcript_line(head + "refused " + platform::quoted(path) + " " + why);
       be->file_refused(ofn, platform::quoted(path) + " " + why);

@@ -138,6 +138,14 @@ std::string path_of(int unit) {
   return c ? c->path : std::string();
 }
 
+bool holds_file(int unit, const std::string& path) {
+  const Channel* c = find(unit);
+  if (!c || path.empty()) return false;
+  struct stat open_file {}, named {};
+  if (fstat(fileno(c->fp), &open_file) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
 bool close(int unit) {
   auto& t = channels();
   auto it = t.find(unit);

@@ -39,6 +39,10 @@ bool open(int unit, const std::string& path, OpenMode mode, bool carriage_contro
 bool is_open(int unit);
 // The path a unit was opened with (empty for scratch files and the console).
 std::string path_of(int unit);
+// True when unit is open on the very file that path names now (the same
+// device and inode), however either was named: a bare name opened before the
+// current folder changed, a path through "..", another link to it.
+bool holds_file(int unit, const std::string& path);
 // Flushes and closes; a scratch file is deleted. Closing a closed unit does
 // nothing. False when the system reported a failure writing what was buffered.
 bool close(int unit);

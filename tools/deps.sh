@@ -15,6 +15,7 @@ kalvoro_need_packages() {
 kalvoro_need_packages g++ make cmake libgtest-dev
 # The CIF test reads the program's CIF with a real parser; without it that test is skipped.
 kalvoro_need_packages python3-gemmi || echo "python3-gemmi could not be installed: the CIF parser test will be skipped"
+kalvoro_need_packages python3-pycifrw || echo "python3-pycifrw could not be installed: the CIF tests with PyCifRW will be skipped"
 # The desktop window (FLTK 1.3; libpng writes its screenshots) and, for its
 # tests, a private X server. Without them the program builds and runs from
 # session scripts only, and the desktop tests are skipped.

@@ -244,7 +244,7 @@ TEST(BadInput, OutputFileOverAnInputFileIsRefused) {
     const SessionResult r =
         run_case({{"alanine.rfl", source_of("alanine.rfl")}, {"alanine.par", source_of("alanine.par")}}, script);
     EXPECT_EQ(r.status, 0) << r.transcript;
-    EXPECT_NE(r.transcript.find("This file is being read by the program: choose another"), std::string::npos)
+    EXPECT_NE(r.transcript.find("This file is in use by the program: choose another"), std::string::npos)
         << r.transcript;
   }
 }

@@ -67,18 +67,6 @@ const char* const MAIN_ROAD =
 
 constexpr int EXAMPLE_REFLECTIONS = 385;  // every record of alanine.rfl, standards included
 
-// The numbers after the first word of the log's last line starting with key.
-std::vector<double> last_numbers(const std::string& log, const std::string& key) {
-  std::vector<double> out;
-  for (const std::string& l : lines_of(log)) {
-    if (l.rfind(key, 0) != 0) continue;
-    std::istringstream in(l.substr(key.size()));
-    out.clear();
-    for (double v; in >> v;) out.push_back(v);
-  }
-  return out;
-}
-
 class MainRoad : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -52,7 +52,7 @@ TEST(ManualFitSession, EveryButtonThenTheExportsAndTheExperimentFile) {
       "expect box \"KALVORO\" \"Standard data file written successfully\"\n"
       "menu \"File/Write Std datafile\"\n"
       "open \"Create Standard Data File\" \"alanine.rfl\"\n"
-      "expect box \"Kalvoro\" \"This file is being read by the program: choose another\"\n"
+      "expect box \"Kalvoro\" \"This file is in use by the program: choose another\"\n"
       "menu \"File/Create Exp file\"\n"
       "browse \"alanine.exp\" title \"Create Experiment File\"\n"
       "menu \"File/Exit\"\n"

@@ -174,7 +174,7 @@ TEST_F(OutputFile, TheFileBeingReadIsRefusedAndAskedAgain) {
   ASSERT_EQ(test::run_scripted("open \"Create Standard Data File\" \"data.rfl\"\n",
                                [&status] { OPEN_STD_FILE(status, UNIT::EXPERIMENT); }, dir_),
             "");
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, STD_FILE_DECLINED);  // refused in its own box: the caller adds none
   ASSERT_EQ(test::run_scripted("browse \"data.rfl\"\nexpect box \"ERROR\" \"" + std::string(MSG_FILE_IN_USE) +
                                    "\"\nbrowse cancel\n",
                                [] { OPEN_LOG_FILE(); }, dir_),

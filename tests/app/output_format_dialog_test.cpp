@@ -3,10 +3,14 @@
 // chosen while an integrated file is open.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "output/integrated_file.h"
+#include "support/files.h"
 #include "support/gui_fixture.h"
+#include "textio/channels.h"
+#include "textio/format.h"
 
 namespace kalvoro::test {
 namespace {
@@ -78,9 +82,20 @@ TEST_F(OutputFormatDialog, AtTheOpeningOfAFileTheChoiceIsTaken) {
   EXPECT_EQ(PROGRAM_STATE.OUTPUT_FORMAT, 0);
 }
 
-TEST_F(OutputFormatDialog, AFileOpenKeepsItsLayoutAndTheNextOpeningOffersTheNewChoice) {
+// A file open but still empty takes the new format; this test once asserted
+// the refusal for it too, which left "Rfine extended" out of reach of a .int file.
+TEST_F(OutputFormatDialog, AFileWithRecordsKeepsItsLayoutAndTheNextOpeningOffersTheNewChoice) {
+  const std::string path = testing::own_path(".int");
+  ASSERT_TRUE(textio::open(UNIT::OUTPUT, path, textio::OpenMode::NEW_OR_REPLACE));
   PROGRAM_STATE.OUTPUT_OPEN = 1;
   PROGRAM_STATE.OUTPUT_FORMAT = OUTPUT_FORMAT::RFINE;
+  EXPECT_EQ(run("toggle widget 5 95 on\n"
+                "press code 593\n"),
+            "");
+  EXPECT_EQ(PROGRAM_STATE.OUTPUT_FORMAT, OUTPUT_FORMAT::RFINE_EXTENDED) << "no record yet: the file takes it";
+  EXPECT_EQ(boxes_with(KEPT), 0);
+  PROGRAM_STATE.OUTPUT_FORMAT = OUTPUT_FORMAT::RFINE;
+  ASSERT_TRUE(textio::write(UNIT::OUTPUT, "  1  2  3"));
   EXPECT_EQ(run("toggle widget 5 95 on\n"
                 "press code 593\n"),
             "");
@@ -95,6 +110,8 @@ TEST_F(OutputFormatDialog, AFileOpenKeepsItsLayoutAndTheNextOpeningOffersTheNewC
   PROGRAM_STATE.OUTPUT_FORMAT = 0;
   EXPECT_EQ(run("expect toggle widget 5 95 on\npress code 593\n"), "");
   EXPECT_EQ(PROGRAM_STATE.OUTPUT_FORMAT, OUTPUT_FORMAT::RFINE_EXTENDED);
+  textio::close(UNIT::OUTPUT);
+  std::remove(path.c_str());
 }
 
 }  // namespace

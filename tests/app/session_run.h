@@ -86,6 +86,19 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+// The numbers after key on the last line of text that starts with key (a
+// log's last "CELL" line, say).
+inline std::vector<double> last_numbers(const std::string& text, const std::string& key) {
+  std::vector<double> out;
+  for (const std::string& l : lines_of(text)) {
+    if (l.rfind(key, 0) != 0) continue;
+    std::istringstream in(l.substr(key.size()));
+    out.clear();
+    for (double v; in >> v;) out.push_back(v);
+  }
+  return out;
+}
+
 // True when the lines appear in the transcript in this order (others may stand between).
 inline bool in_order(const std::string& transcript, const std::vector<std::string>& wanted) {
   std::size_t at = 0;

@@ -339,16 +339,24 @@ TEST_F(ReadDatafile, HeaderMatrixIsReExpressedOnceOnlyWhenThisHeaderSetIt) {
   EXPECT_EQ(ORIENTATION.UBT(1, 2), ORIENTATION.UB(2, 1));
   EXPECT_GT(ORIENTATION.CELL(7), 0.0f);
 
-  // The next data file's header carries no matrix: the one left is neither
-  // re-expressed again nor adopted.
-  const Mat<float, 3, 3> before = ORIENTATION.UB;
+  // The next data file's header carries no matrix: the one left is dropped
+  // with everything derived from it, so that neither the work file's header
+  // nor any file written later carries the previous crystal's orientation.
+  CRYSTAL_OFFSETS.OMEGA0 = 0.05f;
   FakeLayout::header_matrix = false;
   FakeLayout::next = FakeLayout::call = 0;
   choose(INPUT_FORMAT::OLD_TARVEL);
   EXPECT_EQ(read(), "");
   EXPECT_EQ(ORIENTATION.UB_FLAG, 0);
   for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) EXPECT_EQ(ORIENTATION.UB(i, j), before(i, j));
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_EQ(ORIENTATION.UB(i, j), 0.0f) << i << j;
+      EXPECT_EQ(ORIENTATION.UBT(i, j), 0.0f) << i << j;
+    }
+  for (int k = 1; k <= 7; ++k) EXPECT_EQ(ORIENTATION.CELL(k), 0.0f) << k;
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(ORIENTATION.RCELL(k), 0.0f) << k;
+  EXPECT_EQ(CRYSTAL_OFFSETS.OMEGA0, 0.0f);
+  EXPECT_EQ(ORIENTATION.BLAXES(3), -3);  // the parameter file's axis order is kept
 }
 
 TEST_F(ReadDatafile, StepSizeQuestionOfALayoutWithoutSteps) {

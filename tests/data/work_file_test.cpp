@@ -151,6 +151,7 @@ TEST_F(WorkFileTest, HeaderRoundTrip) {
   const float ub[3][3] = {{0.1234567f, -0.0000001f, -0.16578f}, {0.0f, 0.081018f, 0.0f}, {0.16578f, 0.0f, 0.0f}};
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 3; ++j) ORIENTATION.UB(i, j) = ub[i - 1][j - 1];
+  ORIENTATION.UB_FLAG = 1;
   INSTRUMENT.ATTEN = 15.2f;
   open_new();
   ASSERT_TRUE(WRITE_STD_HEADER(UNIT::WORK));
@@ -179,12 +180,18 @@ TEST_F(WorkFileTest, HeaderRoundTrip) {
   EXPECT_EQ(INSTRUMENT.ATTEN, 0.0f);
 }
 
-// Written while no orientation matrix was set: three zero rows, which a
-// reader must not take for an orientation matrix (and must drop an earlier one).
+// Written while no orientation matrix is in use: a zero cell and three zero
+// rows, whatever UB and CELL still hold (a Phillips Febo header's angle
+// matrix, a failed refinement's remains), which a reader must not take for an
+// orientation matrix (and must drop an earlier one).
 TEST_F(WorkFileTest, ZeroOrientationRowsSetNoMatrix) {
+  ORIENTATION.UB_FLAG = 0;
+  ORIENTATION.UB(1, 1) = 0.1657732f;
+  ORIENTATION.CELL(1) = 6.032f;
   open_new();
   ASSERT_TRUE(WRITE_STD_HEADER(UNIT::WORK));
-  EXPECT_EQ(written_lines()[6], "U   0.0000000   0.0000000   0.0000000");
+  EXPECT_EQ(written_lines()[2], "H    0.0000    0.0000    0.0000    0.0000    0.0000    0.0000");
+  for (int row = 5; row <= 7; ++row) EXPECT_EQ(written_lines()[row], "U   0.0000000   0.0000000   0.0000000");
   ORIENTATION.UB_FLAG = 1;
   ORIENTATION.UB(2, 2) = 0.5f;
   ASSERT_TRUE(kt::open(UNIT::WORK, path_, kt::OpenMode::READ_ONLY));

@@ -198,7 +198,9 @@ TEST_F(StdExport, AReadErrorKeepsTheReflectionsBeforeIt) {
 }
 
 // Nothing is emptied that the user did not mean to: the data in use, or an
-// existing file without a Yes.
+// existing file without a Yes. A refusal and a No are said in one box each
+// (they were once followed by "Error opening file: Try again", which asks
+// nothing again); a cancel gets that box alone.
 TEST_F(StdExport, RefusalsBeforeAFileIsEmptied) {
   load(work_);
   const std::string work_bytes = slurp(work_);
@@ -212,10 +214,10 @@ TEST_F(StdExport, RefusalsBeforeAFileIsEmptied) {
   const std::string refused = "Kalvoro: Error opening file: Try again";
   const Case cases[] = {
       {"the work file itself", "open \"Create Standard Data File\" \"alanine.rfl\"\n",
-       {std::string("Kalvoro: ") + MSG_FILE_IN_USE, refused}, ""},
+       {std::string("Kalvoro: ") + MSG_FILE_IN_USE}, ""},
       {"cancelled", "open \"Create Standard Data File\" cancel\n", {refused}, ""},
       {"an existing file kept", "open \"Create Standard Data File\" \"old.rfl\"\nanswer no\n",
-       {std::string("Create Standard Data File: ") + MSG_STD_FILE_EXISTS, refused}, "earlier export\n"},
+       {std::string("Create Standard Data File: ") + MSG_STD_FILE_EXISTS}, "earlier export\n"},
       {"an existing file replaced", "open \"Create Standard Data File\" \"old.rfl\"\nanswer yes\n",
        {std::string("Create Standard Data File: ") + MSG_STD_FILE_EXISTS, "KALVORO: End of File",
         "KALVORO: Standard data file written successfully"},
@@ -236,7 +238,7 @@ TEST_F(StdExport, RefusalsBeforeAFileIsEmptied) {
   PROGRAM_STATE.DATA_OPEN = 1;
   PROGRAM_STATE.DATA_DIR = dir_;
   PROGRAM_STATE.DATA_FILE = "old.rfl";
-  EXPECT_TRUE(FILE_IN_USE_AS_INPUT(dir_ + "old.rfl"));
+  EXPECT_TRUE(FILE_IN_USE(dir_ + "old.rfl"));
 }
 
 // The work file holds counts up to 99,999,999 (I8); the largest comes back

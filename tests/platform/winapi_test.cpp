@@ -20,6 +20,7 @@ class OpenFileDialogue : public KitTest {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = std::string(tmpl) + "/";
     std::ofstream(dir_ + "run1.dat") << "x\n";
+    std::ofstream(dir_ + "RFLDATA") << "x\n";
     mkdir((dir_ + "sub").c_str(), 0755);
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -28,6 +29,7 @@ class OpenFileDialogue : public KitTest {
   void TearDown() override {
     EXPECT_EQ(chdir(cwd_.c_str()), 0);
     std::remove((dir_ + "run1.dat").c_str());
+    std::remove((dir_ + "RFLDATA").c_str());
     rmdir((dir_ + "sub").c_str());
     rmdir(dir_.c_str());
     KitTest::TearDown();
@@ -59,6 +61,8 @@ TEST_F(OpenFileDialogue, ReturnsThePathWithItsDefaultExtensionOffsetsAndFilter) 
       {"\"result.intx\" filter 1", 1, "result.intx", 1, "intx"},  // has an extension: nothing added
       {"\"result.\"", 1, "result.", 2, ""},
       {"\"sub/result\"", 1, "sub/result.int", 2, "int"},
+      {"\"RFLDATA\"", 1, "RFLDATA", 2, ""},  // names a file as typed: taken so
+      {"\"sub\"", 1, "sub.int", 2, "int"},    // a folder is no file: the extension is added
       {"cancel", 0, "", 2, ""},
   };
   for (const DialogueCase& c : cases) {
@@ -90,6 +94,8 @@ TEST_F(OpenFileDialogue, RefusalsFailTheScriptNamingTheFile) {
   } cases[] = {
       {OFN_FILEMUSTEXIST, "missing.dat", "does not exist"},
       {0, "sub", "is a folder"},
+      // Trimmed, it would name another file: the name is refused, not trimmed.
+      {OFN_FILEMUSTEXIST, "run1.dat ", "ends with a blank, which the program cannot keep"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.path);
