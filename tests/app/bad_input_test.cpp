@@ -187,7 +187,9 @@ TEST(BadInput, DamagedParameterFiles) {
     const SessionResult r = run_case({{"alanine.rfl", source_of("alanine.rfl")}, {"alanine.par", bytes}},
                                      open_script("alanine.rfl", "Standard", "alanine.par"));
     // Without a readable parameter file nothing can be reduced: a fatal end.
-    if (std::string(what) != "long line") EXPECT_EQ(r.status, 1) << r.transcript;
+    if (std::string(what) != "long line") {
+      EXPECT_EQ(r.status, 1) << r.transcript;
+    }
   }
 }
 
