@@ -302,6 +302,7 @@ TEST_F(IntegratedFile, EveryShelxRecordReadsBackAsHklf4) {
     CurrentReflection& CR = CURRENT_REFLECTION;
     CR.HKL = Vec<int32, 3>{{static_cast<int32>(rng.uniform() * 61) - 30, static_cast<int32>(rng.uniform() * 61) - 30,
                             static_cast<int32>(rng.uniform() * 61) - 30}};
+    CR.ISEQ = n + 1;  // one measurement each: a measurement written again replaces its record
     CR.ANGLES = Vec<float, 4>{{static_cast<float>(2.0 + rng.uniform() * 140.0),
                                static_cast<float>(rng.uniform() - 0.5),
                                static_cast<float>(rng.uniform() * 720.0 - 360.0),
@@ -322,6 +323,7 @@ TEST_F(IntegratedFile, EveryShelxRecordReadsBackAsHklf4) {
       EXPECT_TRUE(si >= 999999.0 || si <= -99999.0) << "refused " << si;
       continue;
     }
+    if (CR.HKL(1) == 0 && CR.HKL(2) == 0 && CR.HKL(3) == 0) continue;  // HKLF 4's end record: never written
     expected.push_back({CR.HKL(1), CR.HKL(2), CR.HKL(3), static_cast<double>(RESULTS.FIT_I * f),
                         static_cast<double>(RESULTS.FIT_SIGI * f), ORIENTATION.UB_FLAG == 1});
   }
