@@ -431,8 +431,6 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
   }
 }
 
-int32 LAST_UNREADABLE_ISEQ() { return unreadable_iseq; }
-
 void UnreadReflections::note() {
   if (count++ > 0) return;
   first = unreadable_iseq;

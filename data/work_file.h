@@ -60,10 +60,6 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
 // but 0 returned leaves no scan current (NSTEPS 0), so nothing stale is fitted.
 void LOAD_FIRST_REFLECTION(int unit, int32& status);
 
-// The sequence number of the reflection whose record or counts the last read
-// error met; 0 when its record was too damaged to give one.
-int32 LAST_UNREADABLE_ISEQ();
-
 // The reflections a pass over the whole work file could not read, for the
 // message at its end ("Calc Background", "Preprocess").
 struct UnreadReflections {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "app/file_dialogs.h"
 #include "app/fit_session.h"
