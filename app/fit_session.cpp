@@ -40,3 +40,23 @@ void SET_REFINE_MENU(int32 on, int32 nozref) {
 }
 
 }  // namespace kalvoro
+
+namespace kalvoro {
+
+namespace {
+constexpr int32 LIST_ENTRIES[4] = {CALC_UB, CALC_FWHM, ZREF, DELTA_D};
+}  // namespace
+
+RefineMenuState SAVE_REFINE_MENU() {
+  RefineMenuState state;
+  state.preprocessed = REFLECTION_LIST.PREPROCESSED;
+  for (int k = 0; k < 4; ++k) state.status[k] = gmEnqWidgetStatus(WIDGETS.WIDGET_ID(MENUS, LIST_ENTRIES[k]));
+  return state;
+}
+
+void RESTORE_REFINE_MENU(const RefineMenuState& state) {
+  REFLECTION_LIST.PREPROCESSED = state.preprocessed;
+  for (int k = 0; k < 4; ++k) set_entry(LIST_ENTRIES[k], state.status[k]);
+}
+
+}  // namespace kalvoro

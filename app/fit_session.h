@@ -19,4 +19,14 @@ void END_FIT_SESSION();
 // orientation matrix exists. nozref = 1 then greys "Zref" (only the value 1).
 void SET_REFINE_MENU(std::int32_t on, std::int32_t nozref);
 
+// PREPROCESSED and the statuses of "Calc UB", "Calc FWHM", "Zref" and
+// "Delta-d/d" as they stand, and put back: a data file chosen but not read
+// leaves the data set in use, and its preprocessed list, as they were.
+struct RefineMenuState {
+  std::int32_t preprocessed = 0;
+  std::int32_t status[4] = {0, 0, 0, 0};
+};
+RefineMenuState SAVE_REFINE_MENU();
+void RESTORE_REFINE_MENU(const RefineMenuState& state);
+
 }  // namespace kalvoro

@@ -3,6 +3,7 @@
 
 #include "app/build_gui.h"
 #include "app/file_dialogs.h"
+#include "app/fit_session.h"
 #include "app/program_end.h"
 #include "app/small_windows.h"
 #include "data/defaults_file.h"
@@ -52,10 +53,11 @@ struct DataFileChoice {
   int32 format;
   Text<255> file;
   decltype(ProgramState::DATA_DIR) dir;
+  RefineMenuState menu;  // the preprocessed list of the data set stays in use with it
 
   static DataFileChoice now() {
     const ProgramState& ps = PROGRAM_STATE;
-    return {ps.DATA_OPEN, ps.INPUT_FORMAT, ps.DATA_FILE, ps.DATA_DIR};
+    return {ps.DATA_OPEN, ps.INPUT_FORMAT, ps.DATA_FILE, ps.DATA_DIR, SAVE_REFINE_MENU()};
   }
   void restore() const {
     ProgramState& ps = PROGRAM_STATE;
@@ -64,6 +66,7 @@ struct DataFileChoice {
     ps.DATA_FILE = file.view();
     ps.DATA_DIR = dir.view();
     gmSetTextSetting(WIDGETS.WIDGET_ID(1, 40), file.trimmed());
+    RESTORE_REFINE_MENU(menu);
   }
 };
 

@@ -80,6 +80,7 @@ struct FitCounters {
   Vec<int32, 11> FIT_COUNT;
   int32 PASS2_OK = 0;
   int32 PASS2_TRIED = 0;
+  int32 SHELX_LEFT_OUT = 0;  // reflections of the run not written to a "Shelx hkl" file
   Text<11> REASON_LETTERS{" ECDBIPWRFS"};
 };
 

@@ -116,13 +116,11 @@ bool parse_count(std::string_view field, std::int64_t& value) {
   return true;
 }
 
-// Reads the count records of the reflection just taken into COUNTS(1..NSTEPS),
+// Reads the count records of a reflection of NSTEPS steps into COUNTS(1..NSTEPS),
 // ten per record. A record that ends before the last count it should hold, a
 // count that is not a whole number, or the end of the file among the count
 // records is a read error.
-bool read_counts(int unit, std::string& line) {
-  CurrentReflection& c = CURRENT_REFLECTION;
-  const int32 n = c.NSTEPS;
+bool read_counts(int unit, int32 n, Vec<float, MAX_STEPS>& counts, std::string& line) {
   for (int32 first = 1; first <= n; first += 10) {
     if (read_line(unit, line) != ReadResult::OK) return false;
     const int32 k = std::min<int32>(10, n - first + 1);
@@ -131,10 +129,31 @@ bool read_counts(int unit, std::string& line) {
     for (int32 j = 0; j < k; ++j) {
       std::int64_t v = 0;
       if (!parse_count(rec.substr(static_cast<std::size_t>(1 + 8 * j), 8), v)) return false;
-      c.COUNTS(first + j) = static_cast<float>(v);
+      counts(first + j) = static_cast<float>(v);
     }
   }
   return true;
+}
+
+// The sequence number of the reflection whose reading failed last; 0 when
+// not even that could be read.
+int32 unreadable_iseq = 0;
+
+// A failed read leaves no reflection current: what was read of the failed one
+// never reaches the current reflection, and the one before is no longer where
+// the read position stands.
+void fail_read(int32& status, int32 iseq) {
+  unreadable_iseq = iseq;
+  CURRENT_REFLECTION.NSTEPS = 0;
+  status = READ_STATUS::READ_ERROR;
+}
+
+// The sequence number of a reflection record that cannot be read whole, when
+// its own field can.
+int32 iseq_of_damaged(std::string_view line) {
+  textio::Fields f(line);
+  const int32 iseq = f.i(2, 7);
+  return f.ok() ? iseq : 0;
 }
 
 // alpha2 - alpha1 separation in omega for the loaded 2theta. Where the arcsine
@@ -369,34 +388,38 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
   } else if (mode == ACCESS_MODE::PREVIOUS) {
     if (CURRENT_REFLECTION.ISEQ == 1) return;
     if (!walk_back(unit)) {
-      status = READ_STATUS::READ_ERROR;
+      fail_read(status, 0);
       return;
     }
   }
 
   std::string line;
   ReflectionRecord r;
+  // The counts are read aside and taken with their record only when both
+  // were read whole.
+  static Vec<float, MAX_STEPS> counts;
   for (;;) {
     const std::int64_t record_start = textio::tell(unit);
     const ReadResult got = read_line(unit, line);
     if (got == ReadResult::END_OF_FILE) break;
     if (got != ReadResult::OK) {
-      status = READ_STATUS::READ_ERROR;
+      fail_read(status, 0);
       return;
     }
     if (column(line, 1) != WORK_FILE_RECORDS::REFLECTION) continue;
     if (!parse_reflection(line, r)) {
-      status = READ_STATUS::READ_ERROR;
+      fail_read(status, iseq_of_damaged(line));
       return;
     }
-    take_reflection(r);
     if (mode == ACCESS_MODE::BY_ISEQ && r.ISEQ != key) continue;
     if (mode == ACCESS_MODE::BY_HKL && (r.HKL(1) != hkl(1) || r.HKL(2) != hkl(2) || r.HKL(3) != hkl(3)))
       continue;
-    if (!read_counts(unit, line)) {
-      status = READ_STATUS::READ_ERROR;
+    if (!read_counts(unit, r.NSTEPS, counts, line)) {
+      fail_read(status, r.ISEQ);
       return;
     }
+    take_reflection(r);
+    for (int32 i = 1; i <= r.NSTEPS; ++i) CURRENT_REFLECTION.COUNTS(i) = counts(i);
     derive_values();
     last_reflection_bytes = textio::tell(unit) - record_start;
     if (mode == ACCESS_MODE::NEXT && PROGRAM_STATE.SKIP_WEAK == 1 && r.TYPE == REFLECTION_TYPE::WEAK) continue;
@@ -412,6 +435,33 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
     if (!quiet) show_box("End of File");
     status = READ_STATUS::END_OF_DATA;
   }
+}
+
+void UnreadReflections::note() {
+  if (count++ > 0) return;
+  first = unreadable_iseq;
+  before = CURRENT_REFLECTION.ISEQ;
+}
+
+std::string UnreadReflections::message(int32 used) const {
+  std::string where;
+  if (first != 0) where = "reflection " + std::to_string(first);
+  else if (before != 0) where = "after reflection " + std::to_string(before);
+  else where = "before the first reflection read";
+  return "Work file damaged: " + std::to_string(used) + " reflections used, " + std::to_string(count) +
+         " could not be read (the first: " + where + ")";
+}
+
+bool ENSURE_CURRENT_REFLECTION(int unit) {
+  if (CURRENT_REFLECTION.NSTEPS >= 1) return true;
+  int32 status = READ_STATUS::QUIET;
+  const Vec<int32, 3> no_hkl;
+  READ_STD_REFLECTION(unit, ACCESS_MODE::NEXT, 0, no_hkl, status);
+  if (status == READ_STATUS::END_OF_DATA) {
+    status = READ_STATUS::QUIET;
+    LOAD_FIRST_REFLECTION(unit, status);
+  }
+  return status == READ_STATUS::READ && CURRENT_REFLECTION.NSTEPS >= 1;
 }
 
 void LOAD_FIRST_REFLECTION(int unit, int32& status) {

@@ -16,6 +16,8 @@
 //   S<up to ten counts as I8>          NSTEPS/10 full records, then the rest
 #pragma once
 
+#include <string>
+
 #include "data/records.h"
 
 namespace kalvoro {
@@ -46,7 +48,9 @@ void READ_STD_HEADER(int unit, int32& status);
 // values. mode (ACCESS_MODE): -1 previous, 0 next, 1 ISEQ = key (key < 0 counts
 // as 1), 2 indices = hkl. status on entry: -1 suppresses the "End of File"
 // box. Returned: 0 loaded (or nothing to do), 11 read error, 12 end of the
-// data (modes 0, -1), 13 not found (modes 1, 2).
+// data (modes 0, -1), 13 not found (modes 1, 2). Only a reflection read whole,
+// record and counts, becomes current; a read error leaves none current
+// (NSTEPS 0), a search that finds nothing the one current before.
 void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& hkl, int32& status);
 
 // Rewinds the work file and loads its first reflection as the current one,
@@ -55,5 +59,25 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
 // as for READ_STD_REFLECTION (-1 on entry: no "End of File" box); anything
 // but 0 returned leaves no scan current (NSTEPS 0), so nothing stale is fitted.
 void LOAD_FIRST_REFLECTION(int unit, int32& status);
+
+// The reflections a pass over the whole work file could not read, for the
+// message at its end ("Calc Background", "Preprocess").
+struct UnreadReflections {
+  int32 count = 0;
+  int32 first = 0;   // the first one's sequence number, 0 when its record gave none
+  int32 before = 0;  // the sequence number of the reflection read whole before it, 0 for none
+  // After a read error: counts it, and keeps where the first one was.
+  void note();
+  // "Work file damaged: 383 reflections used, 2 could not be read (the first:
+  // reflection 58)"; the place is "after reflection 57" when the damaged
+  // record gave no number, "before the first reflection read" when none was.
+  std::string message(int32 used) const;
+};
+
+// Makes sure a reflection read whole is current, for a fitting command about
+// to start: when none is (a read failed, or none was loaded), the next one
+// from the read position, or the first at the end of the data, is loaded
+// without a box. False when the work file gives none.
+bool ENSURE_CURRENT_REFLECTION(int unit);
 
 }  // namespace kalvoro

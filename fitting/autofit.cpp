@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "app/file_dialogs.h"
 #include "app/fit_session.h"
@@ -38,35 +40,40 @@ int32 BROWSE(int32 j) { return WIDGETS.WIDGET_ID(1, j); }
 constexpr int32 B_EXIT = 1, B_HKL = 5, B_HKL_GO = 6, B_ISEQ = 7, B_ISEQ_GO = 8, B_HKL_LABEL = 9,
                 B_ISEQ_LABEL = 10, B_START = 18, B_STOP = 19;
 
-// The reflection last written, and where the output file stood after it: a
-// "Start" after "Stop" (or a second run) begins with the reflection current,
-// which is that one when no look-up came between; writing it again would put
-// it twice into the file.
-struct LastWritten {
-  bool any = false;
-  std::string path;
-  std::int64_t end = -1;
-  int32 ISEQ = 0;
-  int32 STD_INDEX = 0;
-  Vec<int32, 3> HKL;
+// The first-pass class (1 accepted, 2 to 11 the reject reasons) and the
+// second pass of the last fit.
+struct FitOutcome {
+  int32 CLASS = 1;
+  bool PASS2_TRIED = false;
+  bool PASS2_OK = false;
 };
-LastWritten last_written;
+FitOutcome last_fit;
 
-bool is_last_written() {
-  const CurrentReflection& CR = CURRENT_REFLECTION;
-  const LastWritten& L = last_written;
-  return L.any && PROGRAM_STATE.OUTPUT_OPEN == 1 && textio::path_of(UNIT::OUTPUT) == L.path &&
-         textio::tell(UNIT::OUTPUT) == L.end && CR.ISEQ == L.ISEQ && CR.STD_INDEX == L.STD_INDEX &&
-         CR.HKL(1) == L.HKL(1) && CR.HKL(2) == L.HKL(2) && CR.HKL(3) == L.HKL(3);
-}
+// The measurements (ISEQ, standard index) the run has written, each with the
+// fit that stands for it: a measurement written again (after "Stop" and
+// "Start", or by a second run) counts once, by its latest result.
+std::map<std::pair<int32, int32>, std::pair<FitOutcome, OUTPUT_WRITE>> run_results;
 
 void write_reflection() {
-  if (is_last_written()) return;
-  WRITE_INTEGRATED_REFLECTION();
-  if (PROGRAM_STATE.OUTPUT_OPEN != 1) return;
+  const OUTPUT_WRITE W = WRITE_INTEGRATED_REFLECTION();
   const CurrentReflection& CR = CURRENT_REFLECTION;
-  last_written = LastWritten{true, textio::path_of(UNIT::OUTPUT), textio::tell(UNIT::OUTPUT),
-                             CR.ISEQ, CR.STD_INDEX, CR.HKL};
+  run_results[{CR.ISEQ, CR.STD_INDEX}] = {last_fit, W};
+}
+
+// The counters of the run from its measurements, each counted once.
+void count_run() {
+  FitCounters& FC = FIT_COUNTERS;
+  FC.FIT_COUNT.fill(0);
+  FC.PASS2_TRIED = 0;
+  FC.PASS2_OK = 0;
+  FC.SHELX_LEFT_OUT = 0;
+  for (const auto& entry : run_results) {
+    const FitOutcome& F = entry.second.first;
+    FC.FIT_COUNT(F.CLASS) += 1;
+    if (F.PASS2_TRIED) FC.PASS2_TRIED += 1;
+    if (F.PASS2_OK) FC.PASS2_OK += 1;
+    if (entry.second.second == OUTPUT_WRITE::LEFT_OUT) FC.SHELX_LEFT_OUT += 1;
+  }
 }
 
 // The omega the orientation matrix predicts for the current reflection, with
@@ -97,6 +104,7 @@ void write_log_summary() {
 
 // The end of the run: at the end of the work file, or after a read error.
 void end_of_run() {
+  count_run();
   stop_timer();
   gmSetWidgetStatus(BROWSE(B_EXIT), GSTATUS_SELECTABLE);
   END_FIT_SESSION();
@@ -171,6 +179,7 @@ void AUTOFIT_REFLECTION() {
   READ_FIT_CONTROLS();
   FIT_REFLECTION(0, IERR);
   CR.FLAGS(FIT_FLAGS::PASS) = '1';
+  last_fit = FitOutcome{};
   if (CR.FLAGS(FIT_FLAGS::VERDICT) != FIT_FLAGS::REJECTED) {
     FC.FIT_COUNT(1) += 1;
     return;
@@ -182,22 +191,28 @@ void AUTOFIT_REFLECTION() {
       break;
     }
   FC.FIT_COUNT(K) += 1;
+  last_fit.CLASS = K;
   if (!SECOND_PASS_POSSIBLE) return;
   FC.PASS2_TRIED += 1;
+  last_fit.PASS2_TRIED = true;
   READ_FIT_CONTROLS();
   PB.P(4) = omega_from_ub();
   FIT_REFLECTION(1, IERR);
   CR.FLAGS(FIT_FLAGS::PASS) = '2';
-  if (CR.FLAGS(FIT_FLAGS::VERDICT) != FIT_FLAGS::REJECTED) FC.PASS2_OK += 1;
+  if (CR.FLAGS(FIT_FLAGS::VERDICT) != FIT_FLAGS::REJECTED) {
+    FC.PASS2_OK += 1;
+    last_fit.PASS2_OK = true;
+  }
+}
+
+bool READY_TO_FIT() {
+  if (ENSURE_CURRENT_REFLECTION(PROGRAM_STATE.WORK_UNIT)) return true;
+  gmDisplayMessageBox("Kalvoro", "No reflection is loaded: there is nothing to fit", GICON_INFORMATION, GBUTTONS_OK);
+  return false;
 }
 
 void AUTOFIT() {
-  // With nothing loaded (an empty work file) there is no scan to fit.
-  if (CURRENT_REFLECTION.NSTEPS < 1) {
-    gmDisplayMessageBox("Kalvoro", "No reflection is loaded: there is nothing to fit", GICON_INFORMATION,
-                        GBUTTONS_OK);
-    return;
-  }
+  if (!READY_TO_FIT()) return;
   while (PROGRAM_STATE.OUTPUT_OPEN == 0) {
     const int32 ANSWER = gmDisplayMessageBox("KALVORO", "No output datafile is open. Do you want to open a file?",
                                              GICON_WARNING, GBUTTONS_YES_NO_CANCEL);
@@ -213,6 +228,8 @@ void AUTOFIT() {
   for (int k = 1; k <= 11; ++k) FC.FIT_COUNT(k) = 0;
   FC.PASS2_TRIED = 0;
   FC.PASS2_OK = 0;
+  FC.SHELX_LEFT_OUT = 0;
+  run_results.clear();
   PROGRAM_STATE.FIT_MODE = 2;
 
   int32 QUIT = 0;
@@ -232,6 +249,7 @@ void AUTOFIT() {
     const int32 CODE = gmAction();
     if (CODE == GCODE_MASTER_CLOSED) END_PROGRAM("", 0);
     if (CODE == CALLBACK_CODES::BROWSE_EXIT) {
+      if (!run_results.empty()) count_run();
       END_FIT_SESSION();
       return;
     }

@@ -9,11 +9,17 @@ namespace kalvoro {
 // Runs the command (menu code 322) and returns to the main event loop: the
 // output question, the peak defaults, the fitting dialogue, then "Start",
 // "Stop", the HKL and ISEQ look-ups and "Exit" until "Exit" or the end of the
-// work file (with the summary in the log). Refuses with a message while no
-// reflection is loaded. A read error ends the run with a message; the look-ups
-// are ignored while the timer runs; a reflection is never written twice in a
-// row into one output file.
+// work file (with the summary in the log). Refuses with a message when no
+// reflection can be made current. A read error ends the run with a message;
+// the look-ups are ignored while the timer runs. The output file holds each
+// measurement once (a new result replaces its record) and the summary counts
+// each measurement the run wrote once, by its latest result.
 void AUTOFIT();
+
+// Before a fitting command: true when a reflection read whole is current or
+// can be loaded (ENSURE_CURRENT_REFLECTION); otherwise the box "No reflection
+// is loaded: there is nothing to fit" and false.
+bool READY_TO_FIT();
 
 // Fits the current reflection (first pass, then, for a rejection with the
 // position refined, its "D" switch on and an orientation matrix, a second

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "data/work_file.h"
 #include "platform/kit.h"
+#include "textio/channels.h"
 
 namespace kalvoro {
 
@@ -228,12 +230,20 @@ void CALC_BACKGROUND() {
     return;
   }
   // Every reflection of the work file is used; a scan without steps has no
-  // ends to take a background from.
+  // ends to take a background from. A damaged reflection is passed over and
+  // reported at the end, unless the read cannot get past it.
   std::vector<float> BG, TT;
+  UnreadReflections unread;
   const Vec<int32, 3> NO_HKL;
   for (;;) {
     STATUS = 0;
+    const std::int64_t BEFORE = textio::tell(UNIT::WORK);
     READ_STD_REFLECTION(UNIT::WORK, ACCESS_MODE::NEXT, 0, NO_HKL, STATUS);
+    if (STATUS == READ_STATUS::READ_ERROR) {
+      unread.note();
+      if (textio::tell(UNIT::WORK) == BEFORE) break;
+      continue;
+    }
     if (STATUS != 0) break;
     if (usable_steps() < 1) continue;
     const float VALUE = END_STEPS_MEAN() * CR.TIME_FACTOR;
@@ -246,6 +256,8 @@ void CALC_BACKGROUND() {
   FIND_DATA_LINE(UNIT::WORK, STATUS);
 
   const int32 N = static_cast<int32>(BG.size());
+  if (unread.count > 0)
+    gmDisplayMessageBox("Kalvoro", unread.message(N), GICON_WARNING, GBUTTONS_OK);
   if (N == 0) {
     gmDisplayMessageBox("Kalvoro", "No reflections read: no background calculated", GICON_INFORMATION,
                         GBUTTONS_OK);

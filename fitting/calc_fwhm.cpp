@@ -22,7 +22,7 @@ constexpr float MIN_FWHM_ESD = 0.0001f;
 constexpr float MIN_RELATIVE_SPREAD = 1.0e-6f;
 
 // The window and its widgets (group 6).
-constexpr int WINDOW = 1, FIELD_A = 2, FIELD_B = 3, ESD_A = 6, ESD_B = 7;
+constexpr int WINDOW = 1, FIELD_A = 2, FIELD_B = 3, SAVE = 5, ESD_A = 6, ESD_B = 7;
 constexpr int32 CODE_QUIT = 64, CODE_SAVE = 65;
 
 int32 widget(int j) { return WIDGETS.WIDGET_ID(6, j); }
@@ -87,16 +87,23 @@ void CALC_FWHM() {
   gmSetValueSetting(widget(FIELD_B), m.b);
   gmSetValueSetting(widget(ESD_A), m.esd_a);
   gmSetValueSetting(widget(ESD_B), m.esd_b);
-  if (m.singular)
-    gmDisplayMessageBox("Kalvoro", "No FWHM model: the widths need reflections at two or more 2theta values",
-                        GICON_INFORMATION, GBUTTONS_OK);
+  // Without a fitted line there is no model to store: zeros would make every
+  // later fit that takes its width from the model fail.
+  const bool fitted = m.rows > 0 && !m.singular;
+  if (!fitted) {
+    const char* why = REFLECTION_LIST.NREF < 1 ? "No FWHM model: the preprocessed list holds no reflection"
+                      : m.rows == 0            ? "No FWHM model: no reflection of the list has a refined FWHM with an esd"
+                                               : "No FWHM model: the widths need reflections at two or more 2theta values";
+    gmDisplayMessageBox("Kalvoro", why, GICON_INFORMATION, GBUTTONS_OK);
+  }
+  gmSetWidgetStatus(widget(SAVE), fitted ? GSTATUS_SELECTABLE : GSTATUS_GREYED);
   gmDrawWindow(widget(WINDOW));
   gmSetActiveWindow(widget(WINDOW));
 
   for (;;) {
     const int32 code = gmAction();
     if (code == GCODE_MASTER_CLOSED) END_PROGRAM("", 0);
-    if (code == CODE_SAVE) {
+    if (code == CODE_SAVE && fitted) {
       // The fields, not the fit: the user may have edited them.
       store(PROFILE_BLOCK.PKPAR(2, 1), gmEnqValueSetting(widget(FIELD_A)));
       store(PROFILE_BLOCK.PKPAR(2, 2), gmEnqValueSetting(widget(FIELD_B)));

@@ -19,8 +19,8 @@ FwhmModel FIT_FWHM_MODEL();
 // "Calc FWHM" (code 334): refuses to run before a completed "Preprocess",
 // shows the model in its window and, on "Save values", stores the values
 // then in the a and b fields as the FWHM defaults PKPAR(2,1) and PKPAR(2,2).
-// A set of rows without a line through it (one row, or all at one |2theta|)
-// shows zeros and says why.
+// Without a line (no list, no row with an esd, or rows at one |2theta| only)
+// it shows zeros, says why and greys "Save values": no model is stored.
 void CALC_FWHM();
 
 }  // namespace kalvoro

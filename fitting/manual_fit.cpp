@@ -91,12 +91,7 @@ Next act(int32 CODE) {
 }  // namespace
 
 void MANUAL_FIT() {
-  // With nothing loaded (an empty work file) there is no scan to fit.
-  if (CURRENT_REFLECTION.NSTEPS < 1) {
-    gmDisplayMessageBox("Kalvoro", "No reflection is loaded: there is nothing to fit", GICON_INFORMATION,
-                        GBUTTONS_OK);
-    return;
-  }
+  if (!READY_TO_FIT()) return;
   PROGRAM_STATE.FIT_MODE = 2;
   SHOW_FIT_CONTROLS();
   START_VALUES();

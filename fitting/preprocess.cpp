@@ -5,6 +5,7 @@
 #include "app/fit_session.h"
 #include "app/program_end.h"
 #include "app/scan_plot.h"
+#include "fitting/autofit.h"
 #include "fitting/fit_reflection.h"
 #include "fitting/start_values.h"
 #include "output/log_reports.h"
@@ -45,8 +46,13 @@ void running_buttons(bool running) {
   gmSetWidgetStatus(browse(STOP_BUTTON), running ? GSTATUS_SELECTABLE : GSTATUS_GREYED);
 }
 
+// The damaged reflections of the run and the reflections it fitted.
+UnreadReflections unread;
+int32 fitted = 0;
+
 void end_of_run() {
   END_FIT_SESSION();
+  if (unread.count > 0) gmDisplayMessageBox("Kalvoro", unread.message(fitted), GICON_WARNING, GBUTTONS_OK);
   gmDisplayMessageBox("KALVORO", textio::fmt(textio::I{REFLECTION_LIST.NREF, 5}, " Reflections stored for fitting"),
                       GICON_INFORMATION, GBUTTONS_OK);
   SET_REFINE_MENU(1, 0);
@@ -67,11 +73,13 @@ Tick fit_next(float threshold) {
   READ_STD_REFLECTION(PROGRAM_STATE.WORK_UNIT, ACCESS_MODE::NEXT, 0, CURRENT_REFLECTION.HKL, status);
   if (status == READ_STATUS::END_OF_DATA) return Tick::DATA_ENDED;
   if (status != READ_STATUS::READ) {
-    // A damaged record is passed over: what the reader left in the current
-    // reflection is a mixture of it and the reflection before. A read that
-    // did not move on would fail again at every tick: that ends the data.
+    // A damaged reflection is passed over and reported at the end of the
+    // run. A read that did not move on would fail again at every tick: that
+    // ends the data.
+    unread.note();
     return textio::tell(PROGRAM_STATE.WORK_UNIT) == before ? Tick::DATA_ENDED : Tick::GOES_ON;
   }
+  fitted += 1;
   START_VALUES();
   READ_FIT_CONTROLS();
   int32 IERR = 0;
@@ -104,6 +112,7 @@ Tick fit_next(float threshold) {
 }  // namespace
 
 void PREPROCESS_DIALOG() {
+  if (!READY_TO_FIT()) return;
   SHOW_FIT_CONTROLS();
   START_VALUES();
   SHOW_FIT_CONTROLS();
@@ -134,7 +143,10 @@ void PREPROCESS() {
   FIT_COUNTERS.FIT_COUNT.fill(0);
   FIT_COUNTERS.PASS2_TRIED = 0;
   FIT_COUNTERS.PASS2_OK = 0;
+  FIT_COUNTERS.SHELX_LEFT_OUT = 0;
   REFLECTION_LIST.NREF = 0;
+  unread = UnreadReflections{};
+  fitted = 0;
   PROGRAM_STATE.FIT_MODE = 2;
   PROGRAM_STATE.SKIP_WEAK = 1;
   CURRENT_REFLECTION.ISEQ = 0;

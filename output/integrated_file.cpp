@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/program_end.h"
+#include "output/output_records.h"
 #include "platform/kit.h"
 #include "textio/channels.h"
 #include "textio/format.h"
@@ -56,6 +59,19 @@ void too_wide(int32 ISEQ) {
 bool key_fits(float K) { return textio::format_F(static_cast<double>(K), 7, 0).find('*') == std::string::npos; }
 
 [[noreturn]] void write_failed() { END_PROGRAM("ERROR WRITING INTEGRATED DATA FILE"); }
+
+// The measurement's record group in place of the one written for it before
+// (none: its record is taken out of the file).
+void put(const CurrentReflection& CR, const std::vector<std::string>& RECORDS) {
+  if (!PUT_OUTPUT_RECORDS(CR.ISEQ, CR.STD_INDEX, RECORDS)) write_failed();
+}
+
+// An HKLF 4 file has no flag: a rejected fit would read as a measured zero,
+// and the indices 0 0 0 end the data for every reader.
+bool shelx_leaves_out(const CurrentReflection& CR) {
+  return CR.FLAGS(FIT_FLAGS::VERDICT) == FIT_FLAGS::REJECTED ||
+         (CR.HKL(1) == 0 && CR.HKL(2) == 0 && CR.HKL(3) == 0);
+}
 
 }  // namespace
 
@@ -162,12 +178,13 @@ bool DIRECTION_COSINES(const Vec<float, 6>& V, Vec<float, 6>& COSINES) {
 }
 
 bool INTEGRATED_FILE_HOLDS_RECORDS() {
-  // Nothing but the records is ever written to the file: any byte is one.
+  // Nothing but the records is ever written to the file, and the writer
+  // leaves the channel at its end: any byte is one.
   return PROGRAM_STATE.OUTPUT_OPEN == 1 && textio::tell(UNIT::OUTPUT) > 0;
 }
 
-void WRITE_INTEGRATED_REFLECTION() {
-  if (PROGRAM_STATE.OUTPUT_OPEN == 0) return;
+OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
+  if (PROGRAM_STATE.OUTPUT_OPEN == 0) return OUTPUT_WRITE::NO_FILE;
   CurrentReflection& CR = CURRENT_REFLECTION;
   const ProfileBlock& PB = PROFILE_BLOCK;
 
@@ -189,32 +206,38 @@ void WRITE_INTEGRATED_REFLECTION() {
     if (IERR == 0) FIT_DECIMALS(7, SIG, DS, IERR);
     if (IERR != 0 || !key_fits(K)) {
       too_wide(CR.ISEQ);
-      return;
+      put(CR, {});  // no earlier result of it stays behind
+      return OUTPUT_WRITE::TOO_WIDE;
     }
     const bool EXTENDED = FORMAT == OUTPUT_FORMAT::RFINE_EXTENDED;
-    if (!textio::write(UNIT::OUTPUT, I{CR.HKL(1), 3}, I{CR.HKL(2), 3}, I{CR.HKL(3), 3}, F{ANG(1), 8, 3},
-                       F{ANG(2), 8, 3}, F{ANG(3), 8, 3}, F{ANG(4), 8, 3}, X{1}, F{SI, 11, DI}, X{1},
-                       F{SIG, 7, DS}, F{K, 7, 0}, X{2}, A{CR.FLAGS.view(), 6},
-                       I{EXTENDED ? RFINE_EXTENDED_MARK : 0, 3}))
-      write_failed();
-    if (!EXTENDED) return;
-    const auto N = [](float v) { return F{v, 9, 4}; };
-    if (!textio::write(UNIT::OUTPUT,                                                                //
-                       "FACTORS   ", X{1}, N(PB.RWP), X{1}, N(PB.CHI2), X{1}, N(CR.TIME_FACTOR), X{1},
-                       N(CR.STEP), SLASH,                                                           //
-                       "PARAMETERS", X{1}, N(PB.P(1)), X{1}, N(PB.P(2)), X{1}, N(PB.P(3)), X{1}, N(PB.P(4)),
-                       X{1}, N(PB.P(5)), X{1}, N(PB.P(6)), SLASH,                                   //
-                       "SIGMAS    ", X{1}, N(PB.ESD(1)), X{1}, N(PB.ESD(2)), X{1}, N(PB.ESD(3)), X{1},
-                       N(PB.ESD(4)), X{1}, N(PB.ESD(5)), X{1}, N(PB.ESD(6)), X{1}, N(RESULTS.SIGSUMI)))
-      write_failed();
-    return;
+    std::vector<std::string> RECS{textio::fmt(
+        I{CR.HKL(1), 3}, I{CR.HKL(2), 3}, I{CR.HKL(3), 3}, F{ANG(1), 8, 3}, F{ANG(2), 8, 3}, F{ANG(3), 8, 3},
+        F{ANG(4), 8, 3}, X{1}, F{SI, 11, DI}, X{1}, F{SIG, 7, DS}, F{K, 7, 0}, X{2}, A{CR.FLAGS.view(), 6},
+        I{EXTENDED ? RFINE_EXTENDED_MARK : 0, 3})};
+    if (EXTENDED) {
+      const auto N = [](float v) { return F{v, 9, 4}; };
+      for (std::string& r : textio::records(
+               "FACTORS   ", X{1}, N(PB.RWP), X{1}, N(PB.CHI2), X{1}, N(CR.TIME_FACTOR), X{1}, N(CR.STEP), SLASH,  //
+               "PARAMETERS", X{1}, N(PB.P(1)), X{1}, N(PB.P(2)), X{1}, N(PB.P(3)), X{1}, N(PB.P(4)), X{1},
+               N(PB.P(5)), X{1}, N(PB.P(6)), SLASH,  //
+               "SIGMAS    ", X{1}, N(PB.ESD(1)), X{1}, N(PB.ESD(2)), X{1}, N(PB.ESD(3)), X{1}, N(PB.ESD(4)), X{1},
+               N(PB.ESD(5)), X{1}, N(PB.ESD(6)), X{1}, N(RESULTS.SIGSUMI)))
+        RECS.push_back(std::move(r));
+    }
+    put(CR, RECS);
+    return OUTPUT_WRITE::WRITTEN;
   }
 
-  // Any other format: an HKLF 4 record with batch number 1.
+  // Any other format: an HKLF 4 record with batch number 1, accepted fits only.
+  if (shelx_leaves_out(CR)) {
+    put(CR, {});
+    return OUTPUT_WRITE::LEFT_OUT;
+  }
   FIT_DECIMALS(7, SI, DI, IERR);
   if (IERR != 0) {
     too_wide(CR.ISEQ);
-    return;
+    put(CR, {});
+    return OUTPUT_WRITE::TOO_WIDE;
   }
   FIT_DECIMALS(7, SIG, DS, IERR);
   if (IERR != 0) {
@@ -230,7 +253,8 @@ void WRITE_INTEGRATED_REFLECTION() {
       for (int k = 1; k <= 6; ++k) REC += textio::format_F(COS(k), 8, 5);
     }
   }
-  if (!textio::write(UNIT::OUTPUT, REC)) write_failed();
+  put(CR, {REC});
+  return OUTPUT_WRITE::WRITTEN;
 }
 
 }  // namespace kalvoro

@@ -12,14 +12,27 @@
 
 namespace kalvoro {
 
-// Appends the current reflection, with the results of its last fit, to the
+// What WRITE_INTEGRATED_REFLECTION did with the current reflection.
+enum class OUTPUT_WRITE {
+  NO_FILE,   // no integrated data file is open
+  WRITTEN,   // its record group stands in the file
+  LEFT_OUT,  // "Shelx hkl": a rejected fit, or the indices 0 0 0, is not written
+  TOO_WIDE,  // a value too wide for its field: reported, not written
+};
+
+// Writes the current reflection, with the results of its last fit, to the
 // integrated data file on channel 2 in the format of OUTPUT_FORMAT; nothing
-// while OUTPUT_OPEN is 0. Chi and phi of CURRENT_REFLECTION are brought into
-// (-180, 180] in place. An intensity (or a Rfine esd, or the Rfine key
-// 10 x ISEQ + STD_INDEX) too wide for its field is reported in an error box
-// naming the whole ISEQ and the reflection is left out; a failed write ends
-// the program.
-void WRITE_INTEGRATED_REFLECTION();
+// while OUTPUT_OPEN is 0. A measurement (ISEQ and standard index) written
+// before since the file was opened has its record group replaced, so the
+// file holds each measurement once with its latest result. "Rfine" and
+// "Rfine extended" hold every reflection with its flags; "Shelx hkl" holds
+// accepted fits only and never the indices 0 0 0 (HKLF 4's end record): a
+// measurement left out loses the record it had. Chi and phi of
+// CURRENT_REFLECTION are brought into (-180, 180] in place. An intensity (or
+// a Rfine esd, or the Rfine key 10 x ISEQ + STD_INDEX) too wide for its field
+// is reported in an error box naming the whole ISEQ and the reflection is
+// left out; a failed write ends the program.
+OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION();
 
 // Runs the "Output Format" dialogue: "Save + Exit" sets OUTPUT_FORMAT from
 // the toggles, "Quit" keeps it. An open integrated data file that holds no

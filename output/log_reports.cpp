@@ -150,8 +150,13 @@ void WRITE_FIT_SUMMARY(std::int32_t channel) {
   textio::write(channel, X{11}, I{fc.PASS2_TRIED, 5}, " REFLECTIONS REFITTED, ", I{fc.PASS2_OK, 5}, " RECOVERED", SLASH,
                 X{11}, I{passed, 5}, " TOTAL REFLECTIONS PASSED");
 
-  if (PROGRAM_STATE.OUTPUT_OPEN == 1)
+  if (PROGRAM_STATE.OUTPUT_OPEN == 1) {
     textio::write(channel, SLASH, X{11}, "THESE REFLECTIONS WRITTEN TO: ", A{PROGRAM_STATE.OUTPUT_FILE.view(), 20});
+    // HKLF 4 has no flag: rejected fits (and 0 0 0, its end record) stay out.
+    if (PROGRAM_STATE.OUTPUT_FORMAT == OUTPUT_FORMAT::SHELX_HKL)
+      textio::write(channel, X{11}, I{fc.SHELX_LEFT_OUT, 5}, " REFLECTIONS LEFT OUT OF THE SHELX FILE",
+                    " (REJECTED, OR INDICES 0 0 0)");
+  }
 
   textio::write(channel, SLASH, X{1}, std::string(60, '*'), SLASH, SLASH);
 }

@@ -325,6 +325,11 @@ void gmSetWidgetStatus(int32 widget, int32 status) {
   changed(widget);
 }
 
+int32 gmEnqWidgetStatus(int32 widget) {
+  const Widget* w = get(widget);
+  return w ? w->status : 1;
+}
+
 // --- Menus -------------------------------------------------------------------
 int32 gmCreateMenuBar(int32 master) { return create(Kind::MENU_BAR, master, 0, 0, 0, 0); }
 

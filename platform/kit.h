@@ -136,6 +136,9 @@ void gmEnqListStatus(int32 list, int32& entries, int32& chosen_count, int32& cho
 // 1 selectable, 0 shown but greyed, -1 out of view; for windows, widgets,
 // menu titles and menu entries alike.
 void gmSetWidgetStatus(int32 widget, int32 status);
+// The status gmSetWidgetStatus gave the widget last (1, 0 or -1); 1 for an
+// unknown widget, as every widget starts selectable.
+int32 gmEnqWidgetStatus(int32 widget);
 
 // --- Menus -------------------------------------------------------------------
 int32 gmCreateMenuBar(int32 master);

@@ -25,6 +25,7 @@ struct Channel {
   bool carriage_control = false;
   bool record_written = false;  // a record was written since the file was opened
   std::int64_t pos = 0;         // byte offset of the next record
+  std::uint64_t opening = 0;    // tells this opening from every other
   LastOp last = LastOp::NONE;
   char* line = nullptr;         // getline's buffer
   std::size_t line_cap = 0;
@@ -36,6 +37,7 @@ std::unordered_map<int, Channel>& channels() {
 }
 
 bool exit_hook_installed = false;
+std::uint64_t openings = 0;
 
 Channel* find(int unit) {
   auto& t = channels();
@@ -119,6 +121,7 @@ bool open(int unit, const std::string& name, OpenMode mode, bool carriage_contro
   c.path = mode == OpenMode::SCRATCH ? std::string() : path;
   c.mode = mode;
   c.carriage_control = carriage_control;
+  c.opening = ++openings;
   if (mode == OpenMode::APPEND) {
     if (fseeko(fp, 0, SEEK_END) != 0) { std::fclose(fp); return false; }
     c.pos = ftello(fp);
@@ -183,6 +186,40 @@ bool seek(int unit, std::int64_t position) {
   c->pos = position;
   c->last = LastOp::NONE;
   return true;
+}
+
+bool splice(int unit, std::int64_t start, std::int64_t end, std::string_view bytes) {
+  Channel* c = find(unit);
+  if (!c || !writable(*c) || start < 0 || end < start) return false;
+  if (std::fflush(c->fp) != 0) return false;
+  const int fd = fileno(c->fp);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || end > st.st_size) return false;
+  const std::int64_t size = st.st_size;
+  // What follows the replaced bytes, when their length changes.
+  std::string tail;
+  if (static_cast<std::int64_t>(bytes.size()) != end - start) {
+    tail.resize(static_cast<std::size_t>(size - end));
+    if (!tail.empty() && pread(fd, tail.data(), tail.size(), end) != static_cast<ssize_t>(tail.size())) return false;
+  }
+  if (fseeko(c->fp, start, SEEK_SET) != 0) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), c->fp) == bytes.size();
+  ok = ok && std::fwrite(tail.data(), 1, tail.size(), c->fp) == tail.size();
+  ok = ok && std::fflush(c->fp) == 0;
+  const std::int64_t new_size = tail.empty() && static_cast<std::int64_t>(bytes.size()) == end - start
+                                    ? size
+                                    : start + static_cast<std::int64_t>(bytes.size() + tail.size());
+  if (ok && new_size < size) ok = ftruncate(fd, new_size) == 0;
+  ok = ok && fseeko(c->fp, new_size, SEEK_SET) == 0;
+  c->pos = new_size;
+  c->last = LastOp::NONE;
+  if (!bytes.empty() || !tail.empty()) c->record_written = true;
+  return ok;
+}
+
+std::uint64_t opening(int unit) {
+  const Channel* c = find(unit);
+  return c ? c->opening : 0;
 }
 
 void backspace(int unit) {

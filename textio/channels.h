@@ -62,6 +62,16 @@ void backspace(int unit);
 std::int64_t tell(int unit);
 bool seek(int unit, std::int64_t position);
 
+// Replaces the bytes [start, end) of a file open for writing by bytes, moving
+// whatever follows them (the file grows or shrinks); start = end = the file's
+// size appends. The position is left at the end of the file. False, with the
+// file possibly cut short, when the system reports a failure.
+bool splice(int unit, std::int64_t start, std::int64_t end, std::string_view bytes);
+
+// A number that tells this opening of the unit from every other one (0 when
+// the unit is not open): a file reopened under the same name gets a new one.
+std::uint64_t opening(int unit);
+
 // Reads the next record into line, exactly width characters: a shorter record
 // is padded with blanks, characters beyond width are not seen. A trailing CR
 // is dropped, so files with LF and CR LF line ends read alike. width < 0 gives

@@ -137,33 +137,36 @@ TEST_F(AutofitRun, ShelxFileHoldsTheTrueIntensitiesWithinTheirEsds) {
   const std::string failure = run("press code 541\npress code 118\n" + ticks(truth.size()) +
                                   "expect box \"KALVORO\" \"End of File\"\n");
   ASSERT_EQ(failure, "");
+  // The file holds the accepted fits only, in the order of the data set:
+  // each record is the next reflection of the truth with its indices, the
+  // ones passed over were rejected.
   const std::vector<std::string> lines = written();
-  ASSERT_EQ(lines.size(), truth.size());
+  ASSERT_LE(lines.size(), truth.size());
   int accepted = 0, strong = 0, within = 0;
+  std::size_t t_at = 0;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     SCOPED_TRACE(lines[n]);
     const kt::Hklf4 r = kt::read_hklf4(lines[n]);
-    const kt::TrueReflection& t = truth[n];
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.h, t.h);
-    EXPECT_EQ(r.k, t.k);
-    EXPECT_EQ(r.l, t.l);
+    while (t_at < truth.size() && !(truth[t_at].h == r.h && truth[t_at].k == r.k && truth[t_at].l == r.l)) {
+      EXPECT_NE(truth[t_at].type, 'S') << "strong reflection rejected";
+      ++t_at;
+    }
+    ASSERT_LT(t_at, truth.size());
+    const kt::TrueReflection& t = truth[t_at++];
     EXPECT_EQ(r.batch, 1);
     EXPECT_EQ(r.cosines, 6);
     const double f = kt::lp_no_mono(t.twotheta);
-    const bool rejected = r.i == 0.0 && std::fabs(r.sigma - f) < 1e-4;
-    if (t.type == 'S') {
-      ++strong;
-      EXPECT_FALSE(rejected) << "strong reflection rejected";
-    }
-    if (rejected) continue;
+    if (t.type == 'S') ++strong;
     ++accepted;
     const double expected = t.intensity * f;
     if (std::fabs(r.i - expected) < 4.0 * r.sigma) ++within;
     EXPECT_LT(std::fabs(r.i - expected), 5.0 * r.sigma + 0.01 * expected) << "truth " << expected;
   }
+  EXPECT_EQ(FIT_COUNTERS.FIT_COUNT(1) + FIT_COUNTERS.PASS2_OK, accepted);
+  EXPECT_EQ(FIT_COUNTERS.SHELX_LEFT_OUT, static_cast<int>(truth.size()) - accepted);
   EXPECT_GE(strong, 10);
-  EXPECT_GT(accepted, static_cast<int>(lines.size()) * 3 / 4);
+  EXPECT_GT(accepted, static_cast<int>(truth.size()) * 3 / 4);
   EXPECT_GE(within, accepted * 95 / 100);
   // The counters cover every fit of the run.
   const FitCounters& fc = FIT_COUNTERS;
@@ -291,10 +294,10 @@ TEST_F(AutofitRun, LookUpBeforeStartMovesTheRunAndThePlotShowsTheScan) {
   long segments = 0;
   for (std::size_t p = picture.find("<line"); p != std::string::npos; p = picture.find("<line", p + 1)) ++segments;
   EXPECT_EQ(segments, 1 + 2 * 63 + 2);  // baseline, two curves of 64 points, alpha1 and alpha2 markers
-  // Counted: the two look-ups and every written fit.
+  // Counted: every written measurement once; the look-ups' refits were not written.
   int fits = 0;
   for (int k = 1; k <= 11; ++k) fits += FIT_COUNTERS.FIT_COUNT(k);
-  EXPECT_EQ(fits, static_cast<int>(lines.size()) + 2);
+  EXPECT_EQ(fits, static_cast<int>(lines.size()));
 }
 
 // A damaged reflection record ends the run with a message: the reflections

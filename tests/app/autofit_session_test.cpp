@@ -26,27 +26,30 @@ TEST(AutofitSession, TheProgramReducesAGeneratedDataSetToItsTrueIntensities) {
   const SessionResult r = f.run(kt::reduction_session_script());
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   EXPECT_TRUE(in_order(r.transcript, {"timer 50 990", "timer stopped"})) << r.transcript;
+  // Accepted fits only, in the order of the data set: each record is the
+  // next reflection of the truth with its indices; those passed over were
+  // rejected.
   const std::vector<std::string> lines = lines_of(f.read("set.hkl"));
-  ASSERT_EQ(lines.size(), truth.size());
-  int accepted = 0, within = 0;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    SCOPED_TRACE(lines[n]);
-    const kt::Hklf4 h = kt::read_hklf4(lines[n]);
+  ASSERT_LE(lines.size(), truth.size());
+  int within = 0;
+  std::size_t t = 0;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    const kt::Hklf4 h = kt::read_hklf4(line);
     ASSERT_TRUE(h.ok);
-    EXPECT_EQ(h.h, truth[n].h);
-    EXPECT_EQ(h.k, truth[n].k);
-    EXPECT_EQ(h.l, truth[n].l);
+    while (t < truth.size() && !(truth[t].h == h.h && truth[t].k == h.k && truth[t].l == h.l)) {
+      EXPECT_NE(truth[t].type, 'S') << "strong reflection rejected";
+      ++t;
+    }
+    ASSERT_LT(t, truth.size());
     EXPECT_EQ(h.batch, 1);
     EXPECT_EQ(h.cosines, 6);
-    const double lp = kt::lp_no_mono(truth[n].twotheta);
-    if (h.i == 0.0 && std::fabs(h.sigma - lp) < 1e-4) {
-      EXPECT_NE(truth[n].type, 'S') << "strong reflection rejected";
-      continue;
-    }
-    ++accepted;
-    if (std::fabs(h.i - truth[n].intensity * lp) < 4.0 * h.sigma) ++within;
+    const double lp = kt::lp_no_mono(truth[t].twotheta);
+    if (std::fabs(h.i - truth[t].intensity * lp) < 4.0 * h.sigma) ++within;
+    ++t;
   }
-  EXPECT_GT(accepted, static_cast<int>(lines.size()) * 3 / 4);
+  const int accepted = static_cast<int>(lines.size());
+  EXPECT_GT(accepted, static_cast<int>(truth.size()) * 3 / 4);
   EXPECT_GE(within, accepted * 95 / 100);
 }
 
@@ -55,11 +58,13 @@ TEST(AutofitSession, TheBundledExampleScriptReducesTheExample) {
   SessionFolder f;
   const SessionResult r = f.run(slurp(std::string(KALVORO_SOURCE_DIR) + "/examples/reduce_example.script"));
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
+  // The accepted fits only (HKLF 4 has no flag for a rejected one): as many
+  // as the log's summary passed; with those left out, every measurement.
   const std::vector<std::string> lines = lines_of(f.read("alanine.hkl"));
-  EXPECT_EQ(lines.size(), 385u);  // every measurement of the example, standards included
-  int rejected = 0;
-  for (const std::string& l : lines) rejected += kt::read_hklf4(l).i == 0.0;
-  EXPECT_LT(rejected, 40);
+  const std::string log = f.read("alanine.log");
+  EXPECT_EQ(static_cast<int>(lines.size()), summary_count(log, " TOTAL REFLECTIONS PASSED"));
+  EXPECT_EQ(static_cast<int>(lines.size()) + summary_count(log, " REFLECTIONS LEFT OUT OF THE SHELX FILE"), 385);
+  EXPECT_GT(lines.size(), 345u);
   EXPECT_NE(f.read("scan-201.svg").find("Max Counts = "), std::string::npos);
 }
 

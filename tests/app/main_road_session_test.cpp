@@ -81,7 +81,12 @@ class MainRoad : public ::testing::Test {
 // must still fit the whole data set, not the last reflection alone.
 TEST_F(MainRoad, TheIntegratedFileHoldsEveryReflectionAsHklf4WithUnitDirectionCosines) {
   const std::vector<std::string> hkl = lines_of(folder_.read("alanine.hkl"));
-  ASSERT_EQ(hkl.size(), std::size_t(EXAMPLE_REFLECTIONS));
+  // HKLF 4 has no flags: the accepted fits only, as many as the log's last
+  // summary passed; it names the others as left out.
+  const std::string log = folder_.read("alanine.log");
+  ASSERT_EQ(static_cast<int>(hkl.size()), summary_count(log, " TOTAL REFLECTIONS PASSED"));
+  EXPECT_EQ(static_cast<int>(hkl.size()) + summary_count(log, " REFLECTIONS LEFT OUT OF THE SHELX FILE"),
+            EXAMPLE_REFLECTIONS);
   EXPECT_EQ(hkl.front().substr(0, 12), "   2   0   0");  // the first reflection of the example
   int positive = 0;
   for (const std::string& l : hkl) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -106,6 +107,16 @@ inline bool in_order(const std::string& transcript, const std::vector<std::strin
     if (at < wanted.size() && l == wanted[at]) ++at;
   }
   return at == wanted.size();
+}
+
+// The count in front of text in the last log line that holds it, as the fit
+// summary writes its totals ("  352 TOTAL REFLECTIONS PASSED"); -1 when none.
+inline int summary_count(const std::string& log, const std::string& text) {
+  const std::size_t at = log.rfind(text);
+  if (at == std::string::npos) return -1;
+  const std::size_t from = log.rfind('\n', at);
+  const std::size_t start = from == std::string::npos ? 0 : from + 1;
+  return std::atoi(log.substr(start, at - start).c_str());
 }
 
 }  // namespace kalvoro::testing

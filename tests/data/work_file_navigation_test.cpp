@@ -68,8 +68,10 @@ TEST_F(NavigationTest, Scripts) {
       {"skip weak forward", 1, {{0, 0, 1, 0}, {0, 0, 3, 0}, {0, 0, 5, 0}, {0, 0, 6, 0}, {0, 0, 6, 12}}},
       {"skip weak backward", 1, {{1, 6, 6, 0}, {-1, 0, 5, 0}, {-1, 0, 3, 0}, {-1, 0, 1, 0}}},
       {"search returns weak ones", 1, {{1, 4, 4, 0}, {0, 0, 5, 0}, {1, 2, 2, 0}, {-1, 0, 1, 0}}},
-      {"search by sequence number", 0, {{1, 5, 5, 0}, {0, 0, 6, 0}, {1, -5, 1, 0}, {1, 0, 6, 13}, {1, 3, 3, 0},
-                                         {0, 0, 4, 0}, {1, 99, 6, 13}, {0, 0, 6, 12}, {-1, 0, 5, 0}}},
+      // A search that finds nothing leaves the reflection current before it
+      // (not the last record it passed, whose counts were never read).
+      {"search by sequence number", 0, {{1, 5, 5, 0}, {0, 0, 6, 0}, {1, -5, 1, 0}, {1, 0, 1, 13}, {1, 3, 3, 0},
+                                         {0, 0, 4, 0}, {1, 99, 4, 13}, {0, 0, 4, 12}, {-1, 0, 5, 0}}},
   };
   for (const Script& s : scripts) {
     SCOPED_TRACE(s.name);
@@ -95,7 +97,7 @@ TEST_F(NavigationTest, Scripts) {
 TEST_F(NavigationTest, SearchByIndices) {
   struct Case { Vec<int32, 3> hkl; int32 skip_weak; int32 status; int32 iseq; };
   const Case cases[] = {{{{2, 0, 0}}, 0, 0, 5}, {{{0, 2, 0}}, 1, 0, 2}, {{{1, 1, 1}}, 1, 0, 4},
-                        {{{0, 0, 2}}, 0, 0, 3}, {{{2, 0, 1}}, 0, 13, 6}, {{{0, 0, 0}}, 0, 13, 6}};
+                        {{{0, 0, 2}}, 0, 0, 3}, {{{2, 0, 1}}, 0, 13, 2}, {{{0, 0, 0}}, 0, 13, 2}};
   for (const Case& c : cases) {
     RESET_RECORDS();
     platform::clear_boxes();

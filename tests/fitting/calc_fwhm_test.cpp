@@ -188,11 +188,42 @@ TEST_F(FwhmWindow, ASingularFitShowsZerosAndSaysWhy) {
       "expect box \"Kalvoro\" \"No FWHM model: the widths need reflections at two or more 2theta values\"\n"
       "expect value widget 6 2 0.000\n"
       "expect value widget 6 7 0.000\n"
-      "press code 65\n",
+      "expect status widget 6 5 0\n"  // no model to save
+      "press code 64\n",
       [] { CALC_FWHM(); });
   EXPECT_EQ(failure, "");
-  EXPECT_EQ(PROFILE_BLOCK.PKPAR(2, 1), 0.0f);  // zeros, as the window showed them; never NaN
-  EXPECT_EQ(PROFILE_BLOCK.PKPAR(2, 2), 0.0f);
+  EXPECT_EQ(PROFILE_BLOCK.PKPAR(2, 1), 0.5f);  // the model stays as it was
+  EXPECT_EQ(PROFILE_BLOCK.PKPAR(2, 2), 0.7f);
+}
+
+// Every list without a line says why, and "Save values" is greyed: zeros
+// stored as the model would make every later fit from it fail.
+TEST_F(FwhmWindow, NoUsableRowSaysWhyAndStoresNothing) {
+  struct Case {
+    std::vector<Row> rows;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{}, "No FWHM model: the preprocessed list holds no reflection"},
+      {{{20.0f, 0.1f, 0.0f}, {40.0f, 0.12f, 0.0001f}},
+       "No FWHM model: no reflection of the list has a refined FWHM with an esd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    fill_list(c.rows);
+    const std::string failure = test::run_scripted(std::string("expect box \"Kalvoro\" \"") + c.why + "\"\n" +
+                                                       "expect value widget 6 2 0.000\n"
+                                                       "expect status widget 6 5 0\n"
+                                                       "press code 64\n",
+                                                   [] { CALC_FWHM(); });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(PROFILE_BLOCK.PKPAR(2, 1), 0.5f);
+    EXPECT_EQ(PROFILE_BLOCK.PKPAR(2, 2), 0.7f);
+  }
+  // A list with a line makes "Save values" selectable again.
+  fill_list({{20.0f, 0.1f, 0.002f}, {60.0f, 0.2f, 0.002f}});
+  EXPECT_EQ(test::run_scripted("expect status widget 6 5 1\npress code 65\n", [] { CALC_FWHM(); }), "");
+  EXPECT_NE(PROFILE_BLOCK.PKPAR(2, 2), 0.7f);
 }
 
 TEST_F(FwhmWindow, ClosingTheMasterWindowEndsTheProgramAtOnce) {

@@ -14,6 +14,7 @@
 #include "app/program_end.h"
 #include "data/records.h"
 #include "output/integrated_file.h"
+#include "output/output_records.h"
 #include "platform/model.h"
 #include "support/files.h"
 #include "support/synthetic_scan.h"
@@ -302,6 +303,7 @@ TEST_F(IntegratedFile, EveryShelxRecordReadsBackAsHklf4) {
     CurrentReflection& CR = CURRENT_REFLECTION;
     CR.HKL = Vec<int32, 3>{{static_cast<int32>(rng.uniform() * 61) - 30, static_cast<int32>(rng.uniform() * 61) - 30,
                             static_cast<int32>(rng.uniform() * 61) - 30}};
+    CR.ISEQ = n + 1;  // one measurement each: a measurement written again replaces its record
     CR.ANGLES = Vec<float, 4>{{static_cast<float>(2.0 + rng.uniform() * 140.0),
                                static_cast<float>(rng.uniform() - 0.5),
                                static_cast<float>(rng.uniform() * 720.0 - 360.0),
@@ -322,6 +324,7 @@ TEST_F(IntegratedFile, EveryShelxRecordReadsBackAsHklf4) {
       EXPECT_TRUE(si >= 999999.0 || si <= -99999.0) << "refused " << si;
       continue;
     }
+    if (CR.HKL(1) == 0 && CR.HKL(2) == 0 && CR.HKL(3) == 0) continue;  // HKLF 4's end record: never written
     expected.push_back({CR.HKL(1), CR.HKL(2), CR.HKL(3), static_cast<double>(RESULTS.FIT_I * f),
                         static_cast<double>(RESULTS.FIT_SIGI * f), ORIENTATION.UB_FLAG == 1});
   }
@@ -351,3 +354,111 @@ TEST_F(IntegratedFile, EveryShelxRecordReadsBackAsHklf4) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Each measurement (ISEQ, standard index) once in the open file: a new result
+// replaces its record group where it stands, whatever its length; "Shelx hkl"
+// holds accepted fits only and never 0 0 0.
+
+// Writes the base reflection as measurement ISEQ with intensity I (after the
+// factor of 2theta 20) and the verdict letter.
+OUTPUT_WRITE write_as(int32 ISEQ, float I, char verdict = 'F') {
+  CURRENT_REFLECTION.ISEQ = ISEQ;
+  CURRENT_REFLECTION.ANGLES(3) = 190.0f;
+  RESULTS.FIT_I = I / LP_FACTOR(20.0f);
+  CURRENT_REFLECTION.FLAGS(FIT_FLAGS::VERDICT) = verdict;
+  return WRITE_INTEGRATED_REFLECTION();
+}
+
+struct Replacing {
+  const char* name;
+  int32 format;
+  int records_per_group;
+};
+
+TEST_F(IntegratedFile, ANewResultReplacesTheRecordGroupOfItsMeasurementInPlace) {
+  const Replacing cases[] = {{"Rfine", OUTPUT_FORMAT::RFINE, 1},
+                             {"Rfine extended", OUTPUT_FORMAT::RFINE_EXTENDED, 4},
+                             {"Shelx hkl", OUTPUT_FORMAT::SHELX_HKL, 1}};
+  for (const Replacing& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(kt::open(UNIT::OUTPUT, path_, kt::OpenMode::NEW_OR_REPLACE));
+    base();
+    PROGRAM_STATE.OUTPUT_FORMAT = c.format;
+    write_as(2, 10.0f);
+    write_as(3, 20.0f);
+    write_as(4, 30.0f);
+    const std::vector<std::string> before = lines_of(written());
+    ASSERT_EQ(before.size(), 3u * c.records_per_group);
+    EXPECT_EQ(write_as(3, 21.0f), OUTPUT_WRITE::WRITTEN);
+    const std::vector<std::string> after = lines_of(written());
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(OUTPUT_RECORDS_HELD(), 3);
+    for (std::size_t n = 0; n < after.size(); ++n) {
+      const bool replaced = n / c.records_per_group == 1;
+      if (!replaced || n % c.records_per_group == 0) {
+        EXPECT_EQ(after[n] != before[n], replaced) << n;
+      }
+    }
+    EXPECT_NE(after[c.records_per_group].find(c.format == OUTPUT_FORMAT::SHELX_HKL ? "21.0000" : "21.0000000"),
+              std::string::npos)
+        << after[c.records_per_group];
+    // A record of another length (an orientation matrix adds the Shelx
+    // cosines; a value in the Rfine field grows no wider) moves what follows.
+    ORIENTATION.UB_FLAG = 1;
+    triclinic_ub();
+    write_as(2, 11.0f);
+    const std::vector<std::string> moved = lines_of(written());
+    ASSERT_EQ(moved.size(), before.size());
+    for (std::size_t n = c.records_per_group; n < moved.size(); ++n) EXPECT_EQ(moved[n], after[n]) << n;
+    if (c.format == OUTPUT_FORMAT::SHELX_HKL) {
+      EXPECT_EQ(moved[0].size(), 80u);
+    }
+  }
+}
+
+TEST_F(IntegratedFile, ShelxHoldsAcceptedFitsOnlyAndNeverTheEndRecord) {
+  base();
+  PROGRAM_STATE.OUTPUT_FORMAT = OUTPUT_FORMAT::SHELX_HKL;
+  EXPECT_EQ(write_as(2, 10.0f), OUTPUT_WRITE::WRITTEN);
+  EXPECT_EQ(write_as(3, 0.0f, 'R'), OUTPUT_WRITE::LEFT_OUT);  // a rejected fit: no record
+  EXPECT_EQ(write_as(4, 30.0f), OUTPUT_WRITE::WRITTEN);
+  EXPECT_EQ(lines_of(written()).size(), 2u);
+  // Measurement 2 refitted and rejected: its record leaves the file.
+  EXPECT_EQ(write_as(2, 0.0f, 'R'), OUTPUT_WRITE::LEFT_OUT);
+  std::vector<std::string> lines = lines_of(written());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("30.0000"), std::string::npos);
+  EXPECT_EQ(OUTPUT_RECORDS_HELD(), 1);
+  // Accepted again: written anew, after the others.
+  write_as(2, 12.0f);
+  lines = lines_of(written());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find("12.0000"), std::string::npos);
+  // The indices 0 0 0 end an HKLF 4 file for its readers: never a data record.
+  CURRENT_REFLECTION.HKL = Vec<int32, 3>{{0, 0, 0}};
+  EXPECT_EQ(write_as(5, 40.0f), OUTPUT_WRITE::LEFT_OUT);
+  EXPECT_EQ(lines_of(written()).size(), 2u);
+  // "Rfine" keeps every reflection with its flags, rejected ones and 0 0 0 included.
+  ASSERT_TRUE(kt::open(UNIT::OUTPUT, path_, kt::OpenMode::NEW_OR_REPLACE));
+  PROGRAM_STATE.OUTPUT_FORMAT = OUTPUT_FORMAT::RFINE;
+  EXPECT_EQ(OUTPUT_RECORDS_HELD(), 0);
+  write_as(5, 40.0f);
+  write_as(6, 0.0f, 'R');
+  EXPECT_EQ(lines_of(written()).size(), 2u);
+}
+
+// Records that stood in a file before it was opened for appending are not
+// replaced: the file opened anew holds what this opening wrote.
+TEST_F(IntegratedFile, AFileOpenedForAppendingKeepsItsOldRecords) {
+  base();
+  write_as(2, 10.0f);
+  ASSERT_TRUE(kt::open(UNIT::OUTPUT, path_, kt::OpenMode::APPEND));
+  EXPECT_EQ(OUTPUT_RECORDS_HELD(), 0);
+  write_as(2, 11.0f);
+  write_as(2, 12.0f);
+  const std::vector<std::string> lines = lines_of(written());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("10.0000000"), std::string::npos);
+  EXPECT_NE(lines[1].find("12.0000000"), std::string::npos);
+}
