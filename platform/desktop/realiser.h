@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,14 +41,26 @@ class Realiser {
   // Windows newly put on the screen since the last call (for pictures).
   std::vector<int32> take_newly_shown();
 
-  // Pixel size of a grid unit and heights of the master window's bars.
+  // Pixel size of a grid unit, the text size that goes with it, and heights
+  // of the master window's bars.
   int unit_x = 40, unit_y = 40;
+  int text_size = 14;
   static constexpr int MENU_BAR_HEIGHT = 25;
   static constexpr int STATUS_BAR_HEIGHT = 22;
+  // Tells the user that what was typed into a value field was refused.
+  std::function<void(const std::string&)> refuse;
+  // The window is kept in front of the master window by the window manager
+  // (WM_TRANSIENT_FOR); nothing while either is not on the screen.
+  void keep_in_front(Fl_Window* window) const;
 
  private:
   void create(const Widget& w);
   void place_window(int32 id);
+  // A display's room: its place, cut where a widget in view starts inside
+  // it, grown into free cells at its right when its text needs them.
+  void place_display(int32 id);
+  // The text sizes of a field or display that let its text fit.
+  void fit_text(int32 id);
   bool layout_dirty_ = true;  // widgets were made since the windows were last placed
   void rebuild_menu();
   std::string menu_signature() const;
