@@ -435,6 +435,8 @@ void Realiser::place_window(int32 id) {
     }
   }
   for (const Widget& w : widgets())
+    if (w.id != id && window_of(w.id) == id && w.kind == Kind::LIST_BOX) grow_list(w.id);
+  for (const Widget& w : widgets())
     if (w.id != id && window_of(w.id) == id && is_display(w)) place_display(w.id);
   for (const Widget& w : widgets())
     if (w.id != id && window_of(w.id) == id) fit_text(w.id);
@@ -466,6 +468,45 @@ void Realiser::place_display(int32 id) {
   const int top = find(owner)->kind == Kind::MASTER_WINDOW && menu_bar_ ? MENU_BAR_HEIGHT : 0;
   const PixelRect p = to_pixels({g.x, g.y, right - g.x, g.h}, extent.h, unit_x, unit_y);
   if (win) fw->resize(p.x, p.y + top, p.w, p.h);
+}
+
+void Realiser::grow_list(int32 id) {
+  constexpr int ROWS_SHOWN = 3;  // the entries around the choice, the third ("Orthorhombic") among them
+  const Widget* list = find(id);
+  Fl_Widget* fw = widget(id);
+  const int32 owner = window_of(id);
+  const GridRect g = place_in_window(id);
+  if (!list || !fw || g.h >= ROWS_SHOWN) return;
+  // Rows below the list are free where no widget stands in its columns, or
+  // only a toggle whose check box and label end before them.
+  auto label_end = [&](const Widget& t, Fl_Widget* tw) {
+    fl_font(tw->labelfont(), tw->labelsize());
+    return tw->x() + tw->h() + static_cast<int>(std::ceil(fl_width(plain(t.label).c_str())));
+  };
+  std::vector<std::pair<const Widget*, Fl_Widget*>> cut;
+  int rows = g.h;
+  for (int y = g.y - 1; y >= 0 && rows < ROWS_SHOWN; --y) {
+    bool free = true;
+    std::vector<std::pair<const Widget*, Fl_Widget*>> here;
+    for (const Widget& o : widgets()) {
+      if (o.id == id || window_of(o.id) != owner || !placed(o.id) || o.kind == Kind::RADIO_BOX) continue;
+      const GridRect r = place_in_window(o.id);
+      if (r.y > y || r.y + r.h <= y || r.x + r.w <= g.x || r.x >= g.x + g.w) continue;
+      Fl_Widget* ow = widget(o.id);
+      if (o.kind == Kind::TOGGLE && ow && label_end(o, ow) < g.x * unit_x) {
+        here.emplace_back(&o, ow);
+      } else {
+        free = false;
+      }
+    }
+    if (!free) break;
+    cut.insert(cut.end(), here.begin(), here.end());
+    ++rows;
+  }
+  if (rows == g.h) return;
+  fw->resize(fw->x(), fw->y(), fw->w(), rows * unit_y);
+  // The toggles beside it end where it begins.
+  for (auto& [t, tw] : cut) tw->size(g.x * unit_x - tw->x(), tw->h());
 }
 
 void Realiser::fit_text(int32 id) {
@@ -519,7 +560,10 @@ void Realiser::refresh(int32 id) {
       auto* list = static_cast<Fl_Hold_Browser*>(fw);
       list->clear();
       for (const std::string& e : w->entries) list->add(plain(e).c_str());
-      if (w->chosen > 0) list->value(w->chosen);
+      if (w->chosen > 0) {
+        list->value(w->chosen);
+        if (!list->displayed(w->chosen)) list->middleline(w->chosen);
+      }
       break;
     }
     case Kind::STATUS_BAR:

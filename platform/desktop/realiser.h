@@ -59,6 +59,8 @@ class Realiser {
   // A display's room: its place, cut where a widget in view starts inside
   // it, grown into free cells at its right when its text needs them.
   void place_display(int32 id);
+  // A list box of a single row shown over free rows below it, up to three.
+  void grow_list(int32 id);
   // The text sizes of a field or display that let its text fit.
   void fit_text(int32 id);
   bool layout_dirty_ = true;  // widgets were made since the windows were last placed

@@ -1,6 +1,6 @@
 // How the program's windows stand on real screens (a private Xvfb of
-// 1280x1024 and of 1920x1080, with the openbox window manager where it is
-// installed): every window inside the screen, the fitting dialogue beside
+// 1024x768, 1280x1024 and 1920x1080, with the openbox window manager where it
+// is installed): every window inside the screen, the fitting dialogue beside
 // the master window and clear of its graphics frame, "Preprocessing Control"
 // clear of the fitting dialogue, every dialogue transient for the master
 // window (read back with xprop) and kept in front of it when the user clicks
@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>  // before Xlib, whose None and Bool are macros
 
 #include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
@@ -199,6 +200,18 @@ class Checks {
     }
   }
 
+  // The crystal-system list shows its first three entries, "Orthorhombic"
+  // among them, whole.
+  void crystal_systems_shown(int32 list_id) {
+    auto* list = dynamic_cast<Fl_Browser*>(desktop_.realiser().widget(list_id));
+    if (!list) return fail("no crystal-system list");
+    list->topline(1);
+    if (!list->displayed(3)) fail("the crystal-system list does not show \"Orthorhombic\" beside the first entries");
+    fl_font(list->textfont(), list->textsize());
+    if (fl_width("Orthorhombic") + Fl::scrollbar_size() + Fl::box_dw(list->box()) + 4 > list->w())
+      fail("the crystal-system list is too narrow for \"Orthorhombic\"");
+  }
+
  private:
   platform::desktop::DesktopBackend& desktop_;
   int width_, height_;
@@ -251,6 +264,7 @@ std::vector<std::string> check_screen(int width, int height, bool wm) {
     c.fields_show_whole_values(w.id, w.label);
     if (w.id == preprocess_id && geometry_of(top_of(fl_xid(win))).meets(fit_frame))
       c.fail("\"Preprocessing Control\" covers the fitting dialogue");
+    if (w.id == widget_id(6, 20)) c.crystal_systems_shown(widget_id(6, 24));
     gmRemoveWindow(w.id);
   }
   c.inside_screen(fitting, "the fitting dialogue");
@@ -266,7 +280,7 @@ std::vector<std::string> check_screen(int width, int height, bool wm) {
     int cx = m.x + 8, cy = m.y + m.h - 8;  // the status bar's left end
     if (d.meets({cx - 1, cy - 1, 2, 2})) cx = m.x + m.w - 8;
     if (test::installed("xdotool")) {
-      std::system(("xdotool mousemove --sync " + std::to_string(cx) + " " + std::to_string(cy) + " click 1").c_str());
+      std::system(("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy) + " click 1").c_str());
     } else {
       // As a pager asks the window manager to bring the master window forward.
       XEvent e{};
@@ -301,7 +315,8 @@ std::vector<std::string> check_screen(int width, int height, bool wm) {
   Fl_Widget* format = desktop.realiser().widget(widget_id(1, 44));
   if (title && format) {
     if (title->x() + title->w() > format->x()) c.fail("the data-set title runs under \"Format:\"");
-    if (!text_fits(title, std::string(60, 'T'))) c.fail("the data-set title is cut");
+    // Whole from 1280 pixels across; on a smaller screen it is cut at its room.
+    if (width >= 1280 && !text_fits(title, std::string(60, 'T'))) c.fail("the data-set title is cut");
   }
   gmCloseMenu();
   platform::set_backend(nullptr);
@@ -328,6 +343,7 @@ TEST_P(DesktopScreen, WindowsStandInsideTheScreenBesideAndInFrontOfTheMasterWind
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(fds[0]);
+    alarm(60);  // a check that hangs ends the child, reported below
     const std::string home = test::Xvfb::use_display(server.display());
     std::vector<std::string> failures = check_screen(screen.width, screen.height, server.window_manager());
     std::string out;
@@ -350,7 +366,8 @@ TEST_P(DesktopScreen, WindowsStandInsideTheScreenBesideAndInFrontOfTheMasterWind
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DesktopScreen,
-                         ::testing::Values(ScreenCase{"1280x1024", 1280, 1024}, ScreenCase{"1920x1080", 1920, 1080}),
+                         ::testing::Values(ScreenCase{"1024x768", 1024, 768}, ScreenCase{"1280x1024", 1280, 1024},
+                                           ScreenCase{"1920x1080", 1920, 1080}),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) {
                            return std::string("at_") + info.param.size;
                          });
