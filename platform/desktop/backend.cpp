@@ -365,7 +365,7 @@ int32 DesktopBackend::message_box(const BoxRequest& req) {
   box.set_modal();
   box.show();
   realiser_->keep_in_front(&box);
-  box.wait_for_expose();
+  wait_exposed(&box);
   Fl::flush();
   static std::set<std::string> pictured;
   if (pictured.insert(req.title + "\n" + req.text).second) picture_once(&box, "box " + req.title);
@@ -403,7 +403,7 @@ bool DesktopBackend::choose_file(const std::string& title, const std::string& fo
   if (Fl_Window* win = Fl::first_window()) {
     make_typable(typed, win, name);
     realiser_->keep_in_front(win);
-    win->wait_for_expose();
+    wait_exposed(win);
     Fl::flush();
     static std::set<std::string> pictured;
     if (pictured.insert(title).second) picture_once(win, "chooser " + title);

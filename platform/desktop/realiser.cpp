@@ -3,6 +3,8 @@
 // hints. Every user action goes back through the model's own actions, which
 // hold the rules (a greyed widget does nothing, a dialogue's close box sends
 // nothing, a radio toggle is switched off only by choosing another).
+// Fl_X (whether a window shown has been exposed) is FLTK's internal class.
+#define FL_INTERNALS
 #include "platform/desktop/realiser.h"
 
 #include <FL/Fl.H>
@@ -55,6 +57,14 @@ std::string plain_label(const std::string& text) {
     out += c;
   }
   return out;
+}
+
+void wait_exposed(Fl_Window* win) {
+  for (int i = 0; i < 100; ++i) {
+    const Fl_X* x = Fl_X::i(win);
+    if (x && !x->wait_for_expose) return;
+    Fl::wait(0.02);
+  }
 }
 
 namespace {
@@ -386,7 +396,7 @@ void Realiser::sync() {
     if (show && !win->shown()) {
       win->show();
       keep_in_front(win);
-      win->wait_for_expose();
+      wait_exposed(win);
       newly_shown_.push_back(id);
     } else if (!show && win->shown()) {
       win->hide();

@@ -21,6 +21,11 @@ namespace kalvoro::platform::desktop {
 // The text as FLTK shows it unchanged ('@' and '&' doubled).
 std::string plain_label(const std::string& text);
 
+// Waits until the window just shown is exposed, for at most two seconds: a
+// window manager that is slow to map it (or never does) does not hang the
+// program; it is painted when it comes.
+void wait_exposed(Fl_Window* window);
+
 class Realiser {
  public:
   Realiser();

@@ -13,6 +13,9 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Browser.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/fl_ask.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
@@ -35,6 +38,7 @@
 #include "platform/desktop/realiser.h"
 #include "platform/kit.h"
 #include "platform/model.h"
+#include "platform/winapi.h"
 #include "support/gui_fixture.h"
 
 namespace {
@@ -220,14 +224,50 @@ class Checks {
 
 int32 widget_id(int group, int j) { return WIDGETS.WIDGET_ID(group, j); }
 
+// The desktop back end whose boxes and file choosers, once on the screen, are
+// checked like the dialogues (inside the screen, transient for the master
+// window) and closed.
+class CheckedDesktop : public platform::desktop::DesktopBackend {
+ public:
+  Checks* checks = nullptr;
+  bool wm = false;
+
+ protected:
+  void box_on_screen(const platform::BoxRequest& box) override { check_and_close("the box " + box.text, "OK"); }
+  void chooser_on_screen(OpenFileName*, const platform::BrowseRequest* browse) override {
+    check_and_close(browse ? "the browser " + browse->title : "the open-file dialogue", fl_cancel);
+  }
+
+ private:
+  void check_and_close(const std::string& name, const char* button) {
+    settle(wm);
+    Fl_Window* win = Fl::modal() ? Fl::modal() : Fl::first_window();
+    if (!win || !checks) return;
+    checks->inside_screen(win, name);
+    checks->transient(win, realiser().window(platform::master_window()), name);
+    if (auto* b = find_button(win, button)) b->do_callback();
+  }
+  static Fl_Button* find_button(Fl_Group* g, const char* label) {
+    for (int i = 0; i < g->children(); ++i) {
+      Fl_Widget* c = g->child(i);
+      if (auto* b = dynamic_cast<Fl_Button*>(c); b && b->label() && std::string(b->label()) == label) return b;
+      if (Fl_Group* sub = c->as_group())
+        if (Fl_Button* b = find_button(sub, label)) return b;
+    }
+    return nullptr;
+  }
+};
+
 // The checks of one screen, in the child process.
 std::vector<std::string> check_screen(int width, int height, bool wm) {
   test::build_fresh_gui();
-  platform::desktop::DesktopBackend desktop;
+  CheckedDesktop desktop;
   platform::set_backend(&desktop);
   gmManage();
   settle(wm);
   Checks c(desktop, width, height, wm);
+  desktop.checks = &c;
+  desktop.wm = wm;
   const int32 master_id = platform::master_window();
   Fl_Window* master = desktop.realiser().window(master_id);
   if (!master || !master->shown()) return {"the master window is not on the screen"};
@@ -303,6 +343,14 @@ std::vector<std::string> check_screen(int width, int height, bool wm) {
     if (at_dialogue <= at_master) c.fail("a click on the master window hides \"Peak parameter default values\" behind it");
     gmRemoveWindow(widget_id(5, 30));
   }
+
+  // The boxes and file choosers of the example session.
+  gmDisplayMessageBox("KALVORO", "Data File read in successfully", GICON_INFORMATION, GBUTTONS_OK);
+  OpenFileName ofn;
+  ofn.title = "Open Input Data File";
+  ofn.filters = {{"Standard", "*.rfl"}};
+  ofn.flags = OFN_NOCHANGEDIR;
+  GetOpenFileNameA(ofn);
 
   // The data-set title (up to 60 characters) stays inside its room when the
   // output lines come into view.

@@ -99,6 +99,8 @@ class XServer {
       if (!wm_running_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     XCloseDisplay(d);
+    // It announces itself before it has taken over the screen.
+    if (wm_running_) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 
   pid_t pid_ = -1, wm_ = -1;
