@@ -21,6 +21,12 @@ namespace kalvoro::platform::desktop {
 // The text as FLTK shows it unchanged ('@' and '&' doubled).
 std::string plain_label(const std::string& text);
 
+// The status the user meets: greyed or out of view when the widget or a
+// container of it (radio box, pull-down, menu title) is.
+int32 effective_status(int32 id);
+// A display-only text or value entry.
+bool is_display(const Widget& w);
+
 // Waits until the window just shown is exposed, for at most two seconds: a
 // window manager that is slow to map it (or never does) does not hang the
 // program; it is painted when it comes.
