@@ -426,6 +426,8 @@ void Realiser::place_window(int32 id) {
   for (const Widget& w : widgets())
     if (w.id != id && window_of(w.id) == id && w.kind == Kind::LIST_BOX) grow_list(w.id);
   for (const Widget& w : widgets())
+    if (w.id != id && window_of(w.id) == id) follow_prompt(w.id);
+  for (const Widget& w : widgets())
     if (w.id != id && window_of(w.id) == id && is_display(w)) place_display(w.id);
   for (const Widget& w : widgets())
     if (w.id != id && window_of(w.id) == id) fit_text(w.id);

@@ -70,6 +70,10 @@ class Realiser {
   // A display's room: its place, cut where a widget in view starts inside
   // it, grown into free cells at its right when its text needs them.
   void place_display(int32 id);
+  // A field given the place of another one (shown one at a time) that a
+  // radio toggle above it asks for ("... ="): beside that toggle's label,
+  // where its row leaves room.
+  void follow_prompt(int32 id);
   // A list box of a single row shown over free rows below it, up to three.
   void grow_list(int32 id);
   // The text sizes of a field or display that let its text fit.

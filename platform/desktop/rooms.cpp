@@ -116,6 +116,42 @@ void Realiser::grow_list(int32 id) {
   for (auto& [t, tw] : cut) tw->size(g.x * unit_x - tw->x(), tw->h());
 }
 
+void Realiser::follow_prompt(int32 id) {
+  const Widget* f = find(id);
+  Fl_Widget* fw = widget(id);
+  const int32 owner = window_of(id);
+  Fl_Window* win = window(owner);
+  if (!f || !fw || !win || f->kind != Kind::VALUE_ENTRY || !f->editable) return;
+  const GridRect g = place_in_window(id);
+  // Only a field given the place of an earlier one (the two are shown one at
+  // a time).
+  bool shares = false;
+  for (const Widget& o : widgets())
+    if (o.id < id && o.kind == Kind::VALUE_ENTRY && window_of(o.id) == owner && place_in_window(o.id) == g) shares = true;
+  if (!shares) return;
+  // Its prompt: the nearest radio toggle above it whose label ends in "=".
+  const Widget* prompt = nullptr;
+  for (const Widget& t : widgets()) {
+    if (t.kind != Kind::TOGGLE || window_of(t.id) != owner || t.label.empty() || t.label.back() != '=') continue;
+    const GridRect r = place_in_window(t.id);
+    if (r.y > g.y && (!prompt || r.y < place_in_window(prompt->id).y)) prompt = &t;
+  }
+  Fl_Widget* tw = prompt ? widget(prompt->id) : nullptr;
+  if (!tw) return;
+  fl_font(tw->labelfont(), tw->labelsize());
+  // The round button's mark takes about a text height before the label.
+  const int label_end =
+      tw->x() + tw->labelsize() + 8 + static_cast<int>(std::ceil(fl_width(plain_label(prompt->label).c_str())));
+  // Room enough for its characters at a smaller size, which fit_text then takes.
+  fl_font(FL_HELVETICA, std::min(text_size, SMALLEST_TEXT + 3));
+  const int need = static_cast<int>(std::ceil(fl_width(widest_text(*f).c_str()))) + TEXT_PADDING;
+  const int x = label_end + 4;
+  const int w = std::min(fw->w(), std::max(need, win->w() - x - 2));
+  if (x + w > win->w() || w < need) return;  // no room beside it: the field keeps its place
+  fw->resize(x, tw->y(), w, tw->h());
+  tw->size(x - tw->x(), tw->h());
+}
+
 void Realiser::fit_text(int32 id) {
   const Widget* w = find(id);
   Fl_Widget* fw = widget(id);

@@ -216,6 +216,17 @@ class Checks {
       fail("the crystal-system list is too narrow for \"Orthorhombic\"");
   }
 
+  // The nstep_bg field stands on the row of its label, after its text.
+  void beside_its_label(int32 field_id, int32 label_id) {
+    Fl_Widget* field = desktop_.realiser().widget(field_id);
+    Fl_Widget* label = desktop_.realiser().widget(label_id);
+    if (!field || !label) return fail("no nstep_bg field or label");
+    fl_font(label->labelfont(), label->labelsize());
+    const int text_end = label->x() + static_cast<int>(fl_width(label->label()));
+    if (field->y() != label->y() || field->x() < text_end || field->x() + field->w() > field->window()->w())
+      fail("the nstep_bg field does not stand beside \"From scan using nstep_bg =\"");
+  }
+
  private:
   platform::desktop::DesktopBackend& desktop_;
   int width_, height_;
@@ -305,6 +316,8 @@ std::vector<std::string> check_screen(int width, int height, bool wm) {
     if (w.id == preprocess_id && geometry_of(top_of(fl_xid(win))).meets(fit_frame))
       c.fail("\"Preprocessing Control\" covers the fitting dialogue");
     if (w.id == widget_id(6, 20)) c.crystal_systems_shown(widget_id(6, 24));
+    // From 1280 pixels across; on a smaller screen the label fills its row.
+    if (w.id == widget_id(5, 60) && width >= 1280) c.beside_its_label(widget_id(5, 73), widget_id(5, 65));
     gmRemoveWindow(w.id);
   }
   c.inside_screen(fitting, "the fitting dialogue");
