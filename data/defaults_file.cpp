@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/program_end.h"
@@ -62,43 +63,51 @@ void read_settings() {
   }
 }
 
-std::string& program_path_for_tests() {
-  static std::string path;
-  return path;
+// The folder and its parents, as "mkdir -p" makes them (private to the user,
+// as configuration folders are).
+void make_folders(const std::string& folder) {
+  for (std::size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
+    ::mkdir(folder.substr(0, at).c_str(), 0700);
+  ::mkdir(folder.c_str(), 0700);
 }
 
 }  // namespace
 
-void SET_PROGRAM_PATH_FOR_TESTS(std::string_view program_path) { program_path_for_tests() = program_path; }
-
-void READ_DEFAULTS() {
-  if (!program_path_for_tests().empty()) {
-    READ_DEFAULTS_FOR(program_path_for_tests());
-    return;
-  }
-  char path[PATH_TEXT + 1] = {};
-  const int32 n = GetModuleFileNameA(nullptr, path, PATH_TEXT);
-  READ_DEFAULTS_FOR(n > 0 ? std::string_view(path, static_cast<std::size_t>(n)) : std::string_view());
+std::string USER_DEFAULTS_FOLDER() {
+  // A relative XDG_CONFIG_HOME is to be ignored, as an empty one is.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && config[0] == '/') return std::string(config) + (std::string(config).back() == '/' ? "" : "/") + "kalvoro/";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + (std::string(home).back() == '/' ? "" : "/") + ".config/kalvoro/";
+  return {};
 }
 
-void READ_DEFAULTS_FOR(std::string_view program_path) {
+void READ_DEFAULTS() {
+  char path[PATH_TEXT + 1] = {};
+  const int32 n = GetModuleFileNameA(nullptr, path, PATH_TEXT);
+  READ_DEFAULTS_FOR(n > 0 ? std::string_view(path, static_cast<std::size_t>(n)) : std::string_view(),
+                    USER_DEFAULTS_FOLDER());
+}
+
+void READ_DEFAULTS_FOR(std::string_view program_path, const std::string& folder) {
   // Every end of the program, fatal ones included, rewrites the file.
   AT_PROGRAM_END(&WRITE_DEFAULTS);
   ProgramState& ps = PROGRAM_STATE;
   ps.INPUT_FORMAT = 1;
   ps.OUTPUT_FORMAT = 1;
-  if (program_path.empty()) return;
 
   const auto slash = program_path.find_last_of("/\\");
   const std::string dir(slash == std::string_view::npos ? std::string_view() : program_path.substr(0, slash + 1));
-  const std::string full = dir + DEFAULTS_NAME;
+  if (dir.size() <= static_cast<std::size_t>(PATH_TEXT)) ps.PROGRAM_DIR = dir;
+  if (folder.empty()) return;
+  const std::string full = folder + (folder.back() == '/' ? "" : "/") + DEFAULTS_NAME;
   // A path cut to the 255 characters of DEFAULTS_PATH would name another file.
   if (full.size() > static_cast<std::size_t>(PATH_TEXT)) return;
-  ps.PROGRAM_DIR = dir;
   ps.DEFAULTS_PATH = full;
 
   if (!file_exists(full)) {
     // First run: an empty file, nothing to read; DATA_DIR stays as it is.
+    make_folders(full.substr(0, full.rfind('/')));
     textio::open(UNIT::DEFAULTS, full, textio::OpenMode::READ_WRITE, true);
     return;
   }

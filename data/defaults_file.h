@@ -1,5 +1,7 @@
-// The defaults file "Kalvoro_defaults.dat" beside the program: data directory
-// and the two format codes, kept between runs.
+// The defaults file "Kalvoro_defaults.dat": data directory and the two format
+// codes, kept between runs. Each user has their own, in the user's
+// configuration folder: $XDG_CONFIG_HOME/kalvoro/, else $HOME/.config/kalvoro/
+// (an installed program's folder is shared by every user and not writable).
 //
 // On disk (written with carriage control, so the leading blank of every record
 // is not written; lines end in CR LF):
@@ -9,13 +11,15 @@
 //   FORMATS:     1    3
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kalvoro {
 
 // Sets both format codes to 1, finds the program's folder, opens the defaults
-// file there on channel 30 (creating it when missing) and reads DATA_DIR and
-// the format codes from it. The file stays open until WRITE_DEFAULTS.
+// file in the user's configuration folder on channel 30 (creating it, and the
+// folder, when missing) and reads DATA_DIR and the format codes from it. The
+// file stays open until WRITE_DEFAULTS.
 void READ_DEFAULTS();
 
 // Rewrites the defaults file from DATA_DIR and the format codes and closes it.
@@ -23,15 +27,15 @@ void READ_DEFAULTS();
 // known and no file is there; otherwise it does nothing.
 void WRITE_DEFAULTS();
 
-// READ_DEFAULTS for a program whose full path is program_path (empty: the
-// path could not be found). READ_DEFAULTS passes the running program's path;
-// tests pass a folder of their own.
-void READ_DEFAULTS_FOR(std::string_view program_path);
+// The user's configuration folder for the program, ending in "/":
+// $XDG_CONFIG_HOME/kalvoro/ when XDG_CONFIG_HOME is an absolute path, else
+// $HOME/.config/kalvoro/; empty when neither is known.
+std::string USER_DEFAULTS_FOLDER();
 
-// Tests that run the whole program give it a path of their own, so that the
-// defaults file it reads and rewrites is theirs and not one beside the test
-// executable that every test run in parallel would share. Empty: the
-// running program's own path again.
-void SET_PROGRAM_PATH_FOR_TESTS(std::string_view program_path);
+// READ_DEFAULTS for a program whose full path is program_path (empty: the
+// path could not be found) with its defaults file in folder (empty: no
+// defaults file). READ_DEFAULTS passes the running program's path and
+// USER_DEFAULTS_FOLDER(); tests pass folders of their own.
+void READ_DEFAULTS_FOR(std::string_view program_path, const std::string& folder);
 
 }  // namespace kalvoro

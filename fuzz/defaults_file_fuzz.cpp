@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   fuzz::write_file(dir + "Kalvoro_defaults.dat", data, size);
   fuzz::fresh_program(user);
-  READ_DEFAULTS_FOR(dir + "kalvoro");
+  READ_DEFAULTS_FOR(dir + "kalvoro", dir);
   const int32 in = PROGRAM_STATE.INPUT_FORMAT, out = PROGRAM_STATE.OUTPUT_FORMAT;
   WRITE_DEFAULTS();
   RESET_RECORDS();
-  READ_DEFAULTS_FOR(dir + "kalvoro");
+  READ_DEFAULTS_FOR(dir + "kalvoro", dir);
   // Codes are kept only within their tables, so they always fit the file's I5.
   fuzz::require(PROGRAM_STATE.INPUT_FORMAT == in && PROGRAM_STATE.OUTPUT_FORMAT == out,
                 "the format codes come back as written");

@@ -76,11 +76,88 @@ PixelRect to_pixels(const GridRect& r, int32 window_height, int unit_x, int unit
   return {r.x * unit_x, (window_height - r.y - r.h) * unit_y, r.w * unit_x, r.h * unit_y};
 }
 
-void grid_unit(int screen_width, int screen_height, int& unit_x, int& unit_y) {
+namespace {
+
+// The dialogue that stands beside the master window: the widest of those
+// placed from the master window's last grid column rightwards (the fitting
+// dialogue). 0 when none.
+int32 beside_master() {
+  const GridRect m = window_extent(master_window());
+  int32 best = 0;
+  int32 widest = 0;
+  for (const Widget& w : widgets()) {
+    if (w.kind != Kind::DIALOGUE || w.x < m.x + m.w - 1) continue;
+    const GridRect e = window_extent(w.id);
+    if (e.w > widest) widest = e.w, best = w.id;
+  }
+  return best;
+}
+
+bool overlap(const PixelRect& a, const PixelRect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+}  // namespace
+
+void grid_unit(int screen_width, int screen_height, int& unit_x, int& unit_y, int master_bars) {
   const int across = grid_across() > 0 ? grid_across() : 32;
   const int down = grid_down() > 0 ? grid_down() : 24;
   unit_x = std::max(1, screen_width / across);
   unit_y = std::max(1, screen_height / down);
+  const Widget* master = find(master_window());
+  if (!master) return;
+  // The master window and the dialogue beside it side by side across the
+  // screen, with their frames; on a small screen not below a unit that
+  // keeps the fields legible (the dialogue then overlaps the plot's edge).
+  const GridRect m = window_extent(master->id);
+  const int32 beside = beside_master();
+  const int need = m.w + (beside ? window_extent(beside).w : 0);
+  if (need > 0) {
+    const int fit = (screen_width - (beside ? 4 : 2) * FRAME_SIDE) / need;
+    unit_x = std::max(1, std::min(unit_x, std::max(fit, SMALLEST_UNIT)));
+  }
+  // The master window's height, bars and title inside the screen.
+  if (m.h > 0) {
+    const int fit = (screen_height - FRAME_TOP - FRAME_SIDE - master_bars) / m.h;
+    unit_y = std::max(1, std::min(unit_y, std::max(fit, SMALLEST_UNIT)));
+  }
+}
+
+PixelRect screen_place(int32 window, const ScreenGeometry& g) {
+  const Widget* win = find(window);
+  if (!win) return {};
+  const int32 master = master_window();
+  const int32 beside = beside_master();
+  auto size_of = [&](int32 id) {
+    const GridRect e = window_extent(id);
+    return PixelRect{e.x * g.unit_x, 0, e.w * g.unit_x, e.h * g.unit_y + (id == master ? g.master_bars : 0)};
+  };
+  // Grid places count upwards from the screen's bottom edge, as in a window;
+  // every window is kept inside the screen with room for its frame and title.
+  auto inside = [&](PixelRect r, int32 id) {
+    const GridRect e = window_extent(id);
+    r.y = g.height - (e.y + e.h) * g.unit_y - (id == master ? g.master_bars : 0);
+    r.y = std::max(0, std::min(r.y, g.height - r.h - FRAME_TOP - FRAME_SIDE));
+    r.x = std::max(0, std::min(r.x, g.width - r.w - 2 * FRAME_SIDE));
+    return r;
+  };
+  PixelRect m = size_of(master);
+  const PixelRect b0 = beside ? size_of(beside) : PixelRect{};
+  // The master window moves left as far as the dialogue beside it needs.
+  m.x = std::min(m.x, g.width - m.w - 2 * FRAME_SIDE - (beside ? b0.w + 2 * FRAME_SIDE : 0));
+  m = inside(m, master);
+  if (window == master || !master) return window == master ? m : inside(size_of(window), window);
+  PixelRect b = b0;
+  if (beside) {
+    b.x = m.x + m.w + 2 * FRAME_SIDE;  // right of the master window's frame, or at the screen's edge
+    b = inside(b, beside);
+  }
+  if (window == beside) return b;
+  // Any other dialogue keeps clear of the one beside the master window, whose
+  // columns the user sets while it is open, where the screen leaves room.
+  PixelRect r = inside(size_of(window), window);
+  if (beside && overlap(r, b) && b.x - r.w - 2 * FRAME_SIDE >= 0) r.x = b.x - r.w - 2 * FRAME_SIDE;
+  return r;
 }
 
 namespace {

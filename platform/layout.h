@@ -44,8 +44,33 @@ struct PixelRect {
 // The rectangle of place within a window of height window_height (grid units),
 // for a grid unit of unit_x by unit_y pixels.
 PixelRect to_pixels(const GridRect& place, int32 window_height, int unit_x, int unit_y);
-// The pixel size of one grid unit on a screen of the given size (at least 1).
-void grid_unit(int screen_width, int screen_height, int& unit_x, int& unit_y);
+// Room kept for a window manager's frame: a border on each side and a title
+// bar above the window.
+constexpr int FRAME_SIDE = 4;
+constexpr int FRAME_TOP = 30;
+// The smallest grid unit chosen to bring windows side by side.
+constexpr int SMALLEST_UNIT = 24;
+
+// The pixel size of one grid unit on a screen of the given size (at least 1):
+// the screen divided by the grid, and once the master window exists, no
+// wider than lets it and the dialogue beside it (the fitting dialogue)
+// stand side by side, and no taller than keeps the master window (with
+// master_bars pixels of menu and status bar) on the screen; not below
+// SMALLEST_UNIT for either.
+void grid_unit(int screen_width, int screen_height, int& unit_x, int& unit_y, int master_bars = 0);
+
+struct ScreenGeometry {
+  int width = 0, height = 0;   // the screen
+  int unit_x = 1, unit_y = 1;  // grid_unit
+  int master_bars = 0;         // pixels the master window adds for its menu and status bar
+};
+// Where a window stands on the screen (its client area, y down from the top):
+// its grid place, the master window moved left so that the dialogue beside
+// it fits at its right, that dialogue right of the master window's frame
+// (at the screen's right edge when the screen is too narrow), any other
+// dialogue clear of it where the screen leaves room, and every window inside
+// the screen with room for its frame.
+PixelRect screen_place(int32 window, const ScreenGeometry& geometry);
 
 // The window's layout as an SVG picture: one rectangle per placed widget with
 // its label, text or shown value; widgets out of view dashed, greyed ones grey.

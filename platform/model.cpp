@@ -116,13 +116,35 @@ int32 window_of(int32 id) {
   return 0;
 }
 
+namespace {
+// The value in exponent form ("1.0E9", "-2.50E-7") with at most decimals
+// decimals in the mantissa and as many as fit width characters; "" when
+// not even the bare mantissa and exponent fit.
+std::string exponent_form(float value, int decimals, std::size_t width) {
+  for (int d = decimals; d >= 0; --d) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*E", d, static_cast<double>(value));
+    std::string s = buf;
+    const std::size_t e = s.find('E');
+    std::string exponent = s.substr(e + 1);
+    const bool negative = exponent[0] == '-';
+    exponent.erase(0, exponent.find_first_not_of("+-0"));
+    s = s.substr(0, e + 1) + (negative ? "-" : "") + (exponent.empty() ? "0" : exponent);
+    if (s.size() <= width) return s;
+  }
+  return {};
+}
+}  // namespace
+
 std::string shown_value(const Widget& widget) {
   // A number wider than the field loses decimals until it fits; one that does
-  // not fit even without them, or that is no number, fills the field with asterisks.
+  // not fit even without them is shown in exponent form ("1.0E9" in a field of
+  // six characters and one decimal); one that fits in neither form, or that
+  // is no number, fills the field with asterisks.
   const std::size_t width = widget.chars > 0 ? static_cast<std::size_t>(widget.chars) : 0;
   if (!std::isfinite(widget.value)) return std::string(width > 0 ? width : 1, '*');
-  for (int decimals = widget.decimals < 0 ? 0 : (widget.decimals > 9 ? 9 : widget.decimals); decimals >= 0;
-       --decimals) {
+  const int most = widget.decimals < 0 ? 0 : (widget.decimals > 9 ? 9 : widget.decimals);
+  for (int decimals = most; decimals >= 0; --decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(widget.value));
     std::string s = buf;
@@ -130,7 +152,8 @@ std::string shown_value(const Widget& widget) {
       s.erase(0, 1);  // no minus sign on a value that shows as zero
     if (width == 0 || s.size() <= width) return s;
   }
-  return std::string(width, '*');
+  const std::string e = exponent_form(widget.value, most, width);
+  return e.empty() ? std::string(width, '*') : e;
 }
 
 bool usable(int32 id) {

@@ -89,7 +89,9 @@ int32 master_window();
 int32 active_window();
 // The window a widget belongs to (itself for a window), 0 when none.
 int32 window_of(int32 id);
-// The text a value entry shows: the value rounded to its decimals.
+// The text a value entry shows: the value rounded to its decimals, with fewer
+// decimals when it is too wide for its characters, in exponent form ("1.0E9")
+// when it does not fit even so, asterisks when it fits in neither form.
 std::string shown_value(const Widget& widget);
 // A widget the user can act on: selectable, in view, its window shown, and for
 // a menu entry its title and menu bar selectable too.

@@ -14,6 +14,8 @@ cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target kalvoro >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The program's defaults file goes to the scratch folder, not the user's.
+export XDG_CONFIG_HOME="$work"
 g++ -std=c++17 -O2 -I "$root" -I "$root/tests" -o "$work/make_reduction_set" tools/make_reduction_set.cpp
 for n in "${@:-1000 10000}"; do
   for size in $n; do

@@ -21,3 +21,8 @@ kalvoro_need_packages python3-pycifrw || echo "python3-pycifrw could not be inst
 # session scripts only, and the desktop tests are skipped.
 kalvoro_need_packages libfltk1.3-dev libpng-dev || echo "FLTK 1.3 could not be installed: the desktop window is not built"
 kalvoro_need_packages xvfb || echo "Xvfb could not be installed: the desktop tests will be skipped"
+# A window manager, xprop and xdotool for the tests of how the windows stand on
+# the screen (in front of the master window, side by side, inside the screen);
+# without them those tests check what they can without.
+kalvoro_need_packages openbox x11-utils xdotool ||
+  echo "openbox, x11-utils or xdotool could not be installed: the window tests run without a window manager"

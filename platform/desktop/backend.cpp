@@ -6,11 +6,13 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Icon.H>
+#include <FL/Fl_File_Input.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +93,82 @@ struct ButtonAnswer {
   int32 answer;
 };
 
+// The chooser's name field as in any file chooser: what is typed stays as
+// typed (FLTK's own field jumps to folders while a path is typed, and the
+// "/" that starts an absolute path is lost); Enter or "OK" takes the name,
+// relative to the folder shown or absolute ("~/" for the home folder), and a
+// folder named so is entered.
+struct TypedName {
+  Fl_File_Chooser* chooser = nullptr;
+  Fl_File_Input* field = nullptr;
+  Fl_Button* ok = nullptr;
+};
+
+template <class T>
+T* find_in(Fl_Group* group, const char* label = nullptr) {
+  for (int i = 0; i < group->children(); ++i) {
+    Fl_Widget* c = group->child(i);
+    if (auto* t = dynamic_cast<T*>(c); t && (!label || (c->label() && std::string(c->label()) == label))) return t;
+    if (Fl_Group* g = c->as_group())
+      if (T* t = find_in<T>(g, label)) return t;
+  }
+  return nullptr;
+}
+
+std::string typed_path(const TypedName& t) {
+  std::string name = t.field->value();
+  const auto first = name.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+  const char* home = std::getenv("HOME");
+  if (name == "~" || name.rfind("~/", 0) == 0) return std::string(home ? home : "") + name.substr(1);
+  if (name[0] == '/') return name;
+  const char* folder = t.chooser->directory();
+  std::string dir = folder && *folder ? folder : current_folder();
+  if (dir.back() != '/') dir += '/';
+  return dir + name;
+}
+
+void take_typed(TypedName* t) {
+  const std::string path = typed_path(*t);
+  if (path.empty()) return;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    t->chooser->directory(path.c_str());
+    return;
+  }
+  t->field->value(path.c_str());
+  t->chooser->hide();
+}
+
+void make_typable(TypedName& t, Fl_Window* window, const std::string& name) {
+  t.field = find_in<Fl_File_Input>(window);
+  t.ok = find_in<Fl_Return_Button>(window, fl_ok);
+  if (!t.field || !t.ok) return;
+  // The name proposed, all selected so that typing replaces it; no folder in
+  // front of it (the folder is shown above the list).
+  t.field->value(name.c_str());
+  t.field->position(t.field->size(), 0);
+  t.field->when(FL_WHEN_CHANGED | FL_WHEN_ENTER_KEY_ALWAYS);
+  t.field->callback(
+      [](Fl_Widget* w, void* data) {
+        auto* typed = static_cast<TypedName*>(data);
+        const bool enter = Fl::event() == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
+        if (enter) {
+          take_typed(typed);
+          return;
+        }
+        const char* text = static_cast<Fl_Input*>(w)->value();
+        if (text && *text)
+          typed->ok->activate();
+        else
+          typed->ok->deactivate();
+      },
+      &t);
+  t.ok->callback([](Fl_Widget*, void* data) { take_typed(static_cast<TypedName*>(data)); }, &t);
+  if (!name.empty()) t.ok->activate();
+}
+
 }  // namespace
 
 bool display_available(std::string& why) {
@@ -130,6 +208,12 @@ DesktopBackend::DesktopBackend(const std::string& screenshots)
   Fl::scheme("gtk+");
   fl_open_display();
   Fl_File_Icon::load_system_icons();
+  // A number typed into a value field that is no number: a message, and the
+  // field keeps its value.
+  realiser_->refuse = [this](const std::string& text) {
+    BoxRequest box{true, "Kalvoro", text, 0, 0};
+    message_box(box);
+  };
 }
 
 DesktopBackend::~DesktopBackend() {
@@ -280,7 +364,8 @@ int32 DesktopBackend::message_box(const BoxRequest& req) {
       &state);
   box.set_modal();
   box.show();
-  box.wait_for_expose();
+  realiser_->keep_in_front(&box);
+  wait_exposed(&box);
   Fl::flush();
   static std::set<std::string> pictured;
   if (pictured.insert(req.title + "\n" + req.text).second) picture_once(&box, "box " + req.title);
@@ -312,11 +397,13 @@ bool DesktopBackend::choose_file(const std::string& title, const std::string& fo
                           must_exist ? Fl_File_Chooser::SINGLE : Fl_File_Chooser::CREATE, title.c_str());
   chooser.preview(0);
   if (filter_index >= 1) chooser.filter_value(filter_index - 1);
-  if (!name.empty()) chooser.value((name[0] == '/' ? name : start + "/" + name).c_str());
   chooser.show();
   while (!chooser.shown()) Fl::wait(0.05);
+  TypedName typed{&chooser};
   if (Fl_Window* win = Fl::first_window()) {
-    win->wait_for_expose();
+    make_typable(typed, win, name);
+    realiser_->keep_in_front(win);
+    wait_exposed(win);
     Fl::flush();
     static std::set<std::string> pictured;
     if (pictured.insert(title).second) picture_once(win, "chooser " + title);

@@ -3,6 +3,8 @@
 // hints. Every user action goes back through the model's own actions, which
 // hold the rules (a greyed widget does nothing, a dialogue's close box sends
 // nothing, a radio toggle is switched off only by choosing another).
+// Fl_X (whether a window shown has been exposed) is FLTK's internal class.
+#define FL_INTERNALS
 #include "platform/desktop/realiser.h"
 
 #include <FL/Fl.H>
@@ -17,9 +19,13 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
+#include <map>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,7 +38,6 @@ namespace kalvoro::platform::desktop {
 
 namespace {
 
-constexpr int TEXT_SIZE = 14;
 
 void* as_data(int32 id) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(id)); }
 int32 id_of(void* data) { return static_cast<int32>(reinterpret_cast<std::intptr_t>(data)); }
@@ -52,20 +57,29 @@ std::string plain_label(const std::string& text) {
   return out;
 }
 
-namespace {
-
-bool is_window(Kind k) { return k == Kind::MASTER_WINDOW || k == Kind::DIALOGUE; }
-
 // The status the user meets: greyed or out of view when the widget or a
 // container of it (radio box, pull-down, menu title) is.
 int32 effective_status(int32 id) {
   int32 status = 1;
-  for (const Widget* w = find(id); w && !is_window(w->kind); w = find(w->parent)) {
+  for (const Widget* w = find(id); w && w->kind != Kind::MASTER_WINDOW && w->kind != Kind::DIALOGUE; w = find(w->parent)) {
     status = std::min(status, w->status);
     if (w->parent >= w->id) break;
   }
   return status;
 }
+
+void wait_exposed(Fl_Window* win) {
+  for (int i = 0; i < 100; ++i) {
+    const Fl_X* x = Fl_X::i(win);
+    if (x && !x->wait_for_expose) return;
+    Fl::wait(0.02);
+  }
+}
+
+namespace {
+
+bool is_window(Kind k) { return k == Kind::MASTER_WINDOW || k == Kind::DIALOGUE; }
+
 
 // The graphics frame: paints the display list through the shared frame map;
 // a click on it is a press.
@@ -129,28 +143,67 @@ void window_closed(Fl_Widget*, void* data) {
   platform::close_window(id_of(data));
 }
 
+// The text as a whole number, as the script back end reads it: blanks
+// around it allowed, nothing else ("0.45x", "1,5" and "nan" are no numbers).
+bool whole_number(std::string text, float& v) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return false;
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  const char* b = text.data();
+  const char* e = b + text.size();
+  if (*b == '+') ++b;
+  const auto r = std::from_chars(b, e, v);
+  return r.ec == std::errc() && r.ptr == e && b != e && std::isfinite(v);
+}
+
+// The value a field held before the edit under way, by field.
+std::map<int32, float>& edit_started() {
+  static std::map<int32, float> before;
+  return before;
+}
+
 void typed(Fl_Widget* w, void* data) {
   const int32 id = id_of(data);
   const Widget* model = find(id);
   if (!model) return;
   const bool confirm = Fl::event() == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
-  const char* text = static_cast<Fl_Input*>(w)->value();
+  auto* in = static_cast<Fl_Input*>(w);
+  const std::string text = in->value();
   if (model->kind == Kind::TEXT_ENTRY) {
     platform::type_text(id, text, confirm);
     return;
   }
-  // A value field takes what parses as a number; a half-typed "-" or "1e"
-  // leaves the value as it was until the number is whole.
-  errno = 0;
-  char* end = nullptr;
-  float v = std::strtof(text, &end);
-  while (end && *end == ' ') ++end;
-  if (end != text && end && *end == '\0' && errno == 0 && std::isfinite(v)) platform::type_value(id, v, confirm);
+  // A value field takes a number as it is typed; while the text is no whole
+  // number ("-", "1e") the field's value is what it was before the edit. Left
+  // or confirmed with no number in it, the text is refused with a message
+  // and the field shows its value again.
+  const bool done = confirm || Fl::focus() != w;
+  auto& before = edit_started();
+  if (!before.count(id)) {
+    if (text == shown_value(*model)) return;  // left unchanged
+    before[id] = model->value;
+  }
+  float v = 0;
+  if (whole_number(text, v)) {
+    platform::type_value(id, v, confirm);
+    if (done) before.erase(id);
+    return;
+  }
+  const float last = before[id];
+  platform::type_value(id, last, false);
+  if (!done) return;
+  before.erase(id);
+  const std::string shown = shown_value(*find(id));
+  in->value(shown.c_str());
+  if (g_realiser && g_realiser->refuse) g_realiser->refuse("\"" + text + "\" is not a number. The field keeps " + shown + ".");
 }
 
 }  // namespace
 
-Realiser::Realiser() { g_realiser = this; }
+Realiser::Realiser() {
+  g_realiser = this;
+  edit_started().clear();  // edits of the fields of a model since reset
+}
 Realiser::~Realiser() {
   if (g_realiser == this) g_realiser = nullptr;
   for (auto& [id, w] : windows_) delete w;  // a window deletes its children
@@ -187,6 +240,8 @@ void Realiser::create(const Widget& w) {
     win->copy_label(w.label.c_str());
     win->callback(window_closed, as_data(w.id));
     win->xclass("Kalvoro");
+    // A dialogue stays in front of the master window (its transient window).
+    if (w.kind == Kind::DIALOGUE) win->set_non_modal();
     if (w.kind == Kind::MASTER_WINDOW) {
       if (const char* const* xpm = icon_image(w.resource)) {
         Fl_Pixmap pixmap(xpm);
@@ -213,9 +268,8 @@ void Realiser::create(const Widget& w) {
     case Kind::VALUE_ENTRY:
       if (w.editable) {
         auto* in = new Fl_Input(0, 0, 10, 10);
-        in->when(FL_WHEN_CHANGED | FL_WHEN_ENTER_KEY_ALWAYS);
+        in->when(FL_WHEN_CHANGED | FL_WHEN_ENTER_KEY_ALWAYS | FL_WHEN_RELEASE_ALWAYS);
         in->callback(typed, as_data(w.id));
-        in->textsize(TEXT_SIZE);
         made = in;
       } else {
         auto* box = new Fl_Box(0, 0, 10, 10);
@@ -252,7 +306,6 @@ void Realiser::create(const Widget& w) {
     }
     case Kind::LIST_BOX: {
       auto* list = new Fl_Hold_Browser(0, 0, 10, 10);
-      list->textsize(TEXT_SIZE);
       list->callback([](Fl_Widget* b, void* data) {
         int n = static_cast<Fl_Hold_Browser*>(b)->value();
         if (n > 0) platform::choose_entry(id_of(data), n);
@@ -281,7 +334,6 @@ void Realiser::create(const Widget& w) {
     case Kind::MENU_BAR:
       if (!menu_bar_) {
         menu_bar_ = new Fl_Menu_Bar(0, 0, 10, MENU_BAR_HEIGHT);
-        menu_bar_->textsize(TEXT_SIZE);
         made = menu_bar_;
       }
       break;
@@ -289,14 +341,26 @@ void Realiser::create(const Widget& w) {
       break;  // menu titles, entries and separators live in the menu bar
   }
   if (!made) return;
-  made->labelsize(TEXT_SIZE);
+  made->labelsize(text_size);
+  if (auto* in = dynamic_cast<Fl_Input*>(made)) in->textsize(text_size);
+  if (auto* list = dynamic_cast<Fl_Hold_Browser*>(made)) list->textsize(text_size);
+  if (made == menu_bar_) menu_bar_->textsize(text_size);
   win->add(made);
   widgets_[w.id] = made;
   refresh(w.id);
 }
 
 void Realiser::sync() {
-  grid_unit(Fl::w(), Fl::h(), unit_x, unit_y);
+  int ux = 0, uy = 0;
+  grid_unit(Fl::w(), Fl::h(), ux, uy, MENU_BAR_HEIGHT + STATUS_BAR_HEIGHT);
+  if (ux != unit_x || uy != unit_y) {
+    unit_x = ux;
+    unit_y = uy;
+    // The text goes with the unit: about half a unit high, no more than a
+    // digit in every second of a narrow unit can take.
+    text_size = std::clamp(static_cast<int>(std::lround(std::min(unit_x * 0.45, unit_y * 0.5))), 10, 18);
+    layout_dirty_ = true;
+  }
   const auto& all = widgets();
   if (all.size() < realised_) realised_ = 0;  // the model was reset
   for (; realised_ < all.size(); ++realised_) {
@@ -310,7 +374,8 @@ void Realiser::sync() {
     if (show && (layout_dirty_ || !win->shown())) place_window(id);
     if (show && !win->shown()) {
       win->show();
-      win->wait_for_expose();
+      keep_in_front(win);
+      wait_exposed(win);
       newly_shown_.push_back(id);
     } else if (!show && win->shown()) {
       win->hide();
@@ -318,6 +383,12 @@ void Realiser::sync() {
   }
   layout_dirty_ = false;
   Fl::flush();
+}
+
+void Realiser::keep_in_front(Fl_Window* win) const {
+  Fl_Window* master = window(master_window());
+  if (!win || !master || win == master || !win->shown() || !master->shown()) return;
+  XSetTransientForHint(fl_display, fl_xid(win), fl_xid(master));
 }
 
 void Realiser::place_window(int32 id) {
@@ -330,25 +401,36 @@ void Realiser::place_window(int32 id) {
   const int W = std::max(1, extent.w) * unit_x;
   const int H = std::max(1, extent.h) * unit_y + top + bottom;
   if (!win->shown()) {
-    // Places on the screen count upwards from its bottom edge, as in a window.
-    const int X = extent.x * unit_x;
-    const int Y = std::max(0, Fl::h() - (extent.y + extent.h) * unit_y - top - bottom);
-    win->resize(X, Y, W, H);
+    const PixelRect p =
+        screen_place(id, {Fl::w(), Fl::h(), unit_x, unit_y, menu_bar_ ? MENU_BAR_HEIGHT + STATUS_BAR_HEIGHT : 0});
+    win->resize(Fl::x() + p.x, Fl::y() + p.y, W, H);
   } else if (win->w() != W || win->h() != H) {
     win->size(W, H);
   }
   for (const Widget& w : widgets()) {
     Fl_Widget* fw = w.id == id ? nullptr : widget(w.id);
     if (!fw || window_of(w.id) != id) continue;
+    fw->labelsize(text_size);
+    if (auto* in = dynamic_cast<Fl_Input*>(fw)) in->textsize(text_size);
+    if (auto* list = dynamic_cast<Fl_Hold_Browser*>(fw)) list->textsize(text_size);
     if (placed(w.id)) {
       const PixelRect p = to_pixels(place_in_window(w.id), extent.h, unit_x, unit_y);
       fw->resize(p.x, p.y + top, p.w, p.h);
     } else if (fw == menu_bar_) {
+      menu_bar_->textsize(text_size);
       fw->resize(0, 0, W, MENU_BAR_HEIGHT);
     } else if (fw == status_bar_) {
       fw->resize(0, H - STATUS_BAR_HEIGHT, W, STATUS_BAR_HEIGHT);
     }
   }
+  for (const Widget& w : widgets())
+    if (w.id != id && window_of(w.id) == id && w.kind == Kind::LIST_BOX) grow_list(w.id);
+  for (const Widget& w : widgets())
+    if (w.id != id && window_of(w.id) == id) follow_prompt(w.id);
+  for (const Widget& w : widgets())
+    if (w.id != id && window_of(w.id) == id && is_display(w)) place_display(w.id);
+  for (const Widget& w : widgets())
+    if (w.id != id && window_of(w.id) == id) fit_text(w.id);
 }
 
 void Realiser::refresh(int32 id) {
@@ -390,7 +472,10 @@ void Realiser::refresh(int32 id) {
       auto* list = static_cast<Fl_Hold_Browser*>(fw);
       list->clear();
       for (const std::string& e : w->entries) list->add(plain(e).c_str());
-      if (w->chosen > 0) list->value(w->chosen);
+      if (w->chosen > 0) {
+        list->value(w->chosen);
+        if (!list->displayed(w->chosen)) list->middleline(w->chosen);
+      }
       break;
     }
     case Kind::STATUS_BAR:
@@ -401,6 +486,7 @@ void Realiser::refresh(int32 id) {
   }
   if (w->font != 0) fw->labelfont(FL_HELVETICA_BOLD);
   const int32 status = effective_status(id);
+  const bool was_visible = fw->visible() != 0;
   if (status < 0) {
     fw->hide();
   } else {
@@ -410,7 +496,22 @@ void Realiser::refresh(int32 id) {
     else
       fw->activate();
   }
+  // A widget coming into view or going out of it changes the room of the
+  // displays beside it; a display's new text may need room or a smaller size.
+  const int32 owner = window_of(id);
+  const int old_x = fw->x(), old_w = fw->w();
+  if (was_visible != (status >= 0) && placed(id)) {
+    for (const Widget& d : widgets())
+      if (window_of(d.id) == owner && is_display(d) && d.id != id) {
+        place_display(d.id);
+        fit_text(d.id);
+      }
+  }
+  if (is_display(*w)) place_display(id);
+  fit_text(id);
   fw->redraw();
+  if (Fl_Window* win = window(owner); win && (was_visible != (status >= 0) || fw->x() != old_x || fw->w() != old_w))
+    win->redraw();
 }
 
 void Realiser::refresh_window(int32 window) {

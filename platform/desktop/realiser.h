@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,17 @@ namespace kalvoro::platform::desktop {
 
 // The text as FLTK shows it unchanged ('@' and '&' doubled).
 std::string plain_label(const std::string& text);
+
+// The status the user meets: greyed or out of view when the widget or a
+// container of it (radio box, pull-down, menu title) is.
+int32 effective_status(int32 id);
+// A display-only text or value entry.
+bool is_display(const Widget& w);
+
+// Waits until the window just shown is exposed, for at most two seconds: a
+// window manager that is slow to map it (or never does) does not hang the
+// program; it is painted when it comes.
+void wait_exposed(Fl_Window* window);
 
 class Realiser {
  public:
@@ -40,14 +52,32 @@ class Realiser {
   // Windows newly put on the screen since the last call (for pictures).
   std::vector<int32> take_newly_shown();
 
-  // Pixel size of a grid unit and heights of the master window's bars.
+  // Pixel size of a grid unit, the text size that goes with it, and heights
+  // of the master window's bars.
   int unit_x = 40, unit_y = 40;
+  int text_size = 14;
   static constexpr int MENU_BAR_HEIGHT = 25;
   static constexpr int STATUS_BAR_HEIGHT = 22;
+  // Tells the user that what was typed into a value field was refused.
+  std::function<void(const std::string&)> refuse;
+  // The window is kept in front of the master window by the window manager
+  // (WM_TRANSIENT_FOR); nothing while either is not on the screen.
+  void keep_in_front(Fl_Window* window) const;
 
  private:
   void create(const Widget& w);
   void place_window(int32 id);
+  // A display's room: its place, cut where a widget in view starts inside
+  // it, grown into free cells at its right when its text needs them.
+  void place_display(int32 id);
+  // A field given the place of another one (shown one at a time) that a
+  // radio toggle above it asks for ("... ="): beside that toggle's label,
+  // where its row leaves room.
+  void follow_prompt(int32 id);
+  // A list box of a single row shown over free rows below it, up to three.
+  void grow_list(int32 id);
+  // The text sizes of a field or display that let its text fit.
+  void fit_text(int32 id);
   bool layout_dirty_ = true;  // widgets were made since the windows were last placed
   void rebuild_menu();
   std::string menu_signature() const;

@@ -129,7 +129,7 @@ void expect_sound_end(const SessionFolder& f, const SessionResult& r, const std:
   for (std::size_t i = 0; i < inputs.size(); ++i)
     EXPECT_TRUE(f.read(inputs[i]) == before[i]) << inputs[i] << " was changed";
   // The defaults file is rewritten at every end: whole, in its own layout.
-  const std::string defaults = f.read("Kalvoro_defaults.dat");
+  const std::string defaults = f.read(DEFAULTS_FILE);
   static const std::regex whole(
       " *This is the configuration file for Kalvoro\r\n *Created on: [^\r\n]*\r\nIN_DIR: [^\r\n]*\r\n"
       "FORMATS: +[0-9]+ +[0-9]+\r\n");
@@ -200,7 +200,7 @@ TEST(BadInput, DamagedDefaultsFileIsReadAndWrittenWhole) {
   for (const Damage& d : DAMAGES) {
     SCOPED_TRACE(d.name);
     SessionFolder f;
-    f.write("Kalvoro_defaults.dat", d.make(good));
+    f.write(DEFAULTS_FILE, d.make(good));
     // The program starts from the defaults and reads the example data set.
     const SessionResult r = f.run(open_script("alanine.rfl", "Standard", "alanine.par"));
     expect_sound_end(f, r, {}, {});

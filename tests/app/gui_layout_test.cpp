@@ -39,6 +39,50 @@ TEST_F(GuiLayout, DialoguesGrowToHoldWhatStandsBeyondTheirGivenSize) {
   EXPECT_EQ(platform::grid_down(), 24);
 }
 
+// Where the windows stand on screens of several sizes (with room for frames
+// of FRAME_SIDE pixels and titles of FRAME_TOP): every one inside the screen;
+// the fitting dialogue right of the master window where the screen is wide
+// enough, at the screen's right edge, clear of the master window's plot
+// centre, where it is not; "Preprocessing Control" clear of the fitting
+// dialogue.
+TEST_F(GuiLayout, WindowsStandInsideTheScreenTheFittingDialogueBesideTheMasterWindow) {
+  using platform::PixelRect;
+  struct Screen {
+    int w, h;
+    bool side_by_side;
+  };
+  const Screen screens[] = {{1024, 768, true}, {1280, 1024, true}, {1920, 1080, true}, {2560, 1600, true},
+                            {800, 600, false}};
+  const int bars = 47;
+  const int32 master = WIDGETS.MASTER_WINDOW, fitting = WIDGETS.WIDGET_ID(4, 20), pre = WIDGETS.WIDGET_ID(5, 1);
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    platform::ScreenGeometry g{s.w, s.h, 0, 0, bars};
+    platform::grid_unit(s.w, s.h, g.unit_x, g.unit_y, bars);
+    EXPECT_LE(g.unit_x, s.w / 32);
+    EXPECT_GE(g.unit_x, std::min(s.w / 32, platform::SMALLEST_UNIT));
+    for (const platform::Widget& w : platform::widgets()) {
+      if (w.kind != platform::Kind::DIALOGUE && w.kind != platform::Kind::MASTER_WINDOW) continue;
+      const PixelRect r = platform::screen_place(w.id, g);
+      EXPECT_GE(r.x, 0) << w.label;
+      EXPECT_GE(r.y, 0) << w.label;
+      EXPECT_LE(r.x + r.w + 2 * platform::FRAME_SIDE, s.w) << w.label;
+      EXPECT_LE(r.y + r.h + platform::FRAME_TOP + platform::FRAME_SIDE, s.h) << w.label;
+    }
+    const PixelRect m = platform::screen_place(master, g);
+    const PixelRect f = platform::screen_place(fitting, g);
+    const PixelRect p = platform::screen_place(pre, g);
+    if (s.side_by_side) {
+      EXPECT_GE(f.x, m.x + m.w + 2 * platform::FRAME_SIDE) << "the fitting dialogue covers the master window";
+    } else {
+      // The plot's middle (the frame spans grid x 1 to 19 of the master window) stays in view.
+      EXPECT_GT(f.x, m.x + 10 * g.unit_x);
+    }
+    EXPECT_TRUE(p.x + p.w + 2 * platform::FRAME_SIDE <= f.x || p.y >= f.y + f.h || f.y >= p.y + p.h)
+        << "\"Preprocessing Control\" covers the fitting dialogue";
+  }
+}
+
 TEST_F(GuiLayout, RadioTogglesStandInsideTheirBoxTopToBottom) {
   // "Input Data file Format": the box at (1, 2), "Xcalibur" at (1, 6) in it, "Standard" at (1, 0).
   EXPECT_EQ(platform::place_in_window(WIDGETS.WIDGET_ID(4, 3)), (GridRect{2, 8, 6, 1}));

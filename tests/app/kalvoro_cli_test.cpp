@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,10 +46,11 @@ class KalvoroCli : public ::testing::Test {
     char tmpl[] = "/tmp/kalvoro-cli-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = std::string(tmpl) + "/";
+    // The program's defaults file goes to this folder, not the user's.
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
   }
   void TearDown() override {
-    for (const char* f : {"s.script", "t.txt"}) std::remove((dir_ + f).c_str());
-    if (!dir_.empty()) rmdir(dir_.c_str());
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
   }
   void script(const std::string& text) { std::ofstream(dir_ + "s.script") << text; }
   std::string dir_;

@@ -38,8 +38,8 @@ class MainLoop : public ::testing::Test {
     platform::set_widget_locator(&WIDGET_AT);
     folder_ = std::make_unique<testing::ScratchFolder>();
     dir_ = folder_->dir();
-    // The defaults file of the test's own folder, not one beside test_app.
-    SET_PROGRAM_PATH_FOR_TESTS(dir_ + "kalvoro");
+    // The defaults file of the test's own folder, not the user's.
+    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
     const std::string examples = std::string(KALVORO_SOURCE_DIR) + "/examples/";
     write("alanine.rfl", slurp(examples + "alanine.rfl"));
     write("alanine.par", slurp(examples + "alanine.par"));
@@ -56,7 +56,7 @@ class MainLoop : public ::testing::Test {
     textio::close_all();
     platform::set_widget_locator(nullptr);
     platform::reset();
-    SET_PROGRAM_PATH_FOR_TESTS("");
+    ::unsetenv("XDG_CONFIG_HOME");
     folder_.reset();
   }
   void write(const std::string& name, const std::string& bytes) { std::ofstream(dir_ + name) << bytes; }

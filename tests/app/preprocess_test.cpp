@@ -40,8 +40,11 @@ class Preprocess : public ::testing::Test {
     cwd_ = cwd;
     dir_ = testing::own_path("_dir/");
     std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
+    // The program's defaults file in the test's folder, not the user's.
+    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
   }
   void TearDown() override {
+    ::unsetenv("XDG_CONFIG_HOME");
     textio::close_all();
     platform::set_widget_locator(nullptr);
     platform::reset();

@@ -133,7 +133,7 @@ TEST_F(ProgramEnd, RewritesTheDefaultsFileAtEveryEnd) {
   for (const char* m : messages) {
     SCOPED_TRACE(m);
     RESET_RECORDS();
-    READ_DEFAULTS_FOR(dir + "kalvoro");  // opens (first time: creates) the defaults file beside the program
+    READ_DEFAULTS_FOR(dir + "kalvoro", dir);  // opens (first time: creates) the defaults file beside the program
     PROGRAM_STATE.DATA_DIR = "/data/run5/";
     PROGRAM_STATE.INPUT_FORMAT = 3;
     PROGRAM_STATE.OUTPUT_FORMAT = 2;

@@ -1,7 +1,7 @@
 // Runs the built program on a session script in a folder of the test's own:
-// the executable is linked (or copied) into it, so that the defaults file it
-// keeps beside itself is the test's own too, and the example data set is
-// copied beside it.
+// the executable is linked (or copied) into it, HOME points at it, so that the
+// defaults file (in HOME's configuration folder) is the test's own too, and
+// the example data set is copied beside it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,9 @@
 #include "support/files.h"
 
 namespace kalvoro::testing {
+
+// The defaults file of a session, in the folder's HOME.
+inline const std::string DEFAULTS_FILE = ".config/kalvoro/Kalvoro_defaults.dat";
 
 struct SessionResult {
   int status = -1;
@@ -51,6 +54,8 @@ class SessionFolder {
     write(to, slurp(std::string(KALVORO_SOURCE_DIR) + "/examples/" + from));
   }
   void write(const std::string& name, const std::string& bytes) const {
+    const auto slash = name.rfind('/');
+    if (slash != std::string::npos) std::system(("mkdir -p '" + dir_ + name.substr(0, slash) + "'").c_str());
     std::ofstream(dir_ + name, std::ios::binary) << bytes;
   }
   std::string read(const std::string& name) const { return slurp(dir_ + name); }
@@ -64,7 +69,8 @@ class SessionFolder {
     write("session.script", script);
     std::remove((dir_ + "transcript.txt").c_str());
     SessionResult r;
-    const std::string cmd = "cd '" + dir_ + "' && ./kalvoro --script session.script --transcript transcript.txt 2>&1";
+    const std::string cmd = "cd '" + dir_ + "' && env -u XDG_CONFIG_HOME HOME='" + dir_ +
+                            "' ./kalvoro --script session.script --transcript transcript.txt 2>&1";
     std::FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[512];

@@ -46,10 +46,11 @@ TEST(StartUp, ReadsTheExampleAndWaitsForCommands) {
       << r.transcript;
   // No "End of File": the first reflection was there to load.
   EXPECT_EQ(r.transcript.find("End of File"), std::string::npos) << r.transcript;
-  // The defaults file beside the program keeps the data folder and the layout.
-  const std::string defaults = f.read("Kalvoro_defaults.dat");
+  // The defaults file in HOME's configuration folder keeps the data folder and the layout.
+  const std::string defaults = f.read(DEFAULTS_FILE);
   EXPECT_NE(defaults.find("IN_DIR: " + f.dir() + "\r\n"), std::string::npos) << defaults;
   EXPECT_NE(defaults.find("FORMATS:     1    1\r\n"), std::string::npos) << defaults;
+  EXPECT_FALSE(f.exists("Kalvoro_defaults.dat")) << "a defaults file beside the program";
 }
 
 TEST(StartUp, CancelledDataFileDialogueEndsTheProgram) {
@@ -61,7 +62,7 @@ TEST(StartUp, CancelledDataFileDialogueEndsTheProgram) {
       << r.transcript;
   EXPECT_EQ(r.transcript.find("Open Instrument Parameter File"), std::string::npos);
   // The defaults file is written at this end too (a first run creates it).
-  EXPECT_NE(f.read("Kalvoro_defaults.dat").find("FORMATS:     1    1"), std::string::npos);
+  EXPECT_NE(f.read(DEFAULTS_FILE).find("FORMATS:     1    1"), std::string::npos);
 }
 
 struct ParameterWindowCase {
@@ -204,7 +205,7 @@ TEST(Session, OpenDataFileCancelledAtEachStageKeepsTheDataSetShown) {
       "answer yes\n");
   EXPECT_EQ(r.status, 0) << r.output << r.transcript;
   // The next run starts in the folder of the data set in use, in its layout.
-  const std::string defaults = f.read("Kalvoro_defaults.dat");
+  const std::string defaults = f.read(DEFAULTS_FILE);
   EXPECT_NE(defaults.find("FORMATS:     1    1\r\n"), std::string::npos) << defaults;
 }
 

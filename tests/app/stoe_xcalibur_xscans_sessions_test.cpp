@@ -58,7 +58,7 @@ TEST(StoeXcaliburXscansSessions, OpensEachLayoutInTurn) {
   // Every file had a first reflection to load.
   EXPECT_EQ(r.transcript.find("End of File"), std::string::npos) << r.transcript;
   // The layout chosen last is kept for the next run.
-  EXPECT_NE(f.read("Kalvoro_defaults.dat").find("FORMATS:     4    1"), std::string::npos);
+  EXPECT_NE(f.read(DEFAULTS_FILE).find("FORMATS:     4    1"), std::string::npos);
 }
 
 // The seven scans are the same in the three files (the Xscans file holds its

@@ -1,4 +1,4 @@
-// The defaults file beside the program: first run, the two keys, directories
+// The defaults file in a folder of its own: first run, the two keys, directories
 // that are not absolute, junk, the exact bytes of the rewrite, and the
 // rewrite at the program end.
 #include <gtest/gtest.h>
@@ -64,14 +64,14 @@ class DefaultsTest : public ::testing::Test {
   }
   void read_with(const std::vector<std::string>& lines) {
     write_lines(file_, lines);
-    READ_DEFAULTS_FOR(dir_ + "kalvoro");
+    READ_DEFAULTS_FOR(dir_ + "kalvoro", dir_);
   }
   std::string dir_, file_;
 };
 
 TEST_F(DefaultsTest, FirstRunCreatesAnEmptyFileAndTheEndFillsIt) {
   PROGRAM_STATE.INPUT_FORMAT = 5;
-  READ_DEFAULTS_FOR(dir_ + "kalvoro");
+  READ_DEFAULTS_FOR(dir_ + "kalvoro", dir_);
   EXPECT_EQ(PROGRAM_STATE.PROGRAM_DIR.trimmed(), dir_);
   EXPECT_EQ(PROGRAM_STATE.DEFAULTS_PATH.trimmed(), file_);
   EXPECT_EQ(PROGRAM_STATE.INPUT_FORMAT, 1);
@@ -140,7 +140,7 @@ TEST_F(DefaultsTest, RewriteReplacesTheOldContent) {
   EXPECT_EQ(slurp(file_), HEADER_BYTES + "IN_DIR: /new/\r\nFORMATS:     1    1\r\n");
   // and reads back as written
   RESET_RECORDS();
-  READ_DEFAULTS_FOR(dir_ + "kalvoro");
+  READ_DEFAULTS_FOR(dir_ + "kalvoro", dir_);
   EXPECT_EQ(PROGRAM_STATE.DATA_DIR.trimmed(), "/new/");
 }
 
@@ -156,7 +156,7 @@ TEST_F(DefaultsTest, DirectoryIsWrittenUpToItsFirstFourBlanks) {
       {std::string(251, 'd'), "IN_DIR: " + std::string(251, 'd')},
   };
   for (const Case& c : cases) {
-    READ_DEFAULTS_FOR(dir_ + "kalvoro");
+    READ_DEFAULTS_FOR(dir_ + "kalvoro", dir_);
     PROGRAM_STATE.DATA_DIR = c.dir;
     PROGRAM_STATE.OUTPUT_FORMAT = 3;
     WRITE_DEFAULTS();
@@ -187,7 +187,7 @@ TEST_F(DefaultsTest, WriteWithoutAnOpenFile) {
 TEST_F(DefaultsTest, FileThatCannotBeOpenedIsLeftAlone) {
   ASSERT_EQ(::mkdir(file_.c_str(), 0755), 0);
   PROGRAM_STATE.DATA_DIR = "/before/";
-  READ_DEFAULTS_FOR(dir_ + "kalvoro");
+  READ_DEFAULTS_FOR(dir_ + "kalvoro", dir_);
   EXPECT_FALSE(kt::is_open(UNIT::DEFAULTS));
   EXPECT_EQ(PROGRAM_STATE.INPUT_FORMAT, 1);
   EXPECT_EQ(PROGRAM_STATE.DATA_DIR.trimmed(), "/before/");
@@ -206,7 +206,7 @@ TEST_F(DefaultsTest, ReadOnlyFileIsReadAndLeftAsItIs) {
   // Root writes read-only files; an immutable one it cannot write either.
   const bool immutable = ::geteuid() == 0 && std::system(("chattr +i '" + file_ + "' 2>/dev/null").c_str()) == 0;
   if (::geteuid() == 0 && !immutable) GTEST_SKIP() << "root writes read-only files";
-  READ_DEFAULTS_FOR(dir_ + "kalvoro");
+  READ_DEFAULTS_FOR(dir_ + "kalvoro", dir_);
   EXPECT_EQ(PROGRAM_STATE.DATA_DIR.trimmed(), "/shared/data/");
   EXPECT_EQ(PROGRAM_STATE.INPUT_FORMAT, 3);
   EXPECT_EQ(PROGRAM_STATE.OUTPUT_FORMAT, 2);
@@ -222,51 +222,92 @@ TEST_F(DefaultsTest, ReadOnlyFileIsReadAndLeftAsItIs) {
 TEST_F(DefaultsTest, LongDataFolderKeptWhole) {
   std::string folder = "/";
   while (folder.size() < 480) folder += "a-folder-name-of-some-length/";
-  READ_DEFAULTS_FOR(dir_ + "kalvoro");
+  READ_DEFAULTS_FOR(dir_ + "kalvoro", dir_);
   PROGRAM_STATE.DATA_DIR = folder;
   WRITE_DEFAULTS();
   RESET_RECORDS();
-  READ_DEFAULTS_FOR(dir_ + "kalvoro");
+  READ_DEFAULTS_FOR(dir_ + "kalvoro", dir_);
   EXPECT_EQ(PROGRAM_STATE.DATA_DIR.trimmed(), folder);
 }
 
-TEST_F(DefaultsTest, NoProgramPath) {
-  struct Case { std::string path; };
-  const Case cases[] = {{""}, {"/" + std::string(240, 'p') + "/kalvoro"}};  // the second would not fit 255
+TEST_F(DefaultsTest, NoDefaultsFolder) {
+  struct Case {
+    std::string program, folder;
+  };
+  // No folder known, and one whose file would not fit the 255 characters.
+  const Case cases[] = {{dir_ + "kalvoro", ""}, {dir_ + "kalvoro", "/" + std::string(240, 'p') + "/"}};
   for (const Case& c : cases) {
     RESET_RECORDS();
-    READ_DEFAULTS_FOR(c.path);
+    READ_DEFAULTS_FOR(c.program, c.folder);
     EXPECT_FALSE(kt::is_open(UNIT::DEFAULTS));
     EXPECT_EQ(PROGRAM_STATE.INPUT_FORMAT, 1);
     EXPECT_EQ(PROGRAM_STATE.OUTPUT_FORMAT, 1);
+    EXPECT_EQ(PROGRAM_STATE.PROGRAM_DIR.trimmed(), dir_);
     EXPECT_EQ(PROGRAM_STATE.DEFAULTS_PATH.trimmed(), "");
     WRITE_DEFAULTS();  // nothing to write to
   }
+  // Without the program's path the defaults file is still the user's.
+  RESET_RECORDS();
+  read_with({"IN_DIR: /xtal/run5/", "FORMATS: 3 2"});
+  kt::close(UNIT::DEFAULTS);
+  RESET_RECORDS();
+  READ_DEFAULTS_FOR("", dir_);
+  EXPECT_EQ(PROGRAM_STATE.DATA_DIR.trimmed(), "/xtal/run5/");
+  EXPECT_EQ(PROGRAM_STATE.INPUT_FORMAT, 3);
 }
 
-// READ_DEFAULTS itself finds the folder of the running program.
-TEST_F(DefaultsTest, BesideTheRunningProgram) {
+// READ_DEFAULTS itself keeps the file in the user's configuration folder
+// ($XDG_CONFIG_HOME/kalvoro/, else $HOME/.config/kalvoro/, created when
+// missing), never beside the running program, which every user shares.
+TEST_F(DefaultsTest, InTheUsersConfigurationFolder) {
   char exe[4096] = {};
   const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
   ASSERT_GT(n, 0);
   const std::string exe_path(exe, static_cast<std::size_t>(n));
   const std::string folder = exe_path.substr(0, exe_path.rfind('/') + 1);
-  if (folder.size() + 20 > 255) GTEST_SKIP() << "build folder too deep for the 255-character path";
+  if (folder.size() > 255) GTEST_SKIP() << "build folder too deep for the 255-character path";
   const std::string beside = folder + "Kalvoro_defaults.dat";
   const bool existed = ::access(beside.c_str(), F_OK) == 0;
-  const std::string saved = existed ? slurp(beside) : std::string();
-  READ_DEFAULTS();
-  EXPECT_EQ(PROGRAM_STATE.PROGRAM_DIR.trimmed(), folder);
-  EXPECT_EQ(PROGRAM_STATE.DEFAULTS_PATH.trimmed(), beside);
-  EXPECT_TRUE(kt::is_open(UNIT::DEFAULTS));
-  kt::close(UNIT::DEFAULTS);
-  if (existed) {
-    std::FILE* f = std::fopen(beside.c_str(), "wb");
-    std::fwrite(saved.data(), 1, saved.size(), f);
-    std::fclose(f);
-  } else {
-    std::remove(beside.c_str());
+  struct Case {
+    const char* xdg;   // nullptr: unset
+    const char* home;  // nullptr: unset
+    std::string file;  // "" none
+  };
+  const std::string home = dir_ + "home";
+  const std::string xdg = dir_ + "xdg";
+  const std::string xdg_slash = xdg + "/";
+  const Case cases[] = {
+      {nullptr, home.c_str(), home + "/.config/kalvoro/Kalvoro_defaults.dat"},
+      {"", home.c_str(), home + "/.config/kalvoro/Kalvoro_defaults.dat"},
+      {"relative/config", home.c_str(), home + "/.config/kalvoro/Kalvoro_defaults.dat"},
+      {xdg.c_str(), home.c_str(), xdg + "/kalvoro/Kalvoro_defaults.dat"},
+      {xdg_slash.c_str(), nullptr, xdg + "/kalvoro/Kalvoro_defaults.dat"},
+      {nullptr, nullptr, ""},
+  };
+  const char* saved_home = std::getenv("HOME");
+  const std::string kept_home = saved_home ? saved_home : "";
+  const char* saved_xdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string kept_xdg = saved_xdg ? saved_xdg : "";
+  ::mkdir(home.c_str(), 0700);  // $HOME exists, its .config not yet
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    c.xdg ? ::setenv("XDG_CONFIG_HOME", c.xdg, 1) : ::unsetenv("XDG_CONFIG_HOME");
+    c.home ? ::setenv("HOME", c.home, 1) : ::unsetenv("HOME");
+    RESET_RECORDS();
+    READ_DEFAULTS();
+    EXPECT_EQ(PROGRAM_STATE.PROGRAM_DIR.trimmed(), folder);
+    EXPECT_EQ(PROGRAM_STATE.DEFAULTS_PATH.trimmed(), c.file);
+    EXPECT_EQ(kt::is_open(UNIT::DEFAULTS), !c.file.empty());
+    PROGRAM_STATE.DATA_DIR = "/xtal/run7/";
+    WRITE_DEFAULTS();
+    if (!c.file.empty()) {
+      EXPECT_NE(slurp(c.file).find("IN_DIR: /xtal/run7/\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(::access(beside.c_str(), F_OK) == 0, existed) << "a defaults file was written beside the program";
   }
+  saved_home ? ::setenv("HOME", kept_home.c_str(), 1) : ::unsetenv("HOME");
+  saved_xdg ? ::setenv("XDG_CONFIG_HOME", kept_xdg.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+  std::system(("rm -rf '" + home + "' '" + xdg + "'").c_str());
 }
 
 // Every way out of the program rewrites the defaults file, after any other
@@ -281,7 +322,7 @@ TEST_F(DefaultsTest, ProgramEndRewritesTheFile) {
   kt::close(UNIT::PROFILE_EXPORT);
   for (const char* message : {" END OF PROGRAM", "", "ERROR READING PARAMETER FILE"}) {
     SCOPED_TRACE(message);
-    if (!kt::is_open(UNIT::DEFAULTS)) READ_DEFAULTS_FOR(dir_ + "kalvoro");
+    if (!kt::is_open(UNIT::DEFAULTS)) READ_DEFAULTS_FOR(dir_ + "kalvoro", dir_);
     PROGRAM_STATE.DATA_DIR = "/last/data/";
     PROGRAM_STATE.OUTPUT_FORMAT = 3;
     bool ended = false;

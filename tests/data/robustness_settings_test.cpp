@@ -182,7 +182,7 @@ class DamagedDefaults : public ::testing::Test {
   }
   void read_defaults() {
     PROGRAM_STATE.DATA_DIR = "";
-    READ_DEFAULTS_FOR(dir_ + "kalvoro");
+    READ_DEFAULTS_FOR(dir_ + "kalvoro", dir_);
     kt::close(UNIT::DEFAULTS);
   }
   std::string dir_, file_;
@@ -216,7 +216,7 @@ TEST_F(DamagedDefaults, SeededDamageIsReadWithoutChangingTheFile) {
       EXPECT_EQ(out, 2);
     }
 
-    READ_DEFAULTS_FOR(dir_ + "kalvoro");
+    READ_DEFAULTS_FOR(dir_ + "kalvoro", dir_);
     WRITE_DEFAULTS();
     read_defaults();
     if (dir.find("    ") == std::string::npos && dir.size() <= 251) {

@@ -100,9 +100,10 @@ class DesktopSession : public ::testing::Test {
     if (!dir_.empty()) run("rm -rf '" + dir_ + "'");
   }
   // kalvoro with the display of the private X server and HOME in the
-  // temporary folder (FLTK's chooser keeps its preferences there).
+  // temporary folder (FLTK's chooser keeps its preferences there, the
+  // program its defaults file).
   int kalvoro(const std::string& args) {
-    return run("cd '" + dir_ + "' && HOME='" + dir_ + "' DISPLAY=" + kalvoro::test::Xvfb::display() +
+    return run("cd '" + dir_ + "' && env -u XDG_CONFIG_HOME HOME='" + dir_ + "' DISPLAY=" + kalvoro::test::Xvfb::display() +
                " ASAN_OPTIONS=detect_leaks=0 '" + BUILD + "/kalvoro' " + args + " > out.txt 2>&1");
   }
   std::string dir_, shots_;
@@ -133,9 +134,16 @@ expect shown "KALVORO V3.5"
 menu "File/Exit"
 answer yes
 )";
+  const std::string beside = BUILD + "/Kalvoro_defaults.dat";
+  const bool was_beside = access(beside.c_str(), F_OK) == 0;
   const int status = kalvoro("--script session.script --desktop --screenshots '" + shots_ +
                              "' --transcript transcript.txt");
   ASSERT_EQ(status, 0) << read_file(dir_ + "/out.txt") << read_file(dir_ + "/transcript.txt");
+  // The defaults file is the user's, in HOME's configuration folder; none
+  // beside the program.
+  const std::string defaults = read_file(dir_ + "/.config/kalvoro/Kalvoro_defaults.dat");
+  EXPECT_NE(defaults.find("IN_DIR: " + dir_ + "/\r\n"), std::string::npos) << defaults;
+  EXPECT_EQ(access(beside.c_str(), F_OK) == 0, was_beside) << "a defaults file was written beside the program";
   copy_file(dir_ + "/master.png", SHOTS + "/master.png");
 
   // Reflections 3 to 8: the one chosen, fitted at Start, then one a tick.

@@ -34,7 +34,7 @@ TEST(DesktopWindows, EveryWindowIsShownPlacedByTheLayoutAndPictured) {
   platform::set_backend(&desktop);
   gmManage();  // the master window on the screen
   int unit_x = 0, unit_y = 0;
-  platform::grid_unit(1280, 1024, unit_x, unit_y);
+  platform::grid_unit(1280, 1024, unit_x, unit_y, 25 + 22);
 
   int shown = 0;
   std::set<std::string> titles;

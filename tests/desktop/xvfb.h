@@ -1,51 +1,44 @@
 // A private X server for the desktop tests: Xvfb started on a free display
 // (it names the display itself) and ended with the test program. Tests skip
 // with a message when Xvfb is not installed.
+//
+// XServer starts one of a given size, with a window manager (openbox) on it
+// when one is installed, for the tests of how windows stand on a screen.
 #pragma once
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace kalvoro::test {
 
-class Xvfb {
- public:
-  // The display (":N"), or "" with why() telling what failed.
-  static const std::string& display() {
-    static Xvfb server;
-    return server.display_;
-  }
-  static const std::string& why() { return instance_why(); }
-  // This process draws on the private display, with HOME in a new temporary
-  // folder (FLTK keeps its preferences there); returns that folder.
-  static std::string use_in_process() {
-    char home[] = "/tmp/kalvoro-desktop-home-XXXXXX";
-    if (!mkdtemp(home)) return {};
-    setenv("HOME", home, 1);
-    setenv("DISPLAY", display().c_str(), 1);
-    return home;
-  }
+// Whether a program is on the PATH.
+inline bool installed(const std::string& program) {
+  return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
+}
 
- private:
-  static std::string& instance_why() {
-    static std::string why;
-    return why;
-  }
-  Xvfb() {
+class XServer {
+ public:
+  // size as "1280x1024"; with_wm: start openbox when it is installed.
+  XServer(const std::string& size, bool with_wm) {
     int fds[2];
     if (pipe(fds) != 0) {
-      instance_why() = "no pipe for Xvfb";
+      why_ = "no pipe for Xvfb";
       return;
     }
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+      const std::string screen = size + "x24";
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -55,21 +48,90 @@ class Xvfb {
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
-      instance_why() = "Xvfb could not be started (Debian's xvfb package installs it; tools/run_tests.sh does)";
+      why_ = "Xvfb could not be started (Debian's xvfb package installs it; tools/run_tests.sh does)";
       if (pid_ > 0) waitpid(pid_, nullptr, 0);
       pid_ = -1;
       return;
     }
     display_ = ":" + number;
+    if (with_wm && installed("openbox")) start_wm();
   }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
+  ~XServer() {
+    for (pid_t p : {wm_, pid_})
+      if (p > 0) {
+        kill(p, SIGTERM);
+        waitpid(p, nullptr, 0);
+      }
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  const std::string& display() const { return display_; }
+  const std::string& why() const { return why_; }
+  bool window_manager() const { return wm_running_; }
+
+ private:
+  void start_wm() {
+    wm_ = fork();
+    if (wm_ == 0) {
+      setenv("DISPLAY", display_.c_str(), 1);
+      // Its own empty configuration: the default theme and placement.
+      char home[] = "/tmp/kalvoro-openbox-XXXXXX";
+      if (mkdtemp(home)) setenv("HOME", home, 1);
+      unsetenv("XDG_CONFIG_HOME");
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
     }
+    // Running once it announces itself on the root window.
+    Display* d = XOpenDisplay(display_.c_str());
+    if (!d) return;
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 100 && !wm_running_; ++i) {
+      Atom type;
+      int format;
+      unsigned long n, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                             &data) == Success &&
+          n == 1)
+        wm_running_ = true;
+      if (data) XFree(data);
+      if (!wm_running_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(d);
+    // It announces itself before it has taken over the screen.
+    if (wm_running_) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  pid_t pid_ = -1;
-  std::string display_;
+
+  pid_t pid_ = -1, wm_ = -1;
+  std::string display_, why_;
+  bool wm_running_ = false;
+};
+
+class Xvfb {
+ public:
+  // The display (":N") of the one server of the test program (1280x1024, no
+  // window manager), or "" with why() telling what failed.
+  static const std::string& display() { return server().display(); }
+  static const std::string& why() { return server().why(); }
+  // This process draws on the private display, with HOME in a new temporary
+  // folder (FLTK keeps its preferences there; the program its defaults
+  // file); returns that folder.
+  static std::string use_in_process() { return use_display(display()); }
+  static std::string use_display(const std::string& display) {
+    char home[] = "/tmp/kalvoro-desktop-home-XXXXXX";
+    if (!mkdtemp(home)) return {};
+    setenv("HOME", home, 1);
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("DISPLAY", display.c_str(), 1);
+    return home;
+  }
+
+ private:
+  static XServer& server() {
+    static XServer s("1280x1024", false);
+    return s;
+  }
 };
 
 }  // namespace kalvoro::test

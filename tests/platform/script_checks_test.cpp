@@ -142,8 +142,10 @@ TEST_F(KitTest, AValueIsShownWithinItsFieldsCharacters) {
   const ShownCase cases[] = {
       {6, 3, 1.5f, "1.500"},       {6, 3, 12.5f, "12.500"},     {6, 3, 123.25f, "123.25"},
       {6, 3, 1234.5f, "1234.5"},   {6, 1, 12345.6f, "12346"},   {6, 3, 123456.0f, "123456"},
-      {6, 3, 1234567.0f, "******"}, {6, 3, -1234.5f, "-1234"},  {5, 0, 99999.0f, "99999"},
-      {5, 0, 100000.0f, "*****"},  {7, 2, -123.45f, "-123.45"}, {2, 0, -1.0f, "-1"},
+      {6, 3, 1234567.0f, "1.23E6"}, {6, 3, -1234.5f, "-1234"},  {5, 0, 99999.0f, "99999"},
+      {5, 0, 100000.0f, "1E5"},    {7, 2, -123.45f, "-123.45"}, {2, 0, -1.0f, "-1"},
+      {6, 1, 1.0e9f, "1.0E9"},     {6, 3, -2.5e7f, "-2.5E7"},   {7, 1, 1.0e-30f, "0.0"},
+      {6, 3, 1.0e30f, "1.0E30"},   {4, 0, -1.0e30f, "****"},    {2, 0, 100.0f, "**"},
       {6, 3, -0.0001f, "0.000"},   {6, 4, 0.02f, "0.0200"},     {8, 6, 0.70932f, "0.709320"},
       {6, 3, nan, "******"},       {6, 3, inf, "******"},       {0, 2, 123456.0f, "123456.00"},
   };
@@ -166,8 +168,11 @@ TEST_F(ScriptChecks, ExpectValueComparesWhatTheFieldShows) {
   EXPECT_EQ(run_scripted("expect value code 481 12345.9\nend\n", [] { gmAction(); }), "");
   std::string failure = run_scripted("expect value code 481 12345\nend\n", [] { gmAction(); });
   EXPECT_NE(failure.find("shows 12346, not 12345"), std::string::npos) << failure;
-  gmSetValueSetting(g.step_field, 1.0e7f);
-  EXPECT_EQ(run_scripted("expect value code 481 ******\nend\n", [] { gmAction(); }), "");
+  gmSetValueSetting(g.step_field, 1.0e7f);  // too wide for six characters: exponent form
+  EXPECT_EQ(run_scripted("expect value code 481 1.00E7\nend\n", [] { gmAction(); }), "");
+  EXPECT_EQ(run_scripted("expect value code 481 1.0E7\nend\n", [] { gmAction(); }), "");
+  failure = run_scripted("expect value code 481 ******\nend\n", [] { gmAction(); });
+  EXPECT_NE(failure.find("shows 1.00E7, not ******"), std::string::npos) << failure;
   EXPECT_EQ(gmEnqValueSetting(g.step_field), 1.0e7f) << "what is kept is never rounded";
 }
 
