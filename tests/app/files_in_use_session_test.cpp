@@ -3,6 +3,7 @@
 // and the open-file dialogue opening the very file the user chose.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -31,6 +32,7 @@ std::string log_without_date(const std::string& log) { return log.substr(log.fin
 TEST(FilesInUseSession, TheParameterFileIsRecognisedUnderAnotherNameAfterTheFolderChanged) {
   SessionFolder f;
   ASSERT_EQ(::mkdir(f.path("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(f.path(DEFAULTS_FILE).c_str(), f.path("sub/defaults.dat").c_str()), 0);
   const std::string par = f.read("alanine.par");
   const SessionResult r = f.run(std::string(START) +
                                 "menu \"File/Open output file\"\n"
@@ -38,8 +40,9 @@ TEST(FilesInUseSession, TheParameterFileIsRecognisedUnderAnotherNameAfterTheFold
                                 "menu \"File/Open log file\"\n"
                                 "browse \"../alanine.par\"\n"
                                 "expect box \"ERROR\" \"" + IN_USE + "\"\n"
-                                // The defaults file, kept open beside the program, is in use too.
-                                "browse \"../Kalvoro_defaults.dat\"\n"
+                                // The defaults file, kept open in the user's configuration folder,
+                                // is in use too, under any name.
+                                "browse \"defaults.dat\"\n"
                                 "expect box \"ERROR\" \"" + IN_USE + "\"\n"
                                 "browse \"../alanine.log\"\n"
                                 "expect no box\n" +

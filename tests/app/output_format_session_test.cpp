@@ -58,8 +58,8 @@ TEST(OutputFormatSession, RfineExtendedIsChosenForAnIntFileBeforeItsFirstRecordA
     EXPECT_EQ(lines[i + 3].substr(0, 10), "SIGMAS    ");
   }
   // The choice the file could no longer take is the one for the next file.
-  EXPECT_NE(f.read("Kalvoro_defaults.dat").find("FORMATS:     1    3"), std::string::npos)
-      << f.read("Kalvoro_defaults.dat");
+  EXPECT_NE(f.read(DEFAULTS_FILE).find("FORMATS:     1    3"), std::string::npos)
+      << f.read(DEFAULTS_FILE);
 }
 
 // The empty file takes each format chosen, the "Format:" line shows it,
@@ -81,8 +81,8 @@ TEST(OutputFormatSession, TheDefaultsFileKeepsTheFormatChosenForTheOpenFile) {
                                 "expect no box\n"
                                 "menu \"File/Exit\"\nanswer yes\n");
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
-  EXPECT_NE(f.read("Kalvoro_defaults.dat").find("FORMATS:     1    2"), std::string::npos)
-      << f.read("Kalvoro_defaults.dat");
+  EXPECT_NE(f.read(DEFAULTS_FILE).find("FORMATS:     1    2"), std::string::npos)
+      << f.read(DEFAULTS_FILE);
 }
 
 // The key 10 x ISEQ + standard index fills F7.0 up to 999999: reflection
