@@ -1,16 +1,11 @@
 // The main program and its event loop.
 #include "app/main_program.h"
 
-#include "app/build_gui.h"
-#include "app/file_dialogs.h"
-#include "app/fit_session.h"
-#include "app/program_end.h"
-#include "app/small_windows.h"
 #include "data/defaults_file.h"
 #include "data/read_datafile.h"
-#include "data/records.h"
 #include "data/settings_dialogs.h"
 #include "data/work_file.h"
+#include "file_dialogs/file_dialogs.h"
 #include "fitting/autofit.h"
 #include "fitting/background.h"
 #include "fitting/calc_fwhm.h"
@@ -25,6 +20,10 @@
 #include "output/log_header.h"
 #include "output/std_export.h"
 #include "platform/kit.h"
+#include "records/records.h"
+#include "shell/build_gui.h"
+#include "shell/fit_session.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 
 namespace kalvoro {

@@ -10,9 +10,9 @@
 
 #include <vector>
 
-#include "data/records.h"
 #include "fitting/fit_reflection.h"
 #include "fitting/profile_lsq.h"
+#include "records/records.h"
 #include "support/synthetic_scan.h"
 
 namespace {

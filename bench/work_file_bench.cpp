@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "data/records.h"
 #include "data/work_file.h"
+#include "records/records.h"
 #include "textio/channels.h"
 
 namespace {

@@ -1,44 +1,26 @@
-# kalvoro_layer(<name> SOURCES <files...> DEPS <layers...>): a static library
-# kalvoro_<name> from the files named (relative to the source root; a file
-# that does not exist yet is passed over), which are then claimed: the folder
-# library of their folder leaves them out.
-#
-# kalvoro_library(<folder> [deps...]): a static library kalvoro_<folder> from
-# every .cpp directly in <folder>/ that no layer claimed, or an interface
-# library while there is none. Headers are included as "folder/name.h".
-function(kalvoro_layer name)
-  cmake_parse_arguments(PARSE_ARGV 1 _L "" "" "SOURCES;DEPS")
-  set(_files)
-  foreach(_f IN LISTS _L_SOURCES)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/${_f})
-      list(APPEND _files ${CMAKE_SOURCE_DIR}/${_f})
-    endif()
-  endforeach()
-  set_property(GLOBAL APPEND PROPERTY KALVORO_CLAIMED ${_files})
-  _kalvoro_add(kalvoro_${name} "${_files}" "${_L_DEPS}")
-endfunction()
-
+# kalvoro_library(<folder> [deps...]): the static library kalvoro_<folder>
+# from every .cpp directly in <folder>/ (an interface library while there is
+# none), built on kalvoro_<dep> for each dep named, which must be defined
+# before it: the libraries are declared lowest first. Headers are included as
+# "folder/name.h". The folders are kept, lowest first, in the global property
+# KALVORO_FOLDERS (the test suites of tests/<folder>/ follow them).
 function(kalvoro_library folder)
-  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-  get_property(_claimed GLOBAL PROPERTY KALVORO_CLAIMED)
-  if(_claimed)
-    list(REMOVE_ITEM _sources ${_claimed})
-  endif()
-  _kalvoro_add(kalvoro_${folder} "${_sources}" "${ARGN}")
-endfunction()
-
-function(_kalvoro_add target sources deps)
   set(_deps)
-  foreach(_d IN LISTS deps)
+  foreach(_d IN LISTS ARGN)
+    if(NOT TARGET kalvoro_${_d})
+      message(FATAL_ERROR "kalvoro_library(${folder}): ${_d} is no library declared before it")
+    endif()
     list(APPEND _deps kalvoro_${_d})
   endforeach()
-  if(sources)
-    add_library(${target} STATIC ${sources})
-    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${target} PUBLIC ${_deps})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(_sources)
+    add_library(kalvoro_${folder} STATIC ${_sources})
+    target_include_directories(kalvoro_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(kalvoro_${folder} PUBLIC ${_deps})
   else()
-    add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${target} INTERFACE ${_deps})
+    add_library(kalvoro_${folder} INTERFACE)
+    target_include_directories(kalvoro_${folder} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(kalvoro_${folder} INTERFACE ${_deps})
   endif()
+  set_property(GLOBAL APPEND PROPERTY KALVORO_FOLDERS ${folder})
 endfunction()

@@ -3,7 +3,7 @@
 // declared with the other layouts in layout_readers.h).
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/program_end.h"
 #include "data/cad4_febo_tarvel.h"
 #include "data/layout_readers.h"
 #include "data/layout_standards.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/fixed_read.h"
 

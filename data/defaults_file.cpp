@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/program_end.h"
-#include "data/records.h"
 #include "platform/winapi.h"
+#include "records/records.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/format.h"
 #include "textio/list_read.h"

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/small_windows.h"
 #include "data/cad4_febo_tarvel.h"
 #include "data/layout_readers.h"
 #include "geometry/angles.h"
 #include "platform/kit.h"
+#include "shell/small_windows.h"
 #include "textio/channels.h"
 #include "textio/fixed_read.h"
 #include "textio/format.h"

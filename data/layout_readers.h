@@ -19,7 +19,7 @@
 // Any reader may end the program through END_PROGRAM.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -1,7 +1,7 @@
 // Finding a standard reflection among the header's standards.
 #include "data/layout_standards.h"
 
-#include "app/program_end.h"
+#include "shell/program_end.h"
 
 namespace kalvoro {
 

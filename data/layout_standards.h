@@ -2,7 +2,7 @@
 // reflection among those the header declared.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

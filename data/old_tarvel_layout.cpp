@@ -9,10 +9,10 @@
 // name serves).
 #include <string>
 
-#include "app/program_end.h"
-#include "app/small_windows.h"
 #include "data/cad4_febo_tarvel.h"
 #include "data/layout_readers.h"
+#include "shell/program_end.h"
+#include "shell/small_windows.h"
 #include "textio/channels.h"
 #include "textio/fixed_read.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/program_end.h"
-#include "data/records.h"
 #include "platform/kit.h"
+#include "records/records.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/format.h"
 #include "textio/list_read.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string>
 
-#include "app/program_end.h"
 #include "data/layout_readers.h"
 #include "data/work_file.h"
 #include "geometry/cell.h"
-#include "output/log_reports.h"
 #include "platform/kit.h"
+#include "reports/log_reports.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/text.h"
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

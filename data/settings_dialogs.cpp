@@ -1,8 +1,8 @@
 // The peak-parameter defaults and diffractometer-constants dialogues.
 #include "data/settings_dialogs.h"
 
-#include "data/records.h"
 #include "platform/kit.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

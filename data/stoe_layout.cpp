@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program_end.h"
 #include "data/layout_readers.h"
 #include "data/layout_standards.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/fixed_read.h"
 #include "textio/list_read.h"

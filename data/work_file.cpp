@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program_end.h"
 #include "platform/kit.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/fixed_read.h"
 #include "textio/format.h"

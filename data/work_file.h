@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

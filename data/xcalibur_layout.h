@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

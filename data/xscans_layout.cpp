@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/program_end.h"
 #include "data/layout_readers.h"
 #include "data/layout_standards.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/fixed_read.h"
 

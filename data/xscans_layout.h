@@ -9,7 +9,7 @@
 #include <array>
 #include <string_view>
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

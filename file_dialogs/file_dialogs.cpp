@@ -1,6 +1,6 @@
 // The file dialogues of the data file, the log, the parameter file, the
 // experiment file, the profile export and the standard data file.
-#include "app/file_dialogs.h"
+#include "file_dialogs/file_dialogs.h"
 
 #include <sys/stat.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/fit_session.h"
 #include "data/par_file.h"
 #include "data/read_datafile.h"
-#include "data/records.h"
 #include "platform/kit.h"
 #include "platform/winapi.h"
+#include "records/records.h"
+#include "shell/fit_session.h"
 #include "textio/channels.h"
 #include "textio/format.h"
 #include "textio/text.h"

@@ -21,11 +21,6 @@ namespace kalvoro {
 // closed first.
 void OPEN_INPUT_FILE();
 
-// Asks for the integrated data file (new, replaced or appended) and its output
-// format; OUTPUT_OPEN 1 when one is open on channel 2. A cancelled dialogue
-// leaves none open and the "Output:" and "Format:" lines out of view.
-void OPEN_OUTPUT_FILE();
-
 // Asks for a log to append to; LOG_OPEN 1 when one is open on channel 20.
 void OPEN_LOG_FILE();
 
@@ -34,6 +29,11 @@ void OPEN_LOG_FILE();
 // before stays open (and "Reset to Defaults" can read it again) until a new
 // one has been opened.
 void OPEN_PARAMETER_FILE(std::int32_t& status);
+
+// Shows "No parameter file has been opened." and waits for one of its own
+// answers: answer 0 when a parameter file was opened and read from it
+// ("Open File"), 1 for "Exit". Every other code is consumed.
+void ASK_PARAMETER_FILE(std::int32_t& answer);
 
 // Asks for the experiment file, proposing the data file's name with EXP;
 // status 0 when it is open on channel 26, 1 when the browser was cancelled.

@@ -1,8 +1,7 @@
 // The window shown at start-up while no instrument parameter file has been opened.
-#include "app/file_dialogs.h"
-#include "app/small_windows.h"
-#include "data/records.h"
+#include "file_dialogs/file_dialogs.h"
 #include "platform/kit.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

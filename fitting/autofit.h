@@ -2,7 +2,7 @@
 // on, fitted, classified and written, one per timer tick.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

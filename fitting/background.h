@@ -4,7 +4,7 @@
 // "Fixed Background Options" dialogue.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/program_end.h"
 #include "platform/kit.h"
+#include "shell/program_end.h"
 
 namespace kalvoro {
 

@@ -2,7 +2,7 @@
 // widths that "Preprocess" fitted, and its window "FWHM values from dataset".
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -3,7 +3,7 @@
 // intensities of an accepted fit on the common counting-time scale.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -7,16 +7,16 @@
 
 #include <initializer_list>
 
-#include "app/fit_session.h"
-#include "app/program_end.h"
-#include "app/scan_plot.h"
-#include "data/records.h"
 #include "data/work_file.h"
 #include "fitting/autofit.h"
 #include "fitting/start_values.h"
 #include "output/integrated_file.h"
 #include "output/std_export.h"
 #include "platform/kit.h"
+#include "records/records.h"
+#include "shell/fit_session.h"
+#include "shell/program_end.h"
+#include "shell/scan_plot.h"
 
 namespace kalvoro {
 

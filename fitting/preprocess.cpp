@@ -2,16 +2,16 @@
 // reflection list with the fitted positions of the strong reflections.
 #include "fitting/preprocess.h"
 
-#include "app/fit_session.h"
-#include "app/program_end.h"
-#include "app/scan_plot.h"
+#include "data/work_file.h"
 #include "fitting/autofit.h"
 #include "fitting/fit_reflection.h"
 #include "fitting/start_values.h"
-#include "output/log_reports.h"
-#include "data/records.h"
-#include "data/work_file.h"
 #include "platform/kit.h"
+#include "records/records.h"
+#include "reports/log_reports.h"
+#include "shell/fit_session.h"
+#include "shell/program_end.h"
+#include "shell/scan_plot.h"
 #include "textio/channels.h"
 #include "textio/format.h"
 

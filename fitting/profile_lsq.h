@@ -2,7 +2,7 @@
 // profile to one omega step scan (damped Gauss-Newton on normal equations).
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

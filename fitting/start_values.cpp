@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "data/par_file.h"
-#include "data/records.h"
 #include "fitting/background.h"
 #include "geometry/angles.h"
 #include "platform/kit.h"
+#include "records/records.h"
 #include "textio/channels.h"
 
 namespace kalvoro {

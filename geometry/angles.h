@@ -8,7 +8,7 @@
 // vectors carry no factor 2 pi: |x| = 2 sin(theta) / lambda.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

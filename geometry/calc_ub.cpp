@@ -4,13 +4,13 @@
 
 #include <cmath>
 
-#include "app/program_end.h"
 #include "geometry/angles.h"
 #include "geometry/cell.h"
 #include "geometry/lsq_offsets.h"
 #include "geometry/lsvec.h"
 #include "geometry/refine_ub.h"
 #include "platform/kit.h"
+#include "shell/program_end.h"
 #include "textio/format.h"
 
 namespace kalvoro {

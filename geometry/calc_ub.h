@@ -3,7 +3,7 @@
 // the "Cell Refinement Results" window and the report to the log.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -5,7 +5,7 @@
 // (reciprocal Angstrom), so G* = UB^T UB and det(G*) = 1 / V^2.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -4,7 +4,7 @@
 // 2theta in the master window's graphics frame.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/scan_plot.h"
 #include "geometry/delta_d.h"
 #include "platform/gino.h"
+#include "shell/scan_plot.h"
 #include "textio/format.h"
 
 namespace kalvoro {

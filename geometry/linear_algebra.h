@@ -4,7 +4,7 @@
 // indices from 1, as in the rest of the geometry.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -3,8 +3,8 @@
 // the omega zero.
 #pragma once
 
-#include "data/records.h"
 #include "geometry/refine_ub.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

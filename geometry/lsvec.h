@@ -4,7 +4,7 @@
 // system's metric to first order.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -3,7 +3,7 @@
 // the whole run; every refinement rebuilds it, nothing in it carries over.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -10,7 +10,7 @@
 // of the whole problem (UB and the parameters together).
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

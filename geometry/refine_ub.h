@@ -6,7 +6,7 @@
 // reflection, 1000 rows reserved.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/fit_session.h"
-#include "app/program_end.h"
 #include "platform/kit.h"
+#include "shell/fit_session.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/format.h"
 

@@ -4,7 +4,7 @@
 // of an off-centre crystal cancel in the right sums and differences.
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

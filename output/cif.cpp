@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/file_dialogs.h"
-#include "data/records.h"
+#include "file_dialogs/file_dialogs.h"
 #include "platform/kit.h"
+#include "records/records.h"
 #include "textio/channels.h"
 #include "textio/format.h"
 

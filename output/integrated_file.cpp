@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/program_end.h"
 #include "output/output_records.h"
 #include "platform/kit.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/format.h"
 

@@ -8,7 +8,7 @@
 //   "   1   2   3 43.5921 1.81634   1-0.10320-0.24262-0.84562 0.93237-0.13767 0.17776"
 #pragma once
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 
@@ -40,6 +40,11 @@ OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION();
 // holds records it keeps their format: OUTPUT_FORMAT stays, the dialogue
 // keeps the new choice for the next file opened, and a box says so.
 void OUTPUT_FORMAT_DIALOG();
+
+// Asks for the integrated data file (new, replaced or appended) and its output
+// format; OUTPUT_OPEN 1 when one is open on channel 2. A cancelled dialogue
+// leaves none open and the "Output:" and "Format:" lines out of view.
+void OPEN_OUTPUT_FILE();
 
 // True while an integrated data file is open and holds at least one record
 // (written in this run or, for a file appended to, before it).

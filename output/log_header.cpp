@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "app/file_dialogs.h"
-#include "data/records.h"
-#include "output/log_reports.h"
+#include "file_dialogs/file_dialogs.h"
+#include "records/records.h"
+#include "reports/log_reports.h"
 #include "textio/format.h"
 #include "textio/text.h"
 

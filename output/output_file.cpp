@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "app/file_dialogs.h"
-#include "data/records.h"
+#include "file_dialogs/file_dialogs.h"
 #include "output/integrated_file.h"
 #include "platform/kit.h"
 #include "platform/winapi.h"
+#include "records/records.h"
 #include "textio/channels.h"
 #include "textio/format.h"
 

@@ -1,8 +1,8 @@
 // The "Output Format" dialogue: which of the three record formats the
 // integrated data file gets.
-#include "data/records.h"
 #include "output/integrated_file.h"
 #include "platform/kit.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

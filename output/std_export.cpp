@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/file_dialogs.h"
-#include "app/program_end.h"
-#include "data/records.h"
 #include "data/work_file.h"
+#include "file_dialogs/file_dialogs.h"
 #include "platform/kit.h"
+#include "records/records.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/format.h"
 

@@ -1,5 +1,5 @@
 // The global records and the labels of the code tables.
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

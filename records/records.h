@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "data/onebased.h"
+#include "records/onebased.h"
 
 namespace kalvoro {
 

@@ -1,10 +1,10 @@
 // The input-type summary and the integration report, written to any channel.
-#include "output/log_reports.h"
+#include "reports/log_reports.h"
 
 #include <string>
 #include <vector>
 
-#include "data/records.h"
+#include "records/records.h"
 #include "textio/format.h"
 
 namespace kalvoro {

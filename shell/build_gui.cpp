@@ -1,12 +1,12 @@
 // BUILD_GUI: every window of the program, in the order the kit gets them.
-#include "app/build_gui.h"
+#include "shell/build_gui.h"
 
-#include "app/gui_icons.h"
-#include "app/gui_windows.h"
-#include "data/records.h"
 #include "platform/gino.h"
 #include "platform/kit.h"
 #include "platform/model.h"
+#include "records/records.h"
+#include "shell/gui_icons.h"
+#include "shell/gui_windows.h"
 
 namespace kalvoro {
 

@@ -1,9 +1,9 @@
 // The end of a fitting command and the refinement-menu state.
-#include "app/fit_session.h"
+#include "shell/fit_session.h"
 
-#include "data/records.h"
 #include "platform/gino.h"
 #include "platform/kit.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -1,7 +1,7 @@
 // The program's own images, drawn for it: the window icon is a diffraction
 // peak with its alpha-2 shoulder over the background, the emblem a patch of
 // reciprocal lattice in a ring. 32 x 32 XPM, the desktop scales them.
-#include "app/gui_icons.h"
+#include "shell/gui_icons.h"
 
 namespace kalvoro {
 

@@ -1,9 +1,9 @@
 // The master window: graphics frame, status bar, emblem, the browse panel of
 // the fitting commands, the information lines, and the menu bar.
-#include "app/gui_icons.h"
-#include "app/gui_table.h"
-#include "app/gui_windows.h"
-#include "data/records.h"
+#include "records/records.h"
+#include "shell/gui_icons.h"
+#include "shell/gui_table.h"
+#include "shell/gui_windows.h"
 
 namespace kalvoro::gui {
 

@@ -1,8 +1,8 @@
 // The input-format choice, the fitting dialogue and the settings dialogues,
 // each created hidden with all its widgets.
-#include "app/gui_table.h"
-#include "app/gui_windows.h"
-#include "data/records.h"
+#include "records/records.h"
+#include "shell/gui_table.h"
+#include "shell/gui_windows.h"
 
 namespace kalvoro::gui {
 

@@ -1,9 +1,9 @@
 // Creating the widgets of a window from its table.
-#include "app/gui_table.h"
+#include "shell/gui_table.h"
 
 #include <string_view>
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro::gui {
 

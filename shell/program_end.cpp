@@ -1,13 +1,13 @@
 // The program end and the working message.
-#include "app/program_end.h"
+#include "shell/program_end.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "data/records.h"
 #include "platform/gino.h"
 #include "platform/kit.h"
 #include "platform/transcript.h"
+#include "records/records.h"
 #include "textio/channels.h"
 #include "textio/text.h"
 

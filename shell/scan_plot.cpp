@@ -1,5 +1,5 @@
 // The scan plot.
-#include "app/scan_plot.h"
+#include "shell/scan_plot.h"
 
 #include <cmath>
 #include <string>

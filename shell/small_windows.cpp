@@ -1,8 +1,8 @@
 // The omega step question, asked by the layouts whose files carry no step.
-#include "app/small_windows.h"
+#include "shell/small_windows.h"
 
-#include "data/records.h"
 #include "platform/kit.h"
+#include "records/records.h"
 
 namespace kalvoro {
 

@@ -9,13 +9,13 @@
 #include <exception>
 #include <string>
 
-#include "app/build_gui.h"
 #include "app/main_program.h"
-#include "app/program_end.h"
-#include "data/records.h"
 #include "platform/model.h"
 #include "platform/script.h"
 #include "platform/transcript.h"
+#include "records/records.h"
+#include "shell/build_gui.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 
 #ifdef KALVORO_DESKTOP

@@ -10,18 +10,18 @@
 #include <memory>
 #include <string>
 
-#include "app/build_gui.h"
-#include "app/scratch_folder.h"
 #include "app/main_program.h"
-#include "app/program_end.h"
 #include "data/defaults_file.h"
-#include "data/records.h"
 #include "data/work_file.h"
 #include "platform/kit.h"
 #include "platform/model.h"
 #include "platform/script.h"
 #include "platform/transcript.h"
+#include "records/records.h"
+#include "shell/build_gui.h"
+#include "shell/program_end.h"
 #include "support/files.h"
+#include "support/scratch_folder.h"
 #include "textio/channels.h"
 
 namespace kalvoro {

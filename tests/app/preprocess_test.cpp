@@ -11,14 +11,14 @@
 #include <string>
 
 #include "app/main_program.h"
-#include "app/program_end.h"
-#include "app/build_gui.h"
-#include "data/records.h"
 #include "fitting/preprocess.h"
 #include "platform/kit_fixture.h"
 #include "platform/model.h"
 #include "platform/script.h"
 #include "platform/transcript.h"
+#include "records/records.h"
+#include "shell/build_gui.h"
+#include "shell/program_end.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "textio/channels.h"

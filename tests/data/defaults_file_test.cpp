@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
 #include "data/defaults_file.h"
-#include "data/records.h"
+#include "records/records.h"
+#include "shell/program_end.h"
 #include "std_fixture.h"
 #include "textio/channels.h"
 #include "textio/text.h"

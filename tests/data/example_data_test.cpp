@@ -7,11 +7,11 @@
 #include <cmath>
 #include <string>
 
-#include "app/program_end.h"
 #include "data/par_file.h"
-#include "data/records.h"
 #include "data/work_file.h"
 #include "platform/model.h"
+#include "records/records.h"
+#include "shell/program_end.h"
 #include "std_fixture.h"
 #include "textio/channels.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
 #include "data/cad4_febo_tarvel.h"
-#include "data/records.h"
 #include "platform/backend.h"
 #include "platform/kit.h"
 #include "platform/model.h"
+#include "records/records.h"
+#include "shell/program_end.h"
 #include "support/files.h"
 #include "textio/channels.h"
 

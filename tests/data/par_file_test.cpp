@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
 #include "data/par_file.h"
-#include "data/records.h"
 #include "platform/model.h"
+#include "records/records.h"
+#include "shell/program_end.h"
 #include "support/files.h"
 #include "textio/channels.h"
 

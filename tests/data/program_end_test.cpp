@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
+#include "shell/program_end.h"
 #include "data/defaults_file.h"
-#include "data/records.h"
 #include "platform/backend.h"
 #include "platform/kit.h"
 #include "platform/model.h"
 #include "platform/transcript.h"
+#include "records/records.h"
 #include "textio/channels.h"
 
 namespace kalvoro {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
-#include "app/small_windows.h"
 #include "data/read_datafile.h"
 #include "data/work_file.h"
+#include "shell/program_end.h"
+#include "shell/small_windows.h"
 #include "std_fixture.h"
 #include "support/gui_fixture.h"
 

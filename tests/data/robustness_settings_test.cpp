@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
 #include "damage.h"
 #include "data/defaults_file.h"
 #include "data/par_file.h"
-#include "data/records.h"
 #include "platform/model.h"
+#include "records/records.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 
 using namespace kalvoro;

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "damage.h"
-#include "data/records.h"
 #include "data/work_file.h"
 #include "platform/model.h"
+#include "records/records.h"
 #include "std_fixture.h"
 #include "textio/channels.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "data/records.h"
 #include "platform/model.h"
+#include "records/records.h"
 #include "support/files.h"
 #include "textio/channels.h"
 

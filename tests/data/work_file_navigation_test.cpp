@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
-#include "data/records.h"
 #include "data/work_file.h"
 #include "platform/kit.h"
 #include "platform/model.h"
+#include "records/records.h"
+#include "shell/program_end.h"
 #include "std_fixture.h"
 #include "textio/channels.h"
 

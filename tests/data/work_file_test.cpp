@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "data/records.h"
 #include "data/work_file.h"
 #include "platform/model.h"
+#include "records/records.h"
 #include "std_fixture.h"
 #include "textio/channels.h"
 

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "app/file_dialogs.h"
-#include "app/scratch_folder.h"
+#include "file_dialogs/file_dialogs.h"
 #include "data/read_datafile.h"
-#include "data/records.h"
 #include "platform/backend.h"
 #include "platform/kit.h"
 #include "platform/model.h"
+#include "records/records.h"
 #include "support/files.h"
 #include "support/gui_fixture.h"
+#include "support/scratch_folder.h"
 #include "textio/channels.h"
 
 namespace kalvoro {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
 #include "data/par_file.h"
 #include "data/work_file.h"
 #include "fitting/autofit.h"
 #include "geometry/cell.h"
+#include "shell/program_end.h"
 #include "support/files.h"
 #include "support/gui_fixture.h"
 #include "support/reduction_set.h"

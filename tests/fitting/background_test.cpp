@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "data/records.h"
 #include "data/std_fixture.h"
 #include "data/work_file.h"
 #include "fitting/background.h"
 #include "platform/model.h"
+#include "records/records.h"
 #include "support/synthetic_scan.h"
 #include "textio/channels.h"
 

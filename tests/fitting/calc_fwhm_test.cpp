@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "app/program_end.h"
-#include "data/records.h"
 #include "platform/kit_fixture.h"
+#include "records/records.h"
+#include "shell/program_end.h"
 
 namespace kalvoro {
 namespace {

@@ -21,15 +21,15 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
 #include "data/par_file.h"
-#include "data/records.h"
 #include "data/work_file.h"
 #include "fitting/fit_reflection.h"
 #include "geometry/angles.h"
 #include "geometry/cell.h"
 #include "geometry/lsvec_work.h"
 #include "platform/model.h"
+#include "records/records.h"
+#include "shell/program_end.h"
 #include "textio/channels.h"
 
 using namespace kalvoro;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "data/records.h"
+#include "records/records.h"
 #include "support/synthetic_scan.h"
 
 namespace lsq_ref {

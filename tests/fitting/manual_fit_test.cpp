@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
-#include "app/scratch_folder.h"
 #include "data/par_file.h"
 #include "data/work_file.h"
 #include "fitting/manual_fit.h"
 #include "geometry/cell.h"
+#include "shell/program_end.h"
 #include "support/files.h"
 #include "support/gui_fixture.h"
+#include "support/scratch_folder.h"
 #include "textio/channels.h"
 
 namespace kalvoro::test {

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <string>
 
-#include "app/fit_session.h"
 #include "fitting/calc_fwhm.h"
 #include "geometry/delta_d.h"
 #include "geometry/zref.h"
+#include "shell/fit_session.h"
 #include "support/gui_fixture.h"
 
 namespace kalvoro::test {

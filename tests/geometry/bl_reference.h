@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/onebased.h"
+#include "records/onebased.h"
 
 namespace kalvoro::blref {
 

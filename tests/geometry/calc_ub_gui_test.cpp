@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "app/fit_session.h"
 #include "geometry/calc_ub.h"
 #include "geometry/refine_reference.h"
+#include "shell/fit_session.h"
 #include "support/gui_fixture.h"
 
 namespace kalvoro {

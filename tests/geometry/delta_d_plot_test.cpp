@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "data/records.h"
 #include "geometry/delta_d.h"
 #include "platform/backend.h"
 #include "platform/gino.h"
 #include "platform/kit.h"
 #include "platform/model.h"
+#include "records/records.h"
 
 namespace kalvoro {
 namespace {

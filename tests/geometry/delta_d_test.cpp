@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bl_reference.h"
-#include "data/records.h"
+#include "records/records.h"
 #include "support/log_capture.h"
 
 namespace kalvoro {

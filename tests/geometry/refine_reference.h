@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bl_reference.h"
-#include "data/records.h"
+#include "records/records.h"
 #include "support/synthetic_scan.h"
 
 namespace kalvoro::refref {

@@ -3,9 +3,9 @@
 // tests can drive the dialogues without the application shell.
 #pragma once
 
-#include "data/records.h"
 #include "platform/kit.h"
 #include "platform/model.h"
+#include "records/records.h"
 
 namespace kalvoro::refwin {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bl_reference.h"
-#include "data/records.h"
 #include "platform/backend.h"
 #include "platform/model.h"
+#include "records/records.h"
 #include "support/log_capture.h"
 
 namespace kalvoro {

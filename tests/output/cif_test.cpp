@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "data/records.h"
 #include "platform/backend.h"
 #include "platform/model.h"
+#include "records/records.h"
 #include "support/files.h"
 #include "textio/channels.h"
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
-#include "app/scratch_folder.h"
 #include "data/par_file.h"
 #include "output/exp_file.h"
 #include "output/log_header.h"
 #include "platform/kit_fixture.h"
 #include "platform/model.h"
-#include "report_states.h"
+#include "reports/report_states.h"
+#include "shell/program_end.h"
+#include "support/scratch_folder.h"
 #include "textio/channels.h"
 #include "textio/text.h"
 

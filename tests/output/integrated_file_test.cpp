@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/program_end.h"
-#include "data/records.h"
 #include "output/integrated_file.h"
 #include "output/output_records.h"
 #include "platform/model.h"
+#include "records/records.h"
+#include "shell/program_end.h"
 #include "support/files.h"
 #include "support/synthetic_scan.h"
 #include "textio/channels.h"

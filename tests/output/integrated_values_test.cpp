@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "data/records.h"
 #include "geometry/bl_reference.h"
 #include "output/integrated_file.h"
+#include "records/records.h"
 #include "textio/format.h"
 
 using namespace kalvoro;

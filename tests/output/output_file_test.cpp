@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "app/file_dialogs.h"
-#include "app/scratch_folder.h"
+#include "file_dialogs/file_dialogs.h"
 #include "output/integrated_file.h"
 #include "support/files.h"
 #include "support/gui_fixture.h"
+#include "support/scratch_folder.h"
 #include "textio/channels.h"
 
 namespace kalvoro {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/file_dialogs.h"
-#include "app/scratch_folder.h"
-#include "data/records.h"
 #include "data/std_fixture.h"
 #include "data/work_file.h"
+#include "file_dialogs/file_dialogs.h"
 #include "output/std_export.h"
 #include "platform/kit_fixture.h"
 #include "platform/model.h"
+#include "records/records.h"
+#include "support/scratch_folder.h"
 #include "textio/channels.h"
 
 namespace kalvoro {

@@ -2,7 +2,7 @@
 // one-based helpers lay their storage out column by column.
 #include <gtest/gtest.h>
 
-#include "data/records.h"
+#include "records/records.h"
 
 using namespace kalvoro;
 

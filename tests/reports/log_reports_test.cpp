@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data/records.h"
-#include "output/log_reports.h"
+#include "records/records.h"
 #include "report_states.h"
+#include "reports/log_reports.h"
 #include "support/files.h"
 #include "textio/channels.h"
 

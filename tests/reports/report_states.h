@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/records.h"
+#include "records/records.h"
 #include "support/files.h"
 
 namespace kalvoro::testing {

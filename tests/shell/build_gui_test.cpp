@@ -5,9 +5,9 @@
 #include <set>
 #include <sstream>
 
-#include "app/gui_icons.h"
-#include "app/program_end.h"
-#include "app/small_windows.h"
+#include "shell/gui_icons.h"
+#include "shell/program_end.h"
+#include "shell/small_windows.h"
 #include "support/gui_fixture.h"
 
 namespace kalvoro::test {

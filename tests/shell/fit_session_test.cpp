@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/fit_session.h"
+#include "shell/fit_session.h"
 #include "platform/gino.h"
 #include "support/gui_fixture.h"
 

@@ -105,7 +105,7 @@ TEST_F(GuiLayout, RadioTogglesStandInsideTheirBoxTopToBottom) {
 
 TEST_F(GuiLayout, MasterWindowLayoutMatchesItsPicture) {
   const std::string svg = platform::window_layout_svg(WIDGETS.MASTER_WINDOW, 24);
-  const std::string path = std::string(KALVORO_SOURCE_DIR) + "/tests/app/golden/master_window_layout.svg";
+  const std::string path = std::string(KALVORO_SOURCE_DIR) + "/tests/shell/golden/master_window_layout.svg";
   if (std::getenv("KALVORO_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << svg;
   EXPECT_EQ(svg, testing::slurp(path)) << "the picture is " << path
                                       << "; after a deliberate change run with KALVORO_UPDATE_GOLDEN=1";

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scan_plot.h"
+#include "shell/scan_plot.h"
 #include "platform/gino.h"
 #include "support/gui_fixture.h"
 

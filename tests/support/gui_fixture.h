@@ -18,14 +18,14 @@
 
 #include <string>
 
-#include "app/build_gui.h"
-#include "data/records.h"
 #include "platform/backend.h"
 #include "platform/kit.h"
+#include "platform/kit_fixture.h"
 #include "platform/model.h"
 #include "platform/script.h"
 #include "platform/transcript.h"
-#include "platform/kit_fixture.h"
+#include "records/records.h"
+#include "shell/build_gui.h"
 
 namespace kalvoro::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "data/records.h"
+#include "records/records.h"
 #include "support/files.h"
 #include "textio/channels.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/records.h"
+#include "records/records.h"
 
 namespace kalvoro_test {
 
