@@ -3,25 +3,18 @@
 // codes the main loop does not know, and "Open data file" cancelled at each
 // stage or carried through.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "app/main_program.h"
+#include "app/session_fixture.h"
 #include "data/defaults_file.h"
 #include "data/work_file.h"
 #include "platform/kit.h"
 #include "platform/model.h"
 #include "platform/script.h"
-#include "platform/transcript.h"
 #include "records/records.h"
 #include "shell/build_gui.h"
-#include "shell/program_end.h"
-#include "support/files.h"
-#include "support/scratch_folder.h"
 #include "textio/channels.h"
 
 namespace kalvoro {
@@ -29,64 +22,24 @@ namespace {
 
 using testing::slurp;
 
-class MainLoop : public ::testing::Test {
+class MainLoop : public testing::InProcessSession {
  protected:
   void SetUp() override {
-    RESET_RECORDS();
-    platform::reset();
-    platform::clear_transcript();
-    platform::set_widget_locator(&WIDGET_AT);
-    folder_ = std::make_unique<testing::ScratchFolder>();
-    dir_ = folder_->dir();
-    // The defaults file of the test's own folder, not the user's.
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    const std::string examples = std::string(KALVORO_SOURCE_DIR) + "/examples/";
-    write("alanine.rfl", slurp(examples + "alanine.rfl"));
-    write("alanine.par", slurp(examples + "alanine.par"));
+    InProcessSession::SetUp();
+    example();
     // A second data set: the example under another title, without its first
     // reflection (2 0 0), so its first reflection is the example's second.
-    std::string other = slurp(examples + "alanine.rfl");
+    std::string other = slurp(dir_ + "alanine.rfl");
     other.replace(other.find("L-ALANINE"), 9, "OTHER-SET");
     const auto first = other.find("\nR ");
     const auto second = other.find("\nR ", first + 1);
     other.erase(first, second - first);
     write("other.rfl", other);
   }
-  void TearDown() override {
-    textio::close_all();
-    platform::set_widget_locator(nullptr);
-    platform::reset();
-    ::unsetenv("XDG_CONFIG_HOME");
-    folder_.reset();
-  }
-  void write(const std::string& name, const std::string& bytes) { std::ofstream(dir_ + name) << bytes; }
-
-  // Plays the script from start-up; it ends with "end" or a way out. Returns
-  // the exit status, -1 when the session ended at its "end" item.
-  int play(const std::string& script) {
-    platform::ScriptedSession session(script, dir_);
-    int status = -1;
-    try {
-      MAIN_PROGRAM();
-    } catch (const platform::ScriptEnd&) {
-    } catch (const ProgramEnded& e) {
-      status = e.status;
-    }
-    session.finish();
-    return status;
-  }
-  std::unique_ptr<testing::ScratchFolder> folder_;
-  std::string dir_;
 };
 
-const char* const START =
-    "open \"Open Input Data File\" \"alanine.rfl\"\n"
-    "press \"Input Data file Format\" \"OK\"\n"
-    "browse \"alanine.par\"\n"
-    "expect box \"KALVORO\" \"Data File read in successfully\"\n";
-
 TEST_F(MainLoop, StartUpLoadsTheFirstReflectionAndPlotsNothing) {
-  EXPECT_EQ(play(std::string(START) + "end\n"), -1);
+  EXPECT_EQ(play(start() + "end\n"), -1);
   const CurrentReflection& c = CURRENT_REFLECTION;
   // examples/alanine.rfl: "R     1   2   0   0 ... 13.5060 ... 71   0.02000   1.00000   1I"
   EXPECT_EQ(c.ISEQ, 1);
@@ -157,7 +110,7 @@ int32 next_iseq() {
 }
 
 TEST_F(MainLoop, OpenDataFileCancelledInItsDialogueKeepsTheDataSetInUse) {
-  EXPECT_EQ(play(std::string(START) +
+  EXPECT_EQ(play(start() +
                  "menu \"File/Open data file\"\n"
                  "open \"Open Input Data File\" cancel\n"
                  "expect text widget 1 40 \"alanine.rfl\"\n"
@@ -171,7 +124,7 @@ TEST_F(MainLoop, OpenDataFileCancelledInItsDialogueKeepsTheDataSetInUse) {
 
 TEST_F(MainLoop, OpenDataFileWithTheParameterBrowserCancelledPutsThePreviousFileBack) {
   write("other.dat", slurp(dir_ + "other.rfl"));
-  EXPECT_EQ(play(std::string(START) +
+  EXPECT_EQ(play(start() +
                  "menu \"File/Open data file\"\n"
                  "open \"Open Input Data File\" \"other.dat\"\n"
                  "expect toggle \"Input Data file Format\" \"Enraf CAD4\" on\n"
@@ -196,7 +149,7 @@ TEST_F(MainLoop, OpenDataFileWithTheParameterBrowserCancelledPutsThePreviousFile
 }
 
 TEST_F(MainLoop, OpenDataFileReadsTheNewDataSetAndLoadsItsFirstReflection) {
-  EXPECT_EQ(play(std::string(START) +
+  EXPECT_EQ(play(start() +
                  "menu \"File/Open data file\"\n"
                  "open \"Open Input Data File\" \"other.rfl\"\n"
                  "press \"Input Data file Format\" \"OK\"\n"
@@ -213,7 +166,7 @@ TEST_F(MainLoop, OpenDataFileReadsTheNewDataSetAndLoadsItsFirstReflection) {
 }
 
 TEST_F(MainLoop, CalcBackgroundThenTheExponentialLawAndShelxOutput) {
-  EXPECT_EQ(play(std::string(START) +
+  EXPECT_EQ(play(start() +
                  "menu \"Utilities/Calc Background\"\n"
                  "expect box \"KALVORO\" \"End of File\"\n"
                  "expect shown \"Fixed Background Options\"\n"

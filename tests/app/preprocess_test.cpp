@@ -4,21 +4,15 @@
 // stores, how it ends, damaged and unreadable work files, a full list, and
 // end to end with "Calc UB".
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 
-#include "app/main_program.h"
+#include "app/session_fixture.h"
 #include "fitting/preprocess.h"
 #include "platform/kit_fixture.h"
 #include "platform/model.h"
-#include "platform/script.h"
-#include "platform/transcript.h"
 #include "records/records.h"
-#include "shell/build_gui.h"
-#include "shell/program_end.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "textio/channels.h"
@@ -28,64 +22,7 @@ namespace {
 
 using testing::slurp;
 
-class Preprocess : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RESET_RECORDS();
-    platform::reset();
-    platform::clear_transcript();
-    platform::set_widget_locator(&WIDGET_AT);
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    cwd_ = cwd;
-    dir_ = testing::own_path("_dir/");
-    std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
-    // The program's defaults file in the test's folder, not the user's.
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("XDG_CONFIG_HOME");
-    textio::close_all();
-    platform::set_widget_locator(nullptr);
-    platform::reset();
-    if (::chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << cwd_;
-    if (!HasFailure()) std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
-  // A fresh program for another session in the same folder.
-  void again() {
-    if (::chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << cwd_;
-    textio::close_all();
-    RESET_RECORDS();
-    platform::reset();
-    platform::clear_transcript();
-  }
-  void write(const std::string& name, const std::string& bytes) { std::ofstream(dir_ + name) << bytes; }
-  int play(const std::string& script) {
-    platform::ScriptedSession session(script, dir_);
-    int status = -1;
-    try {
-      MAIN_PROGRAM();
-    } catch (const platform::ScriptEnd&) {
-    } catch (const ProgramEnded& e) {
-      status = e.status;
-    }
-    session.finish();
-    return status;
-  }
-  // The example's files in the test's folder, the data file under name.
-  void example(const std::string& name = "alanine.rfl") {
-    const std::string examples = std::string(KALVORO_SOURCE_DIR) + "/examples/";
-    write(name, slurp(examples + "alanine.rfl"));
-    write("alanine.par", slurp(examples + "alanine.par"));
-  }
-  static std::string start(const std::string& name = "alanine.rfl") {
-    return "open \"Open Input Data File\" \"" + name + "\"\n"
-           "press \"Input Data file Format\" \"OK\"\n"
-           "browse \"alanine.par\"\n"
-           "expect box \"KALVORO\" \"Data File read in successfully\"\n";
-  }
-  std::string dir_, cwd_;
-};
+class Preprocess : public testing::InProcessSession {};
 
 std::vector<std::string> boxes_after_load() {
   std::vector<std::string> t;

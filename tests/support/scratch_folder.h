@@ -22,12 +22,16 @@ class ScratchFolder {
     std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
   }
   ~ScratchFolder() {
-    if (!cwd_.empty() && ::chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << cwd_;
+    go_back();
     if (!::testing::Test::HasFailure()) std::system(("rm -rf '" + dir_ + "'").c_str());
   }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   const std::string& dir() const { return dir_; }
+  // Back to the folder that was current when this one was made.
+  void go_back() const {
+    if (!cwd_.empty() && ::chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << cwd_;
+  }
 
  private:
   std::string dir_, cwd_;
