@@ -104,4 +104,27 @@ class InputLayoutFixture : public ::testing::Test {
   std::string path_;
 };
 
+// The header messages of the Xcalibur and Xscans readers.
+inline const char* const MSG_EOF = "UNEXPECTED EOF IN DATAFILE HEADER";
+inline const char* const MSG_VALUE = "ERROR READING DATAFILE HEADER";
+
+// The fixture of one layout's readers: open_data writes the header and body
+// lines and reads the header, which must succeed; next reads a reflection
+// and returns its status.
+template <void (*READ_HEADER)(std::int32_t&), void (*READ_REFLECTION)(std::int32_t&)>
+class LayoutReaderFixture : public InputLayoutFixture {
+ protected:
+  void open_data(const std::vector<std::string>& head, const std::vector<std::string>& body) {
+    open_input(join(head, body));
+    std::int32_t status = 7;
+    READ_HEADER(status);
+    ASSERT_EQ(status, 0);
+  }
+  std::int32_t next() {
+    std::int32_t status = 0;
+    READ_REFLECTION(status);
+    return status;
+  }
+};
+
 }  // namespace kalvoro::testing

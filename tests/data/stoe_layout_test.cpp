@@ -12,10 +12,7 @@
 #include "input_layout_fixture.h"
 
 using namespace kalvoro;
-using kalvoro::testing::cols;
-using kalvoro::testing::end_message;
-using kalvoro::testing::join;
-using kalvoro::testing::NO_END;
+using namespace kalvoro::testing;
 
 namespace {
 
@@ -43,26 +40,17 @@ std::string p_record(const std::vector<int>& values) {
   return s;
 }
 
-class StoeLayout : public kalvoro::testing::InputLayoutFixture {
+class StoeLayout : public LayoutReaderFixture<READ_STOE_HEADER, READ_STOE_REFLECTION> {
  protected:
   void SetUp() override {
     InputLayoutFixture::SetUp();
     INSTRUMENT.ATTEN = 15.2f;
   }
-  // Opens header + body and reads the header.
-  void open_data(const std::vector<std::string>& body) {
-    open_input(join(header(), body));
-    int32 status = 7;
-    READ_STOE_HEADER(status);
-    ASSERT_EQ(status, 0);
-  }
+  // Opens the header above + body and reads the header.
+  void open_data(const std::vector<std::string>& body) { LayoutReaderFixture::open_data(header(), body); }
   std::vector<int32> statuses(int calls) {
     std::vector<int32> out;
-    int32 status = 0;
-    for (int i = 0; i < calls; ++i) {
-      READ_STOE_REFLECTION(status);
-      out.push_back(status);
-    }
+    for (int i = 0; i < calls; ++i) out.push_back(next());
     return out;
   }
 };

@@ -13,15 +13,10 @@
 #include "input_layout_fixture.h"
 
 using namespace kalvoro;
-using kalvoro::testing::cols;
-using kalvoro::testing::end_message;
-using kalvoro::testing::join;
-using kalvoro::testing::NO_END;
+using namespace kalvoro::testing;
 
 namespace {
 
-const char* const MSG_EOF = "UNEXPECTED EOF IN DATAFILE HEADER";
-const char* const MSG_VALUE = "ERROR READING DATAFILE HEADER";
 constexpr double PI = 3.14159265358979323846;
 
 // Fixed-column records, written with printf after the layout's formats.
@@ -79,22 +74,11 @@ std::vector<std::string> older_header(float scale = 1.02f) {
           std_older(2, 0, 0, 1.50f)};
 }
 
-class XcaliburLayout : public kalvoro::testing::InputLayoutFixture {
+class XcaliburLayout : public LayoutReaderFixture<READ_XCALIBUR_HEADER, READ_XCALIBUR_REFLECTION> {
  protected:
   void SetUp() override {
     InputLayoutFixture::SetUp();
     INSTRUMENT.ATTEN = 15.2f;
-  }
-  void open_data(const std::vector<std::string>& head, const std::vector<std::string>& body) {
-    open_input(join(head, body));
-    int32 status = 7;
-    READ_XCALIBUR_HEADER(status);
-    ASSERT_EQ(status, 0);
-  }
-  int32 next() {
-    int32 status = 0;
-    READ_XCALIBUR_REFLECTION(status);
-    return status;
   }
 };
 

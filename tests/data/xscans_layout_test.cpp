@@ -14,15 +14,9 @@
 #include "input_layout_fixture.h"
 
 using namespace kalvoro;
-using kalvoro::testing::cols;
-using kalvoro::testing::end_message;
-using kalvoro::testing::join;
-using kalvoro::testing::NO_END;
+using namespace kalvoro::testing;
 
 namespace {
-
-const char* const MSG_EOF = "UNEXPECTED EOF IN DATAFILE HEADER";
-const char* const MSG_VALUE = "ERROR READING DATAFILE HEADER";
 
 // The 42 terminal symbols with their values, as the layout's table lists them.
 const std::vector<std::pair<char, int>> TERMINAL_TABLE = {
@@ -102,25 +96,8 @@ TEST(XscansSymbols, LetterRuns) {
   }
 }
 
-class XscansLayout : public kalvoro::testing::InputLayoutFixture {
+class XscansLayout : public LayoutReaderFixture<READ_XSCANS_HEADER, READ_XSCANS_REFLECTION> {
  protected:
-  void SetUp() override {
-    InputLayoutFixture::SetUp();
-  }
-  // Opens header + body and reads the header.
-  void open_data(const std::vector<std::string>& head, const std::vector<std::string>& body) {
-    std::vector<std::string> lines = head;
-    lines.insert(lines.end(), body.begin(), body.end());
-    open_input(lines);
-    int32 status = 7;
-    READ_XSCANS_HEADER(status);
-    ASSERT_EQ(status, 0);
-  }
-  int32 next() {
-    int32 status = 0;
-    READ_XSCANS_REFLECTION(status);
-    return status;
-  }
   // Decodes count records with NSTEPS = n.
   int32 decode(const std::vector<std::string>& records, int n) {
     open_input(records);
