@@ -11,12 +11,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "data/cad4_febo_tarvel.h"
 #include "platform/backend.h"
-#include "platform/kit.h"
 #include "platform/model.h"
 #include "records/records.h"
 #include "shell/program_end.h"
+#include "support/step_question.h"
 #include "textio/channels.h"
 
 namespace kalvoro::fuzz {
@@ -39,43 +38,20 @@ inline void write_file(const std::string& path, const std::uint8_t* data, std::s
   std::fclose(f);
 }
 
-// The user: types a fixed step into the step question and presses its OK;
-// answers every box with OK; cancels every file dialogue.
-class User : public platform::Backend {
- public:
-  int32 ok_button = 0;
-  int asked = 0;
-  void wait_for_event() override {
-    // A reader that asks again and again would hang the target: a bound
-    // turns that into a crash that names the place.
-    if (++asked > 1000) std::abort();
-    platform::type_value(WIDGETS.WIDGET_ID(6, 71), 0.02f, false);
-    platform::press(ok_button);
-  }
-  int32 message_box(const platform::BoxRequest&) override { return GANSWER_OK; }
-  bool open_file(OpenFileName&) override { return false; }
-  std::string browse(const platform::BrowseRequest&) override { return ""; }
+// The user: answers the step question with a fixed step, every box with OK,
+// cancels every file dialogue. A reader that asks again and again would hang
+// the target: the bound turns that into a crash that names the place.
+struct User : testing::StepAnswerer {
+  User() { most = 1000; }
 };
 
-// Start-up records and the step window as the program builds it (group 6,
-// widgets 70 and 71), with the user in place.
+// Start-up records and the step window as the program builds it, with the
+// user in place.
 inline void fresh_program(User& user) {
   textio::close_all();
-  RESET_RECORDS();
-  RESET_CAD4_HEADER();
-  RESET_OLD_TARVEL_REFERENCE();
-  platform::set_backend(nullptr);
-  platform::reset();
-  platform::clear_boxes();
-  gmInitializeMenu();
-  const int32 master = gmCreateMasterWindow(5, 5, 20, 19, GWINDOW_MASTER, "KALVORO V3.5");
-  const int32 window = gmCreateComplexDialogueBox(master, 10, 10, 8, 3, GWINDOW_DIALOGUE, "Kalvoro");
-  WIDGETS.MASTER_WINDOW = master;
-  WIDGETS.WIDGET_ID(6, 70) = window;
-  WIDGETS.WIDGET_ID(6, 71) = gmCreateValueEntry(window, 5, 1, 2, 1, 0.0f, 7, 4, GENTRY_EDITABLE, 0);
-  user.ok_button = gmCreatePushButton(window, 3, 0, 2, 1, "Ok", 672);
+  testing::fresh_layout_records();
+  testing::build_step_window(user);
   user.asked = 0;
-  platform::set_backend(&user);
 }
 
 // Everything the run made is let go again: libFuzzer looks for leaks (a slow

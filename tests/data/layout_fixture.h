@@ -10,37 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "data/cad4_febo_tarvel.h"
 #include "platform/backend.h"
-#include "platform/kit.h"
 #include "platform/model.h"
 #include "records/records.h"
 #include "shell/program_end.h"
 #include "support/files.h"
+#include "support/step_question.h"
 #include "textio/channels.h"
 
 namespace kalvoro::testing {
-
-// Answers the step question with a fixed step and notes where the input file
-// stood when it was asked.
-class StepAnswerer : public platform::Backend {
- public:
-  float step = 0.02f;
-  int asked = 0;
-  std::int64_t input_position_when_asked = -1;
-
-  void wait_for_event() override {
-    ++asked;
-    input_position_when_asked = textio::is_open(UNIT::INPUT) ? textio::tell(UNIT::INPUT) : -1;
-    platform::type_value(WIDGETS.WIDGET_ID(6, 71), step, false);
-    platform::press(ok_button);
-  }
-  int32 message_box(const platform::BoxRequest&) override { return GANSWER_OK; }
-  bool open_file(OpenFileName&) override { return false; }
-  std::string browse(const platform::BrowseRequest&) override { return ""; }
-
-  int32 ok_button = 0;
-};
 
 // The lines of the parts one after the other.
 inline std::vector<std::string> cat(const std::vector<std::vector<std::string>>& parts) {
@@ -52,29 +30,12 @@ inline std::vector<std::string> cat(const std::vector<std::vector<std::string>>&
 class LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RESET_RECORDS();
-    RESET_CAD4_HEADER();
-    RESET_OLD_TARVEL_REFERENCE();
-    platform::set_backend(nullptr);
-    platform::reset();
-    platform::clear_boxes();
+    fresh_layout_records();
     build_step_window();
     path_ = own_path(".dat");
   }
-  // The step window as the program builds it (group 6, widgets 70 and 71),
-  // afresh: the program end closes the kit.
-  void build_step_window() {
-    platform::set_backend(nullptr);
-    platform::reset();
-    gmInitializeMenu();
-    const int32 master = gmCreateMasterWindow(5, 5, 20, 19, GWINDOW_MASTER, "KALVORO V3.5");
-    const int32 window = gmCreateComplexDialogueBox(master, 10, 10, 8, 3, GWINDOW_DIALOGUE, "Kalvoro");
-    WIDGETS.MASTER_WINDOW = master;
-    WIDGETS.WIDGET_ID(6, 70) = window;
-    WIDGETS.WIDGET_ID(6, 71) = gmCreateValueEntry(window, 5, 1, 2, 1, 0.0f, 7, 4, GENTRY_EDITABLE, 0);
-    user_.ok_button = gmCreatePushButton(window, 3, 0, 2, 1, "Ok", 672);
-    platform::set_backend(&user_);
-  }
+  // The step window afresh: the program end closes the kit.
+  void build_step_window() { kalvoro::testing::build_step_window(user_); }
   void TearDown() override {
     textio::close(UNIT::INPUT);
     platform::set_backend(nullptr);
