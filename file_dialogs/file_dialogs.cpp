@@ -49,15 +49,9 @@ std::string browser_start() {
   return home ? std::string(home) : std::string();
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  struct stat sa {}, sb {};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // The channels of the files in use while the program runs (the defaults
-// file beside the program is kept open to be rewritten at the end).
+// file, in the user's configuration folder, is kept open to be rewritten at
+// the end).
 std::vector<int> units_in_use() {
   return {UNIT::INPUT, static_cast<int>(PROGRAM_STATE.WORK_UNIT), UNIT::PARAMETERS, UNIT::OUTPUT, UNIT::LOG,
           UNIT::DEFAULTS};
@@ -138,7 +132,7 @@ bool FILE_IN_USE(const std::string& path) {
   // The data file of the data set in use, also once its channel is closed
   // (a converted layout is read into a scratch work file): its data would be lost.
   const ProgramState& ps = PROGRAM_STATE;
-  return ps.DATA_OPEN == 1 && same_file(path, data_dir() + ps.DATA_FILE.trimmed());
+  return ps.DATA_OPEN == 1 && textio::same_file(path, data_dir() + ps.DATA_FILE.trimmed());
 }
 
 void OPEN_INPUT_FILE() {

@@ -62,11 +62,8 @@ void write_reflection() {
 
 // The counters of the run from its measurements, each counted once.
 void count_run() {
+  FIT_COUNTERS = FitCounters{};
   FitCounters& FC = FIT_COUNTERS;
-  FC.FIT_COUNT.fill(0);
-  FC.PASS2_TRIED = 0;
-  FC.PASS2_OK = 0;
-  FC.SHELX_LEFT_OUT = 0;
   for (const auto& entry : run_results) {
     const FitOutcome& F = entry.second.first;
     FC.FIT_COUNT(F.CLASS) += 1;
@@ -224,11 +221,7 @@ void AUTOFIT() {
       break;
     }
   }
-  FitCounters& FC = FIT_COUNTERS;
-  for (int k = 1; k <= 11; ++k) FC.FIT_COUNT(k) = 0;
-  FC.PASS2_TRIED = 0;
-  FC.PASS2_OK = 0;
-  FC.SHELX_LEFT_OUT = 0;
+  FIT_COUNTERS = FitCounters{};
   run_results.clear();
   PROGRAM_STATE.FIT_MODE = 2;
 

@@ -140,10 +140,7 @@ void PREPROCESS_DIALOG() {
 }
 
 void PREPROCESS() {
-  FIT_COUNTERS.FIT_COUNT.fill(0);
-  FIT_COUNTERS.PASS2_TRIED = 0;
-  FIT_COUNTERS.PASS2_OK = 0;
-  FIT_COUNTERS.SHELX_LEFT_OUT = 0;
+  FIT_COUNTERS = FitCounters{};
   REFLECTION_LIST.NREF = 0;
   unread = UnreadReflections{};
   fitted = 0;

@@ -46,6 +46,10 @@ void OUTPUT_FORMAT_DIALOG();
 // leaves none open and the "Output:" and "Format:" lines out of view.
 void OPEN_OUTPUT_FILE();
 
+// Shows the open file's format, "Rfine" or "Shelx", on the master window's
+// "Format:" line.
+void SHOW_OUTPUT_FORMAT();
+
 // True while an integrated data file is open and holds at least one record
 // (written in this run or, for a file appended to, before it).
 bool INTEGRATED_FILE_HOLDS_RECORDS();

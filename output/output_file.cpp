@@ -110,9 +110,14 @@ void OPEN_OUTPUT_FILE() {
     textio::write(UNIT::LOG, textio::SLASH, textio::SLASH, "  INTEGRATED DATA FILE OPENED: ", textio::A{name, 12});
   gmSetTextSetting(WIDGETS.WIDGET_ID(1, 43), name);
   gmSetWidgetStatus(WIDGETS.WIDGET_ID(1, 42), GSTATUS_SELECTABLE);
-  gmSetTextSetting(WIDGETS.WIDGET_ID(1, 45), ps.OUTPUT_FORMAT == OUTPUT_FORMAT::SHELX_HKL ? "Shelx" : "Rfine");
+  SHOW_OUTPUT_FORMAT();
   gmSetWidgetStatus(WIDGETS.WIDGET_ID(1, 44), GSTATUS_SELECTABLE);
   gmDrawWindow(WIDGETS.MASTER_WINDOW);
+}
+
+void SHOW_OUTPUT_FORMAT() {
+  gmSetTextSetting(WIDGETS.WIDGET_ID(1, 45),
+                   PROGRAM_STATE.OUTPUT_FORMAT == OUTPUT_FORMAT::SHELX_HKL ? "Shelx" : "Rfine");
 }
 
 }  // namespace kalvoro

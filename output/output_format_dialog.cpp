@@ -61,8 +61,7 @@ void OUTPUT_FORMAT_DIALOG() {
     PS.OUTPUT_FORMAT = CHOSEN;
     PS.NEXT_OUTPUT_FORMAT = 0;
     // An empty file open now takes the format: its information line says which.
-    if (!OPENING && PS.OUTPUT_OPEN == 1 && CHOSEN != 0)
-      gmSetTextSetting(WIDGETS.WIDGET_ID(1, 45), CHOSEN == OUTPUT_FORMAT::SHELX_HKL ? "Shelx" : "Rfine");
+    if (!OPENING && PS.OUTPUT_OPEN == 1 && CHOSEN != 0) SHOW_OUTPUT_FORMAT();
   }
   if (CHOSEN == OUTPUT_FORMAT::SHELX_HKL && ORIENTATION.UB_FLAG == 0)
     gmDisplayMessageBox("Kalvoro", "Warning: Refine UB to obtain direction cosines for SHELX output",

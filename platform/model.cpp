@@ -2,6 +2,7 @@
 // actions that turn into callback codes.
 #include "platform/model.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -135,6 +136,14 @@ std::string exponent_form(float value, int decimals, std::size_t width) {
   return {};
 }
 }  // namespace
+
+bool read_number(std::string_view text, float& v) {
+  const char* b = text.data();
+  const char* e = b + text.size();
+  if (b != e && *b == '+') ++b;
+  const auto r = std::from_chars(b, e, v);
+  return r.ec == std::errc() && r.ptr == e && b != e;
+}
 
 std::string shown_value(const Widget& widget) {
   // A number wider than the field loses decimals until it fits; one that does

@@ -93,6 +93,11 @@ int32 window_of(int32 id);
 // decimals when it is too wide for its characters, in exponent form ("1.0E9")
 // when it does not fit even so, asterisks when it fits in neither form.
 std::string shown_value(const Widget& widget);
+// The text as a number when it is one and nothing else, as a value field
+// takes it: an optional sign, digits, decimals and exponent, no blanks, no
+// comma, no hexadecimal ("nan" and "inf" read as such: callers that want a
+// value test it).
+bool read_number(std::string_view text, float& v);
 // A widget the user can act on: selectable, in view, its window shown, and for
 // a menu entry its title and menu bar selectable too.
 bool usable(int32 id);

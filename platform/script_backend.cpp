@@ -1,6 +1,5 @@
 // The scripted back end: plays the user from a session script.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 
@@ -25,14 +24,6 @@ bool is_check(ScriptItem::Kind k) { return k >= ScriptItem::EXPECT_BOX; }
 std::string rtrim(std::string_view s) {
   std::size_t e = s.find_last_not_of(' ');
   return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
-
-bool parse_float(const std::string& text, float& v) {
-  const char* b = text.data();
-  const char* e = b + text.size();
-  if (b != e && *b == '+') ++b;
-  auto r = std::from_chars(b, e, v);
-  return r.ec == std::errc() && r.ptr == e && b != e;
 }
 
 bool is_window(Kind k) { return k == Kind::MASTER_WINDOW || k == Kind::DIALOGUE; }
@@ -181,7 +172,7 @@ void ScriptBackend::run_edit(const ScriptItem& it) {
     case ScriptItem::SET:
       if (w.kind == Kind::VALUE_ENTRY) {
         float v = 0;
-        if (!parse_float(it.text1, v) || !std::isfinite(v))
+        if (!read_number(it.text1, v) || !std::isfinite(v))
           fail(quoted(it.text1) + " is not a number for the value field");
         if (!hands_->type_value(id, v, it.flag)) fail("the " + name_of(w) + " cannot be edited");
       } else if (w.kind == Kind::TEXT_ENTRY) {
@@ -235,7 +226,7 @@ void ScriptBackend::run_check(const ScriptItem& it) {
       Widget want = w;
       std::string expected = it.text1;
       if (expected.find_first_not_of('*') != std::string::npos) {
-        parse_float(it.text1, want.value);
+        read_number(it.text1, want.value);
         expected = shown_value(want);
       }
       if (shown_value(w) != expected) fail("the " + name_of(w) + " shows " + shown_value(w) + ", not " + expected);

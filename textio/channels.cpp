@@ -141,12 +141,23 @@ std::string path_of(int unit) {
   return c ? c->path : std::string();
 }
 
+namespace {
+bool same_identity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+}  // namespace
+
 bool holds_file(int unit, const std::string& path) {
   const Channel* c = find(unit);
   if (!c || path.empty()) return false;
   struct stat open_file {}, named {};
   if (fstat(fileno(c->fp), &open_file) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-  return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+  return same_identity(open_file, named);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return same_identity(sa, sb);
 }
 
 bool close(int unit) {

@@ -43,6 +43,8 @@ std::string path_of(int unit);
 // device and inode), however either was named: a bare name opened before the
 // current folder changed, a path through "..", another link to it.
 bool holds_file(int unit, const std::string& path);
+// True when the two paths name the same existing file (device and inode).
+bool same_file(const std::string& a, const std::string& b);
 // Flushes and closes; a scratch file is deleted. Closing a closed unit does
 // nothing. False when the system reported a failure writing what was buffered.
 bool close(int unit);

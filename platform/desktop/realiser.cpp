@@ -24,7 +24,6 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <cmath>
 #include <cstdint>
@@ -149,11 +148,7 @@ bool whole_number(std::string text, float& v) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return false;
   text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  const char* b = text.data();
-  const char* e = b + text.size();
-  if (*b == '+') ++b;
-  const auto r = std::from_chars(b, e, v);
-  return r.ec == std::errc() && r.ptr == e && b != e && std::isfinite(v);
+  return read_number(text, v) && std::isfinite(v);
 }
 
 // The value a field held before the edit under way, by field.
