@@ -156,12 +156,41 @@ std::string only_l_zero(const std::string& rfl) {
   return out;
 }
 
+// The rows of a Standard file's header matrix ("U", 3F12.7).
+M3 header_matrix(const std::string& rfl) {
+  M3 u{};
+  int row = 0;
+  for (const std::string& l : lines_of(rfl)) {
+    if (l.empty() || l[0] != 'U' || row == 3) continue;
+    std::istringstream in(l.substr(1));
+    in >> u[row][0] >> u[row][1] >> u[row][2];
+    ++row;
+  }
+  EXPECT_EQ(row, 3) << rfl;
+  return u;
+}
+
+// The example integrated into a Shelx file from its first reflection on.
+const std::string SHELX_RUN =
+    "menu \"File/Open output file\"\n"
+    "open \"Open Output Data File\" \"run.hkl\" filter 2\n"
+    "menu \"Integrate/Auto profile fit\"\n"
+    "press \"Peak parameter default values\" \"Save + Exit\"\n"
+    "set code 108 1\n"
+    "press code 108\n"
+    "press \"KALVORO V3.5\" \"Start\"\n"
+    "ticks until-stopped\n"
+    "expect box \"KALVORO\" \"End of File\"\n";
+
 // Three reflections (Preprocess at I/sigma 150) cannot determine crystal
 // offsets or an omega zero beside UB. Each choice that asks for them: the
 // singular box once, the corrections stay 0, and the matrix refined from the
-// three is kept, so that the CIF carries it with its cell; it takes the three
-// observed diffraction vectors (from the report's angles, by the textbook
-// formula) to their indices, which the header's matrix does not.
+// three is kept. It takes the three observed diffraction vectors (from the
+// report's angles, by the textbook formula) to their indices, which the
+// header's matrix does not; the CIF carries it with its cell, the Standard
+// export its rows, and every Shelx record its direction cosines (80 columns;
+// for a cell of right angles the cosines of each beam are those of one unit
+// vector, so their squares add up to 1).
 TEST(CalcUbSession, ThreeListedReflectionsRefineTheMatrixAndKeepIt) {
   struct Case {
     const char* name;
@@ -188,7 +217,11 @@ TEST(CalcUbSession, ThreeListedReflectionsRefineTheMatrixAndKeepIt) {
                                   "press \"Unit Cell Refinement\" \"Refine\"\n"
                                   "expect box \"Kalvoro\" \"" + SINGULAR + "\"\n"
                                   "expect shown \"Cell Refinement Results\"\n" +
-                                  RESULTS_OK + "expect status \"KALVORO V3.5\" \"Delta-d/d\" 1\n" + CIF_AND_EXIT);
+                                  RESULTS_OK + "expect status \"KALVORO V3.5\" \"Delta-d/d\" 1\n" + SHELX_RUN +
+                                  "menu \"File/Write Std datafile\"\n"
+                                  "open \"Create Standard Data File\" \"reduced\"\n"
+                                  "expect box \"KALVORO\" \"Standard data file written successfully\"\n" +
+                                  CIF_AND_EXIT);
     ASSERT_EQ(r.status, 0) << r.output << r.transcript;
     EXPECT_EQ(occurrences(r.transcript, SINGULAR), 1) << r.transcript;
     EXPECT_EQ(occurrences(r.transcript, FAILED), 0) << r.transcript;
@@ -210,13 +243,32 @@ TEST(CalcUbSession, ThreeListedReflectionsRefineTheMatrixAndKeepIt) {
       const std::string item = std::string("_cell_length_") + "abc"[i];
       EXPECT_NEAR(cif_value(cif, item), truth[i], 0.01 * truth[i]) << item << "\n" << cif;
     }
+    const M3 exported = header_matrix(f.read("reduced.rfl"));
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(exported[i][j], ub[i][j], 1.5e-7) << i << "," << j;
+
+    int shelx = 0;
+    for (const std::string& l : lines_of(f.read("run.hkl"))) {
+      if (l.size() >= 4 && l.compare(0, 12, "   0   0   0") == 0) break;  // the closing record, if any
+      ++shelx;
+      ASSERT_EQ(l.size(), 80u) << l;
+      double incident = 0, diffracted = 0;
+      for (int c = 0; c < 6; ++c) {
+        const double v = std::stod(l.substr(32 + 8 * c, 8));
+        (c % 2 == 0 ? incident : diffracted) += v * v;
+      }
+      EXPECT_NEAR(incident, 1.0, 2e-3) << l;
+      EXPECT_NEAR(diffracted, 1.0, 2e-3) << l;
+    }
+    EXPECT_GT(shelx, 300);
+
     const double lambda = cif_value(cif, "_cell_measurement_wavelength");
     for (const Row& row : rows) {
       const std::array<double, 3> x = bl_vector(row, lambda);
       for (int i = 0; i < 3; ++i) {
         const double uh = ub[i][0] * row.h[0] + ub[i][1] * row.h[1] + ub[i][2] * row.h[2];
         // Angles printed to 0.001 degrees and the matrix to 1e-7: 1e-5 of a
-        // vector some 0.3 long. The header's matrix misses by up to 1e-4.
+        // vector some 0.3 long. The header's matrix misses by up to 5e-5.
         EXPECT_NEAR(uh, x[i], 1.5e-5) << row.h[0] << " " << row.h[1] << " " << row.h[2] << " component " << i;
       }
     }
@@ -324,18 +376,9 @@ TEST(CalcUbSession, AMatrixThatCannotBeRefinedLeavesTheDataFilesOwn) {
   const std::string cif = f.read("zone_kalvoro.cif");
   M3 ub{};
   ASSERT_TRUE(cif_matrix(cif, ub)) << cif;
-  int row = 0;
-  for (const std::string& l : lines_of(f.read("zone.rfl"))) {
-    if (l.empty() || l[0] != 'U') continue;
-    std::istringstream in(l.substr(1));
-    for (int j = 0; j < 3; ++j) {
-      double u = 0;
-      in >> u;
-      EXPECT_NEAR(ub[row][j], u, 1e-7) << row << "," << j;
-    }
-    ++row;
-  }
-  EXPECT_EQ(row, 3);
+  const M3 header = header_matrix(f.read("zone.rfl"));
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(ub[i][j], header[i][j], 1e-7) << i << "," << j;
   EXPECT_NEAR(cif_value(cif, "_cell_length_b"), 12.343, 0.001) << cif;
 }
 
