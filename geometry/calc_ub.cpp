@@ -49,6 +49,14 @@ bool log_open() { return PROGRAM_STATE.LOG_OPEN == 1; }
 // The rows of the list that hold reflections (never beyond its storage).
 int listed() { return REFLECTION_LIST.NREF < MAX_REFLECTIONS ? REFLECTION_LIST.NREF : MAX_REFLECTIONS; }
 
+// The CRYSTAL_SYSTEM code of the list's chosen entry; 0 when none of the six
+// is chosen (no entry, or one the list should not have).
+int32 chosen_system() {
+  int32 entries = 0, chosen_count = 0, chosen = 0;
+  gmEnqListStatus(widget(SYSTEM_LIST), entries, chosen_count, chosen);
+  return (chosen >= CRYSTAL_SYSTEM::MONOCLINIC_B && chosen <= CRYSTAL_SYSTEM::CUBIC) ? chosen : 0;
+}
+
 void show_list_as_toggle_says() {
   const int32 on = gmEnqToggleSwitch(widget(SYMMETRY_TOGGLE));
   gmSetWidgetStatus(widget(SYSTEM_LIST), on == 1 ? GSTATUS_SELECTABLE : GSTATUS_OUT_OF_VIEW);
@@ -127,6 +135,12 @@ void CALC_UB() {
   CELL_REFINE_OPTIONS(GO, OFFSETS, OMEGA_ZERO, ISYS);
   if (GO == 0) return;
 
+  // A refinement that fails must not leave the user with less than before:
+  // the matrix in use (the data file's own, say) goes on serving the fits,
+  // the direction cosines, the CIF and the experiment file.
+  const Orientation orientation_before = ORIENTATION;
+  const CrystalOffsets offsets_before = CRYSTAL_OFFSETS;
+
   CRYSTAL_OFFSETS.XOFF.fill(0.0f);
   CRYSTAL_OFFSETS.OMEGA0 = 0.0f;
   ORIENTATION.UB_FLAG = 0;
@@ -144,6 +158,9 @@ void CALC_UB() {
       RECIP_CELL_FROM_UB();
       OMTOB();
       ORIENTATION.CELLESD.fill(0.0f);
+    } else {
+      ORIENTATION = orientation_before;
+      CRYSTAL_OFFSETS = offsets_before;
     }
     GUIERR("Kalvoro", "Problem with least squares procedure for unit-cell");
     if (log_open()) log_failure();
@@ -165,16 +182,14 @@ void CALC_UB() {
     // reflection's omega.
     float w_ub = A(2);
     OMEGA_FROM_UB(A, h, w_ub);
-    float d = 0.0f, w_off = 0.0f, w_calc = 0.0f;
-    if (OFFSETS == 1) {
-      Vec<float, 3> S;
-      OFFSET_SHIFTS(A, S);
-      w_off = S(2);
-      w_calc = w_ub + S(2);
-      d = A(2) - w_calc;
-    } else {
-      d = A(2) - w_ub;
-    }
+    // DEL-OM is the misfit of the position the program predicts, which
+    // carries the omega zero with or without offsets: the narrow table shows
+    // no OM(OFF) column, but its misfit is taken after that shift too.
+    Vec<float, 3> S;
+    OFFSET_SHIFTS(A, S);
+    const float w_off = S(2);
+    const float w_calc = w_ub + w_off;
+    const float d = A(2) - w_calc;
     if (log_open()) {
       const std::string head = fmt(I{h(1), 4}, I{h(2), 4}, I{h(3), 4}, F{A(1), 9, 4}, F{tth, 9, 4}, F{A(2), 9, 3},
                                    F{A(3), 9, 3}, F{A(4), 9, 3}, F{w_ub, 9, 3});
@@ -209,16 +224,19 @@ void CELL_REFINE_OPTIONS(int32& GO, int32& OFFSETS, int32& OMEGA_ZERO, int32& IS
       return;
     }
     if (code == CODE_REFINE) {
-      ISYS = gmEnqToggleSwitch(widget(SYMMETRY_TOGGLE));
+      ISYS = 0;
+      if (gmEnqToggleSwitch(widget(SYMMETRY_TOGGLE)) != 0) {
+        ISYS = chosen_system();
+        // Constrained to no system would quietly be the unconstrained
+        // refinement: ask for the system and let the user choose.
+        if (ISYS == 0) {
+          GUIERR("Kalvoro", "Choose a crystal system for the symmetry-constrained refinement");
+          gmDrawWindow(window);
+          continue;
+        }
+      }
       OFFSETS = gmEnqToggleSwitch(widget(OFFSETS_TOGGLE));
       OMEGA_ZERO = gmEnqToggleSwitch(widget(OMEGA_ZERO_TOGGLE));
-      if (ISYS != 0) {
-        int32 entries = 0, chosen_count = 0, chosen = 0;
-        gmEnqListStatus(widget(SYSTEM_LIST), entries, chosen_count, chosen);
-        // Only the six systems of the list are codes; anything else the
-        // list might report is no choice.
-        ISYS = (chosen >= CRYSTAL_SYSTEM::MONOCLINIC_B && chosen <= CRYSTAL_SYSTEM::CUBIC) ? chosen : 0;
-      }
       GO = 1;
       gmRemoveWindow(window);
       gmSetActiveWindow(WIDGETS.MASTER_WINDOW);

@@ -14,13 +14,17 @@ extern const char* const CRYSTAL_SYSTEM_NAMES[7];
 // The "Calc UB" command (menu code 332). Refuses a list of fewer than three
 // reflections; otherwise asks how to refine, discards the orientation matrix,
 // offsets and omega zero, refines, reports to the log while one is open and
-// shows the results. After a success "Delta-d/d" becomes selectable.
+// shows the results. After a success "Delta-d/d" becomes selectable. A failed
+// refinement gives back the matrix, cell, offsets and omega zero it found,
+// except that a constrained one that failed after its unconstrained stage
+// keeps that stage's matrix.
 void CALC_UB();
 
 // The "Unit Cell Refinement" dialogue. GO = 1 "Refine", 0 "Quit"; OFFSETS and
 // OMEGA_ZERO the states of their toggles; ISYS the CRYSTAL_SYSTEM code of the
-// chosen list entry while "Symmetry constrained" is on, else 0 (also when no
-// entry, or none of the six, is chosen).
+// chosen list entry while "Symmetry constrained" is on, else 0. "Refine" with
+// "Symmetry constrained" on and none of the six systems chosen is answered by
+// a box asking for one, and the dialogue waits on.
 void CELL_REFINE_OPTIONS(int32& GO, int32& OFFSETS, int32& OMEGA_ZERO, int32& ISYS);
 
 // The "Cell Refinement Results" window with the cell, its esds, the offsets,

@@ -71,7 +71,7 @@ void LSQ_OFFSETS_STEP(int32 N, const AngleTable& Y, const IndexTable& HKL, int32
   }
   double step[4] = {0, 0, 0, 0};
   if (!OMEGA_SHIFT_STEP(N, rows, NP, step)) {
-    GUIERR("Kalvoro", "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS");
+    GUIERR("Kalvoro", SINGULAR_CORRECTIONS);
     IERR = 2;
     return;
   }
@@ -102,7 +102,15 @@ void LSQ_OFFSETS(int32 FLAG, int32& IERR) {
     if (IERR != 0) return;
     for (int n = 1; n <= N; ++n) Y(n, 2) = WOBS(n);
     LSQ_OFFSETS_STEP(N, Y, HKL, FLAG, IERR);
-    if (IERR != 0) return;
+    // Reflections that cannot tell the offsets from a turn of the crystal
+    // (three fix UB exactly) still give the matrix: the offsets keep what
+    // the cycles before found, 0 in the first, and one box has said so.
+    // Another cycle would only show the same box again.
+    if (IERR != 0) {
+      IERR = 0;
+      for (int n = 1; n <= N; ++n) Y(n, 2) = WOBS(n) - correction(row_angles(Y, n));
+      break;
+    }
     float sum = 0.0f;
     for (int n = 1; n <= N; ++n) {
       const Vec<float, 4> a = row_angles(Y, n);

@@ -12,9 +12,10 @@ namespace kalvoro {
 // REFINE_UB and LSQ_OFFSETS_STEP on the listed reflections until the summed
 // omega misfit changes by 5 % or less (at most 20 cycles, a warning box after
 // the twentieth); UB, CELL and CELLESD are then refitted to the omegas the
-// final offsets correct. IERR: 0 with UB_FLAG = 1; that of a failing
-// REFINE_UB, or 2 when the reflections do not determine the offsets (after
-// the box of LSQ_OFFSETS_STEP); UB_FLAG then stays as it was.
+// final offsets correct. Reflections that do not determine the offsets (the
+// box of LSQ_OFFSETS_STEP, once) end the cycles with the offsets and omega
+// zero found so far, 0 in the first cycle; UB is still refined. IERR: 0 with
+// UB_FLAG = 1, or that of a failing REFINE_UB with UB_FLAG as it was.
 void LSQ_OFFSETS(int32 FLAG, int32& IERR);
 
 // One joint step: the changes of XOFF (and OMEGA0 when FLAG = 1) that,

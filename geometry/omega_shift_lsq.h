@@ -14,6 +14,11 @@
 
 namespace kalvoro {
 
+// The box of a refinement whose omega corrections (offsets, omega zero) the
+// reflections do not determine. The omega-zero refinement shows the same text,
+// as its convergence warning names the crystal-offset routine too.
+constexpr const char* SINGULAR_CORRECTIONS = "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS";
+
 // One reflection of the joint fit: its angles with the omega corrected by the
 // current parameters, its indices, and the omega correction (degrees) per unit
 // of each parameter, so that the corrected omega is the observed one minus

@@ -181,8 +181,12 @@ void LSQ_OMEGA_ZERO(int32& IERR) {
     }
     double step[4] = {0, 0, 0, 0};
     // Three reflections fix UB exactly and leave nothing for an omega zero:
-    // it stays 0, as the exact fit needs none.
-    if (!OMEGA_SHIFT_STEP(N, rows, 1, step)) return;
+    // it keeps what it has (0 in the first cycle) and the matrix stands, but
+    // the user who asked for it learns that it was not refined.
+    if (!OMEGA_SHIFT_STEP(N, rows, 1, step)) {
+      GUIERR("Kalvoro", SINGULAR_CORRECTIONS);
+      return;
+    }
     OMEGA0 = static_cast<float>(OMEGA0 + step[0]);
     for (int n = 1; n <= N; ++n) Y(n, 2) = WOBS(n) - OMEGA0;
     if (std::fabs(step[0]) < OMEGA_ZERO_SETTLED) break;

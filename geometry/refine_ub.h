@@ -41,9 +41,10 @@ void REFINE_UB(int32 N, const AngleTable& ANG, const IndexTable& HKL, int32& IER
 // a common OMEGA0, estimated jointly with UB (one more parameter of the same
 // least squares) and iterated until a step changes it by less than 0.001
 // degrees; at most 10 cycles (a warning box after the tenth). UB, CELL and
-// CELLESD are left for the omegas corrected by the final OMEGA0. Three
-// reflections determine no omega zero: it stays 0. IERR is that of a failing
-// REFINE_UB, else 0.
+// CELLESD are left for the omegas corrected by the final OMEGA0. Reflections
+// that determine no omega zero (three fix UB exactly) give the box
+// "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS" and leave it 0, with UB refined.
+// IERR is that of a failing REFINE_UB, else 0.
 void LSQ_OMEGA_ZERO(int32& IERR);
 
 }  // namespace kalvoro

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bl_reference.h"
+#include "geometry/cell.h"
 #include "geometry/lsvec_work.h"
 #include "platform/script.h"
 #include "refine_reference.h"
@@ -270,33 +272,68 @@ TEST_F(CalcUb, ConstrainedRefinementNamesItsSystem) {
   EXPECT_EQ(log[7].substr(65, 9), "    0.000");
 }
 
-// "Symmetry constrained" on without one of the six systems chosen is no
-// constraint: no entry chosen, or an entry the list should not have.
-TEST_F(CalcUb, NoSystemChosenRefinesUnconstrained) {
-  for (const char* choice : {"", "choose widget 6 24 7\n"}) {
-    SCOPED_TRACE(choice);
+// "Symmetry constrained" on without one of the six systems chosen (no entry,
+// or an entry the list should not have): one box asks for a system, nothing
+// is refined and the dialogue waits on, for "Quit" or for a system.
+TEST_F(CalcUb, NoSystemChosenIsRefusedAndTheDialogueWaits) {
+  struct Case {
+    const char* choice;
+    const char* then;
+    std::string kind;  // the log's kind line, "" for none
+  };
+  const Case cases[] = {
+      {"", "press \"Unit Cell Refinement\" \"Quit\"\n", ""},
+      {"choose widget 6 24 7\n", "press \"Unit Cell Refinement\" \"Quit\"\n", ""},
+      {"", "choose widget 6 24 \"Orthorhombic\"\npress \"Unit Cell Refinement\" \"Refine\"\n"
+           "press \"Cell Refinement Results\" \"Ok\"\n",
+       " SYMMETRY-CONSTRAINED TO Orthorhombic" + std::string(25 - 12, ' ') + " NO XTAL OFFSETS"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.choice) + k.then);
     RESET_RECORDS();
     refwin::build();
+    platform::clear_boxes();
     gmSetListEntry(WIDGETS.WIDGET_ID(6, 24), GLIST_ADD, "Triclinic");
-    refref::fill_list(blref::test_cells()[0], blref::umatrix(), 10, 5);
+    refref::fill_list(blref::test_cells()[3], blref::umatrix(), 10, 5);
+    ORIENTATION.UB_FLAG = 1;
+    ORIENTATION.UB(1, 1) = 0.125f;
+    CRYSTAL_OFFSETS.OMEGA0 = 0.25f;
     open_log();
-    EXPECT_EQ(run(std::string("toggle \"Unit Cell Refinement\" \"Symmetry constrained\" on\n") + choice +
+    EXPECT_EQ(run(std::string("toggle \"Unit Cell Refinement\" \"Symmetry constrained\" on\n") + k.choice +
                   "press \"Unit Cell Refinement\" \"Refine\"\n"
-                  "press \"Cell Refinement Results\" \"Ok\"\n"),
+                  "expect box \"Kalvoro\" \"Choose a crystal system for the symmetry-constrained refinement\"\n"
+                  "expect shown \"Unit Cell Refinement\"\n" +
+                  k.then),
               "");
+    EXPECT_EQ(platform::boxes().size(), 1u);
     EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
     const std::vector<std::string> log = log_lines();
-    ASSERT_GT(log.size(), 4u);
-    EXPECT_EQ(log[4], " UNCONSTRAINED REFINEMENT ");
+    if (k.kind.empty()) {
+      EXPECT_EQ(ORIENTATION.UB(1, 1), 0.125f);
+      EXPECT_EQ(CRYSTAL_OFFSETS.OMEGA0, 0.25f);
+      EXPECT_TRUE(log.empty());
+    } else {
+      ASSERT_GT(log.size(), 4u);
+      EXPECT_EQ(log[4], k.kind);
+    }
   }
 }
 
 // Omega zero alone on indices in one plane: its kind line is written first,
-// then the failure with the input list; no matrix is left, and "Delta-d/d"
-// keeps the state an earlier success gave it.
-TEST_F(CalcUb, FailureReportsTheInputAndLeavesNoMatrix) {
-  refref::fill_list_of(blref::test_cells()[3], blref::umatrix(), {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, -1, 0}}, 5);
+// then the failure with the input list. The matrix in use before (the data
+// file's own, say), its cell, offsets and omega zero stay in use, and
+// "Delta-d/d" keeps the state an earlier success gave it.
+TEST_F(CalcUb, FailureReportsTheInputAndKeepsTheMatrixBefore) {
+  const blref::Cell c = blref::test_cells()[3];
+  refref::fill_list_of(c, blref::umatrix(), {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, -1, 0}}, 5);
+  blref::store(blref::ub(c), ORIENTATION.UB);
+  OMTOB();
+  RECIP_CELL_FROM_UB();
+  ORIENTATION.CELLESD.fill(0.0025f);
   ORIENTATION.UB_FLAG = 1;
+  CRYSTAL_OFFSETS.XOFF(2) = 0.5f;
+  CRYSTAL_OFFSETS.OMEGA0 = 0.25f;
+  const Orientation before = ORIENTATION;
   gmSetWidgetStatus(WIDGETS.WIDGET_ID(3, 36), GSTATUS_SELECTABLE);
   open_log();
   EXPECT_EQ(run("toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n"
@@ -305,7 +342,15 @@ TEST_F(CalcUb, FailureReportsTheInputAndLeavesNoMatrix) {
             "");
   EXPECT_EQ(box_texts(), (std::vector<std::string>{"Kalvoro: Singular matrix in LUDCMP",
                                                    "Kalvoro: Problem with least squares procedure for unit-cell"}));
-  EXPECT_EQ(ORIENTATION.UB_FLAG, 0);
+  EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(ORIENTATION.UB.v[i], before.UB.v[i]) << i;
+  for (int k = 1; k <= 7; ++k) {
+    EXPECT_EQ(ORIENTATION.CELL(k), before.CELL(k)) << k;
+    EXPECT_EQ(ORIENTATION.CELLESD(k), 0.0025f) << k;
+  }
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(ORIENTATION.RCELL(k), before.RCELL(k)) << k;
+  EXPECT_EQ(CRYSTAL_OFFSETS.XOFF(2), 0.5f);
+  EXPECT_EQ(CRYSTAL_OFFSETS.OMEGA0, 0.25f);
   EXPECT_EQ(delta_d_status(), 1);
   const std::vector<std::string> log = log_lines();
   const std::vector<std::string> expected = {
@@ -350,27 +395,100 @@ TEST_F(CalcUb, FailedConstraintLeavesTheUnconstrainedMatrixWithItsReciprocalCell
   for (int k = 1; k <= 7; ++k) EXPECT_EQ(ORIENTATION.CELLESD(k), 0.0f) << k;
 }
 
-// Crystal offsets from three reflections: UB takes all their information, so
-// the offsets cannot be refined. The singular box, then the failure as for
-// any refinement that did not succeed: no matrix is left and the log holds
-// the input list.
-TEST_F(CalcUb, OffsetsThatCannotBeDeterminedAreReportedAsAFailure) {
-  refref::fill_list_of(blref::test_cells()[3], blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}}, 5);
-  ORIENTATION.UB_FLAG = 1;
+// Crystal offsets (alone, with the omega zero) and the omega zero alone from
+// three reflections: UB takes all their information, so the corrections
+// cannot be refined. The singular box once; they stay 0 and the matrix of
+// the three reflections is refined and kept, with the results window and the
+// whole report, whose misfits are nil.
+TEST_F(CalcUb, CorrectionsThatCannotBeDeterminedStayZeroAndTheMatrixIsKept) {
+  struct Case {
+    const char* toggles;
+    const char* kind;
+    std::size_t row_width;
+  };
+  const Case cases[] = {
+      {"toggle \"Unit Cell Refinement\" \"Refine crystal offsets\" on\n",
+       " UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS", 92},
+      {"toggle \"Unit Cell Refinement\" \"Refine crystal offsets\" on\n"
+       "toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n",
+       " UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS", 92},
+      {"toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n", " UNCONSTRAINED REFINEMENT WITH OMEGA ZERO", 74},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.toggles);
+    RESET_RECORDS();
+    refwin::build();
+    platform::clear_boxes();
+    const blref::Cell c = blref::test_cells()[3];
+    refref::fill_list_of(c, blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}}, 5);
+    ORIENTATION.UB_FLAG = 1;
+    CRYSTAL_OFFSETS.XOFF(1) = 0.5f;  // of an earlier refinement: discarded
+    open_log();
+    EXPECT_EQ(run(std::string(k.toggles) +
+                  "press \"Unit Cell Refinement\" \"Refine\"\n"
+                  "expect value widget 6 32 5.21000\n"
+                  "expect value widget 6 46 0.0000\n"
+                  "expect value widget 6 49 0.0000\n"
+                  "press \"Cell Refinement Results\" \"Ok\"\n"),
+              "");
+    EXPECT_EQ(box_texts(), std::vector<std::string>{"Kalvoro: SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS"});
+    EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
+    EXPECT_EQ(delta_d_status(), 1);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(CRYSTAL_OFFSETS.XOFF(i), 0.0f);
+    EXPECT_EQ(CRYSTAL_OFFSETS.OMEGA0, 0.0f);
+    const blref::M3 ref = blref::ub(c);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) EXPECT_NEAR(ORIENTATION.UB(i, j), ref[i - 1][j - 1], 2e-6) << i << "," << j;
+    EXPECT_NEAR(ORIENTATION.RCELL(2), 1.0 / c.b, 1e-6);
+    const std::vector<std::string> log = log_lines();
+    ASSERT_GE(log.size(), 11u);
+    EXPECT_EQ(log[4], k.kind);
+    const std::size_t first = k.row_width == 92 ? 7 : 8;
+    for (std::size_t n = first; n < first + 3; ++n) {
+      ASSERT_EQ(log[n].size(), k.row_width) << log[n];
+      EXPECT_NEAR(std::stod(log[n].substr(k.row_width - 9)), 0.0, 0.0015) << log[n];
+    }
+    EXPECT_NE(std::find(log.begin(), log.end(), "         OMEGA-ZERO =  0.0000"), log.end());
+  }
+}
+
+// "Refine omega zero" alone on data whose every omega is 0.08 degrees late:
+// the omega zero comes back, and DEL-OM, its average and its maximum are the
+// misfits of the predictions with it (nil for exact data), not the omega
+// zero itself. The table keeps its narrow layout.
+TEST_F(CalcUb, OmegaZeroMisfitsAreThoseOfThePredictionsThatCarryIt) {
+  refref::Mounting m;
+  m.omega0 = 0.08;
+  refref::fill_list(blref::test_cells()[0], blref::umatrix(), 30, 5, {}, m);
   open_log();
-  EXPECT_EQ(run("toggle \"Unit Cell Refinement\" \"Refine crystal offsets\" on\n"
-                "toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n"
+  EXPECT_EQ(run("toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n"
                 "press \"Unit Cell Refinement\" \"Refine\"\n"
-                "expect hidden \"Cell Refinement Results\"\n"),
+                "press \"Cell Refinement Results\" \"Ok\"\n"),
             "");
-  EXPECT_EQ(box_texts(), (std::vector<std::string>{"Kalvoro: SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS",
-                                                   "Kalvoro: Problem with least squares procedure for unit-cell"}));
-  EXPECT_EQ(ORIENTATION.UB_FLAG, 0);
-  EXPECT_EQ(delta_d_status(), 0);
+  EXPECT_NEAR(CRYSTAL_OFFSETS.OMEGA0, 0.08, 5e-4);
   const std::vector<std::string> log = log_lines();
-  ASSERT_EQ(log.size(), 11u);  // the head, no kind line, the failure block and three rows
-  EXPECT_EQ(log[4], " FAILURE IN LEAST-SQUARES PROCEDURE, INPUT DATA WERE:");
-  EXPECT_EQ(log[8].substr(0, 12), "  1   2   0 ");
+  ASSERT_GE(log.size(), 8u + 30u + 16u);
+  EXPECT_EQ(log[6], "  H   K   L  2TH(det)  2TH(cal) OM(FIT)     CHI     PHI   OM(UB)   DEL-OM");
+  double largest = 0.0;
+  for (int n = 0; n < 30; ++n) {
+    const std::string& row = log[8 + n];
+    ASSERT_EQ(row.size(), 74u) << row;
+    // OM(FIT) - OM(UB) is the omega zero; DEL-OM what is left after it.
+    const double fit = std::stod(row.substr(29, 9)), w_ub = std::stod(row.substr(56, 9));
+    const double d = std::stod(row.substr(65, 9));
+    EXPECT_NEAR(fit - w_ub, 0.08, 0.0025) << row;
+    EXPECT_NEAR(d, 0.0, 0.0015) << row;
+    largest = std::max(largest, std::fabs(d));
+  }
+  auto value_after = [&](const std::string& key) {
+    for (const std::string& l : log)
+      if (l.rfind(key, 0) == 0) return std::stod(l.substr(key.size()));
+    ADD_FAILURE() << key;
+    return -1.0;
+  };
+  EXPECT_LT(value_after("AVERAGE DELTA-OMEGA = "), 0.0015);
+  EXPECT_NEAR(value_after("    MAX OMEGA ERROR = "), largest, 0.0011);
+  EXPECT_NEAR(value_after("         OMEGA-ZERO = "), 0.08, 5e-4);
 }
 
 }  // namespace

@@ -168,20 +168,25 @@ TEST_F(LsqOffsets, LongDistancesWithFewReflectionsAreRefined) {
 }
 
 // Three reflections fix UB exactly and leave nothing for the offsets (nor an
-// omega zero): the singular box once, and the run fails instead of going on
-// with zero offsets as if it had refined them.
-TEST_F(LsqOffsets, ThreeReflectionsCannotCarryOffsetsAndTheRunFails) {
+// omega zero): the singular box once, the offsets and the omega zero stay 0,
+// and the run still refines UB, which is the crystal's own.
+TEST_F(LsqOffsets, ThreeReflectionsKeepZeroOffsetsAndStillRefineTheMatrix) {
   for (int flag : {0, 1}) {
     SCOPED_TRACE(flag);
     RESET_RECORDS();
     platform::clear_boxes();
-    refref::fill_list_of(blref::test_cells()[3], blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}}, 4);
+    const blref::Cell c = blref::test_cells()[3];
+    refref::fill_list_of(c, blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}}, 4);
     ORIENTATION.UB_FLAG = 0;
-    EXPECT_EQ(run(flag), 2);
+    EXPECT_EQ(run(flag), 0);
     EXPECT_EQ(box_texts(), std::vector<std::string>{"SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS"});
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(CRYSTAL_OFFSETS.XOFF(k), 0.0f);
     EXPECT_EQ(CRYSTAL_OFFSETS.OMEGA0, 0.0f);
-    EXPECT_EQ(ORIENTATION.UB_FLAG, 0);
+    EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
+    const blref::M3 ref = blref::ub(c);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) EXPECT_NEAR(ORIENTATION.UB(i, j), ref[i - 1][j - 1], 2e-6) << i << "," << j;
+    EXPECT_NEAR(ORIENTATION.CELL(1), c.a, 1e-3);
   }
 }
 

@@ -274,8 +274,9 @@ TEST_F(RefineUb, OmegaZeroOfNoisyDataScattersAsTheJointLeastSquares) {
 }
 
 // Three reflections fix UB exactly and leave nothing to estimate an omega
-// zero from: it stays 0, quietly, as the exact fit needs none.
-TEST_F(RefineUb, ThreeReflectionsLeaveTheOmegaZeroAtZero) {
+// zero from: it stays 0, the singular box says it was not refined, and the
+// matrix is fitted to the three.
+TEST_F(RefineUb, ThreeReflectionsLeaveTheOmegaZeroAtZeroWithTheBox) {
   refref::Mounting m;
   m.omega0 = 0.05;
   refref::fill_list_of(blref::test_cells()[0], blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}}, 3, {}, m);
@@ -283,7 +284,18 @@ TEST_F(RefineUb, ThreeReflectionsLeaveTheOmegaZeroAtZero) {
   LSQ_OMEGA_ZERO(IERR);
   EXPECT_EQ(IERR, 0);
   EXPECT_EQ(CRYSTAL_OFFSETS.OMEGA0, 0.0f);
-  EXPECT_TRUE(platform::boxes().empty());
+  ASSERT_EQ(platform::boxes().size(), 1u);
+  EXPECT_EQ(platform::boxes()[0].text, "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS");
+  for (int n = 1; n <= 3; ++n) {
+    const blref::Angles a{REFLECTION_LIST.ANGOBS(n, 1), REFLECTION_LIST.ANGOBS(n, 2), REFLECTION_LIST.ANGOBS(n, 3),
+                          REFLECTION_LIST.ANGOBS(n, 4)};
+    const blref::V3 x = blref::vector_of_angles(a, refref::LAMBDA);
+    for (int i = 1; i <= 3; ++i) {
+      double uh = 0.0;
+      for (int k = 1; k <= 3; ++k) uh += ORIENTATION.UB(i, k) * REFLECTION_LIST.HKLREF(n, k);
+      EXPECT_NEAR(uh, x[i - 1], 2e-6) << n << "," << i;
+    }
+  }
 }
 
 // Angles that no matrix fits (chi, phi and omega of every reflection thrown
