@@ -43,7 +43,9 @@ SessionResult run_paused(const SessionFolder& f, const std::string& script, cons
     done = true;
   });
   int fd = -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // A loaded machine (ctest -j beside other builds) can take minutes to reach
+  // the pause.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   while (!done && std::chrono::steady_clock::now() < deadline) {
     fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds once the program reads it
     if (fd >= 0) break;
@@ -57,6 +59,11 @@ SessionResult run_paused(const SessionFolder& f, const std::string& script, cons
     ::close(fd);
   } else {
     ADD_FAILURE() << "the session never opened pause.par";
+    // A program still waiting to open the FIFO would wait for ever: a
+    // read-write opening counts as its writer, and closing it gives the
+    // program an empty parameter file.
+    const int unblock = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    if (unblock >= 0) ::close(unblock);
   }
   session.join();
   return r;
