@@ -81,6 +81,19 @@ inline std::vector<Hklf4> read_hklf4(const std::string& text) {
   return out;
 }
 
+// Each record group of an "Rfine extended" file: the "Rfine" record marked 3
+// and its three further records.
+inline void expect_rfine_extended_groups(const std::vector<std::string>& lines) {
+  EXPECT_EQ(lines.size() % 4, 0u);
+  for (std::size_t i = 0; i + 3 < lines.size(); i += 4) {
+    EXPECT_EQ(lines[i].size(), 79u) << lines[i];
+    EXPECT_EQ(lines[i].substr(76), "  3") << lines[i];
+    EXPECT_EQ(lines[i + 1].substr(0, 10), "FACTORS   ");
+    EXPECT_EQ(lines[i + 2].substr(0, 10), "PARAMETERS");
+    EXPECT_EQ(lines[i + 3].substr(0, 10), "SIGMAS    ");
+  }
+}
+
 // The counts in front of text in every log line that holds it, in order.
 inline std::vector<int> summary_counts(const std::string& log, const std::string& text) {
   std::vector<int> out;

@@ -184,5 +184,113 @@ TEST(IntegratedFileMends, ReflectionsNotWrittenAreReportedOncePerRunAndCountedIn
   for (const Hklf4& h : records) EXPECT_LT(h.i, 999999.0);
 }
 
+const std::string SHELX_OUTPUT =
+    "menu \"File/Open output file\"\n"
+    "open \"Open Output Data File\" \"run.hkl\" filter 2\n";
+const std::string MANUAL = "menu \"Integrate/Manual profile fit\"\n";
+const std::string ACCEPT = "press code 111\n";
+
+// "Accept" in the manual fit, into "Shelx hkl": "0 0 2" (ISEQ 154), which
+// the eta limit rejects, is written with the intensity its fit refined, the
+// same as the fit gives with the eta limit off (a second session); the next
+// reflection, refitted from a width of 0 (a least-squares error), is not
+// written, the box says why, and the reflection stays on screen.
+TEST(IntegratedFileMends, AcceptWritesTheFitsOwnIntensityOrNothingWhenTheFitRefinedNothing) {
+  SessionFolder f;
+  const SessionResult r = f.run(OPEN + SHELX_OUTPUT + MANUAL + "set code 108 154\npress code 108\n" + ACCEPT +
+                                "expect value code 108 155\n"
+                                "set widget 4 22 0\npress code 104\n" + ACCEPT +
+                                "expect box \"Kalvoro\" \"Reflection 155 not written: its fit gave no intensity "
+                                "(a least-squares error)\"\n"
+                                "expect value code 108 155\n"
+                                "press code 101\n" +
+                                LEAVE);
+  ASSERT_EQ(r.status, 0) << r.output << r.transcript;
+  // The reference, in the same folder: a file of its own.
+  const SessionResult reference = f.run(OPEN +
+                                        "menu \"File/Open output file\"\n"
+                                        "open \"Open Output Data File\" \"reference.hkl\" filter 2\n" +
+                                        MANUAL + "toggle widget 4 75 off\n" +
+                                        "set code 108 154\npress code 108\n" + ACCEPT + "press code 101\n" + LEAVE);
+  ASSERT_EQ(reference.status, 0) << reference.output << reference.transcript;
+
+  const std::vector<Hklf4> written = read_hklf4(f.read("run.hkl"));
+  const std::vector<Hklf4> accepted = read_hklf4(f.read("reference.hkl"));
+  ASSERT_EQ(written.size(), 1u) << f.read("run.hkl");
+  ASSERT_EQ(accepted.size(), 1u) << f.read("reference.hkl");
+  EXPECT_EQ(written[0].h * 100 + written[0].k * 10 + written[0].l, 2);
+  EXPECT_GT(accepted[0].i, 10.0 * accepted[0].sigma);
+  EXPECT_NEAR(written[0].i, accepted[0].i, 0.01 * accepted[0].i);
+  EXPECT_NEAR(written[0].sigma, accepted[0].sigma, 0.05 * accepted[0].sigma);
+}
+
+// A name typed without extension under each filter of "Open output file":
+// "Rfine" makes it result.int with "Rfine" records, "Shelx" result.hkl with
+// HKLF 4 records, "All Formats" the default result.int.
+TEST(IntegratedFileMends, ANameWithoutExtensionTakesTheChosenFiltersExtension) {
+  struct FilterCase {
+    int filter;
+    const char* file;
+    const char* format;
+    std::size_t record_length;  // Shelx with the direction cosines of the header's matrix
+  };
+  const FilterCase cases[] = {
+      {1, "result.int", "Rfine", 79}, {2, "result.hkl", "Shelx", 80}, {3, "result.int", "Rfine", 79}};
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(c.filter);
+    SessionFolder f;
+    const SessionResult r = f.run(OPEN +
+                                  "menu \"File/Open output file\"\n"
+                                  "open \"Open Output Data File\" \"result\" filter " + std::to_string(c.filter) +
+                                  "\nexpect text widget 1 45 \"" + c.format + "\"\n" + AUTO + START + ticks(3) + STOP +
+                                  "press code 101\n" + LEAVE);
+    ASSERT_EQ(r.status, 0) << r.output << r.transcript;
+    EXPECT_FALSE(f.exists(c.filter == 2 ? "result.int" : "result.hkl"));
+    const std::vector<std::string> lines = lines_of(f.read(c.file));
+    ASSERT_EQ(lines.size(), 4u) << f.read(c.file);
+    for (const std::string& l : lines) EXPECT_EQ(l.size(), c.record_length) << l;
+    if (c.filter == 2) {
+      EXPECT_EQ(read_hklf4(f.read(c.file)).size(), 4u);
+    } else {
+      EXPECT_EQ(read_rfine(f.read(c.file)).size(), 4u);
+    }
+  }
+}
+
+// "Rfine extended" chosen while the open file's records fix its layout is
+// the format of the next file opened: its dialogue preselects "Rfine", the
+// .int file it opens is "Rfine extended", the defaults file keeps 2, and so
+// the .int file of the next session is "Rfine extended" too.
+TEST(IntegratedFileMends, RfineExtendedIsKeptForTheNextFileOpened) {
+  SessionFolder f;
+  const std::string RUN_A_LITTLE = AUTO + START + ticks(1) + STOP + "press code 101\n";
+  const SessionResult r = f.run(OPEN + RFINE_OUTPUT + RUN_A_LITTLE +
+                                "menu \"Parameters/Output format\"\n"
+                                "toggle \"Output Format\" \"Rfine extended\" on\n"
+                                "press \"Output Format\" \"Save + Exit\"\n"
+                                "expect box \"Kalvoro\" \"Output file already open: the new format applies to the next "
+                                "file opened\"\n"
+                                "menu \"File/Open output file\"\n"
+                                "expect dialogue \"Open Output Data File\" filter 1\n"
+                                "open \"Open Output Data File\" \"next\"\n"
+                                "expect hidden \"Output Format\"\n"
+                                "expect text widget 1 45 \"Rfine\"\n" +
+                                RUN_A_LITTLE + LEAVE);
+  ASSERT_EQ(r.status, 0) << r.output << r.transcript;
+  EXPECT_NE(f.read(DEFAULTS_FILE).find("FORMATS:     1    2"), std::string::npos) << f.read(DEFAULTS_FILE);
+  const SessionResult again = f.run(OPEN +
+                                    "menu \"File/Open output file\"\n"
+                                    "open \"Open Output Data File\" \"third.int\"\n" +
+                                    RUN_A_LITTLE + LEAVE);
+  ASSERT_EQ(again.status, 0) << again.output << again.transcript;
+  for (const char* file : {"next.int", "third.int"}) {
+    SCOPED_TRACE(file);
+    const std::vector<std::string> lines = lines_of(f.read(file));
+    ASSERT_EQ(lines.size(), 8u) << f.read(file);
+    expect_rfine_extended_groups(lines);
+  }
+  EXPECT_EQ(lines_of(f.read("run.int")).size(), 2u);  // the first file keeps its plain records
+}
+
 }  // namespace
 }  // namespace kalvoro::testing

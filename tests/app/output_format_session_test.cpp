@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/session_run.h"
+#include "app/fit_orders.h"
 
 namespace kalvoro::testing {
 namespace {
@@ -49,13 +49,7 @@ TEST(OutputFormatSession, RfineExtendedIsChosenForAnIntFileBeforeItsFirstRecordA
   // Three reflections, each a "Rfine" record marked 3 and its three further records.
   const std::vector<std::string> lines = lines_of(f.read("run.int"));
   ASSERT_EQ(lines.size(), 12u) << f.read("run.int");
-  for (std::size_t i = 0; i < lines.size(); i += 4) {
-    EXPECT_EQ(lines[i].size(), 79u) << lines[i];
-    EXPECT_EQ(lines[i].substr(76), "  3") << lines[i];
-    EXPECT_EQ(lines[i + 1].substr(0, 10), "FACTORS   ");
-    EXPECT_EQ(lines[i + 2].substr(0, 10), "PARAMETERS");
-    EXPECT_EQ(lines[i + 3].substr(0, 10), "SIGMAS    ");
-  }
+  expect_rfine_extended_groups(lines);
   // The choice the file could no longer take is the one for the next file.
   EXPECT_NE(f.read(DEFAULTS_FILE).find("FORMATS:     1    3"), std::string::npos)
       << f.read(DEFAULTS_FILE);
