@@ -80,12 +80,14 @@ const char* no_intensity(const CurrentReflection& CR) {
 bool accept() {
   CurrentReflection& CR = CURRENT_REFLECTION;
   if (const char* why = no_intensity(CR)) {
-    GUIERR("Kalvoro", "Reflection " + std::to_string(CR.ISEQ) + " not written: its fit gave no intensity (" + why + ")");
+    GUIERR("Kalvoro",
+           "Reflection " + std::to_string(CR.ISEQ) + " not written: its fit gave no intensity (" + why + ")");
     return false;
   }
   // The results of a rejection are the preset 0 and 1, but after a rejection
   // on Rwp, which kept the fit's own.
-  if (CR.FLAGS(FIT_FLAGS::VERDICT) == FIT_FLAGS::REJECTED && CR.FLAGS(FIT_FLAGS::REASON) != REJECT_REASON::RWP) {
+  if (CR.FLAGS(FIT_FLAGS::VERDICT) == FIT_FLAGS::REJECTED &&
+      CR.FLAGS(FIT_FLAGS::REASON) != REJECT_REASON::RWP) {
     int32 IERR = 0;
     FILL_FIT_RESULTS(IERR);
   }

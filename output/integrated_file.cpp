@@ -183,9 +183,11 @@ bool DIRECTION_COSINES(const Vec<float, 6>& V, Vec<float, 6>& COSINES) {
 void REPORT_NOT_WRITTEN(int32 COUNT, int32 FIRST_ISEQ) {
   if (COUNT < 1) return;
   const std::string TEXT =
-      COUNT == 1 ? textio::fmt(A{textio::fmt("Output format exceeded, reflection", whole(FIRST_ISEQ), " not written"), 60})
-                 : "Output format exceeded: " + std::to_string(COUNT) + " reflections not written, the first " +
-                       std::to_string(FIRST_ISEQ);
+      COUNT == 1
+          ? textio::fmt(
+                A{textio::fmt("Output format exceeded, reflection", whole(FIRST_ISEQ), " not written"), 60})
+          : "Output format exceeded: " + std::to_string(COUNT) + " reflections not written, the first " +
+                std::to_string(FIRST_ISEQ);
   GUIERR("Kalvoro", TEXT);
 }
 
@@ -222,10 +224,10 @@ OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
       return OUTPUT_WRITE::TOO_WIDE;
     }
     const bool EXTENDED = FORMAT == OUTPUT_FORMAT::RFINE_EXTENDED;
-    std::vector<std::string> RECS{textio::fmt(
-        I{CR.HKL(1), 3}, I{CR.HKL(2), 3}, I{CR.HKL(3), 3}, F{ANG(1), 8, 3}, F{ANG(2), 8, 3}, F{ANG(3), 8, 3},
-        F{ANG(4), 8, 3}, X{1}, F{SI, 11, DI}, X{1}, F{SIG, 7, DS}, A{KEY, 7}, X{2}, A{CR.FLAGS.view(), 6},
-        I{EXTENDED ? RFINE_EXTENDED_MARK : 0, 3})};
+    std::vector<std::string> RECS{
+        textio::fmt(I{CR.HKL(1), 3}, I{CR.HKL(2), 3}, I{CR.HKL(3), 3}, F{ANG(1), 8, 3}, F{ANG(2), 8, 3},
+                    F{ANG(3), 8, 3}, F{ANG(4), 8, 3}, X{1}, F{SI, 11, DI}, X{1}, F{SIG, 7, DS}, A{KEY, 7},
+                    X{2}, A{CR.FLAGS.view(), 6}, I{EXTENDED ? RFINE_EXTENDED_MARK : 0, 3})};
     if (EXTENDED) {
       const auto N = [](float v) { return F{v, 9, 4}; };
       for (std::string& r : textio::records(

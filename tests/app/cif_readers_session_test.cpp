@@ -222,16 +222,15 @@ TEST(CifReadersSession, ANewDataSetCarriesNeitherTheOldReflectionListNorItsFitCo
       "menu \"File/Create Exp file\"\n"
       "browse \"other.exp\" title \"Create Experiment File\"\n"
       "menu \"File/Exit\"\nanswer yes\n";
-  const SessionResult r = f.run(
-      EXAMPLE_REDUCED +
-      "menu \"File/Open data file\"\n"
-      "open \"Open Input Data File\" \"other.rfl\"\n"
-      "press \"Input Data file Format\" \"OK\"\n"
-      "browse \"alanine.par\"\n"
-      "expect box \"KALVORO\" \"Data File read in successfully\"\n"
-      "expect status widget 3 32 0\n"
-      "expect status \"KALVORO V3.5\" \"Delta-d/d\" 0\n" +
-      OTHER_FILES);
+  const SessionResult r = f.run(EXAMPLE_REDUCED +
+                                "menu \"File/Open data file\"\n"
+                                "open \"Open Input Data File\" \"other.rfl\"\n"
+                                "press \"Input Data file Format\" \"OK\"\n"
+                                "browse \"alanine.par\"\n"
+                                "expect box \"KALVORO\" \"Data File read in successfully\"\n"
+                                "expect status widget 3 32 0\n"
+                                "expect status \"KALVORO V3.5\" \"Delta-d/d\" 0\n" +
+                                OTHER_FILES);
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   const SessionResult fresh = f.run(
       "open \"Open Input Data File\" \"fresh/other.rfl\"\n"
@@ -247,7 +246,8 @@ TEST(CifReadersSession, ANewDataSetCarriesNeitherTheOldReflectionListNorItsFitCo
   const std::string cif = f.read("other_kalvoro.cif");
   EXPECT_EQ(cif, f.read("fresh/other_kalvoro.cif"));
   // The experiment file's first line holds the time it was written.
-  std::vector<std::string> exp = lines_of(f.read("other.exp")), fresh_exp = lines_of(f.read("fresh/other.exp"));
+  std::vector<std::string> exp = lines_of(f.read("other.exp")),
+                           fresh_exp = lines_of(f.read("fresh/other.exp"));
   ASSERT_GT(exp.size(), 1u);
   ASSERT_GT(fresh_exp.size(), 1u);
   EXPECT_EQ(std::vector<std::string>(exp.begin() + 1, exp.end()),

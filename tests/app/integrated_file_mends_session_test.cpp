@@ -51,7 +51,8 @@ std::string example_part(const SessionFolder& f, int n, int first, int scaled = 
 std::vector<int> standard_indices(const SessionFolder& f, int n) {
   std::vector<int> out;
   for (const std::string& l : lines_of(f.read("alanine.rfl")))
-    if (!l.empty() && l[0] == 'R' && static_cast<int>(out.size()) < n) out.push_back(std::atoi(l.substr(93, 4).c_str()));
+    if (!l.empty() && l[0] == 'R' && static_cast<int>(out.size()) < n)
+      out.push_back(std::atoi(l.substr(93, 4).c_str()));
   return out;
 }
 
@@ -65,24 +66,28 @@ int occurrences(const std::string& transcript, const std::string& text) {
 // The keys of a "Rfine" file as gfortran's F7.0 reads them from the record
 // layout; empty (with a message) when gfortran is not there.
 std::vector<long> keys_read_by_gfortran(const SessionFolder& f, const std::string& file) {
-  f.write("rfine_keys.f90",
-          "program rfine_keys\n"
-          "  implicit none\n"
-          "  integer :: h, k, l, mark, ios\n"
-          "  real :: a(4), fi, sig, key\n"
-          "  character :: flags(6)\n"
-          "  open (10, file='" + file + "', status='old')\n"
-          "  do\n"
-          "    read (10, '(3I3,4F8.3,1X,F11.0,1X,F7.0,F7.0,2X,6A1,I3)', iostat=ios) h, k, l, a, fi, sig, key, flags, mark\n"
-          "    if (ios < 0) exit\n"
-          "    if (ios > 0) then\n"
-          "      write (*, '(A)') 'unreadable'\n"
-          "      exit\n"
-          "    end if\n"
-          "    write (*, '(I10)') nint(key)\n"
-          "  end do\n"
-          "end program rfine_keys\n");
-  if (std::system(("cd '" + f.dir() + "' && gfortran -o rfine_keys rfine_keys.f90 >/dev/null 2>&1").c_str()) != 0) {
+  const std::string opening = "  open (10, file='" + file + "', status='old')\n";
+  const std::string program =
+      "program rfine_keys\n"
+      "  implicit none\n"
+      "  integer :: h, k, l, mark, ios\n"
+      "  real :: a(4), fi, sig, key\n"
+      "  character :: flags(6)\n" +
+      opening +
+      "  do\n"
+      "    read (10, '(3I3,4F8.3,1X,F11.0,1X,F7.0,F7.0,2X,6A1,I3)', iostat=ios) &\n"
+      "      h, k, l, a, fi, sig, key, flags, mark\n"
+      "    if (ios < 0) exit\n"
+      "    if (ios > 0) then\n"
+      "      write (*, '(A)') 'unreadable'\n"
+      "      exit\n"
+      "    end if\n"
+      "    write (*, '(I10)') nint(key)\n"
+      "  end do\n"
+      "end program rfine_keys\n";
+  f.write("rfine_keys.f90", program);
+  const std::string compile = "cd '" + f.dir() + "' && gfortran -o rfine_keys rfine_keys.f90 >/dev/null 2>&1";
+  if (std::system(compile.c_str()) != 0) {
     std::printf("gfortran is not installed: the keys are not read with an F7.0 edit\n");
     return {};
   }
@@ -142,6 +147,12 @@ TEST(IntegratedFileMends, SevenDigitKeysAreWrittenAndReadBack) {
   EXPECT_EQ(summary_totals(log).back(), 12);
 }
 
+const std::string SHELX_OUTPUT =
+    "menu \"File/Open output file\"\n"
+    "open \"Open Output Data File\" \"run.hkl\" filter 2\n";
+const std::string MANUAL = "menu \"Integrate/Manual profile fit\"\n";
+const std::string ACCEPT = "press code 111\n";
+
 // Three reflections whose intensities no Shelx field holds (their counts
 // times 50000; the fit of one of them may fail on such counts): one box at
 // the end of the run for all of them, the log's count of them, and the file
@@ -150,17 +161,12 @@ TEST(IntegratedFileMends, SevenDigitKeysAreWrittenAndReadBack) {
 TEST(IntegratedFileMends, ReflectionsNotWrittenAreReportedOncePerRunAndCountedInTheLog) {
   SessionFolder f;
   f.write("part.rfl", example_part(f, 40, 1, 3, 50000));
-  const SessionResult r = f.run(OPEN_PART +
-                                "menu \"File/Open output file\"\n"
-                                "open \"Open Output Data File\" \"run.hkl\" filter 2\n" +
-                                AUTO + "toggle widget 4 71 off\ntoggle widget 4 75 off\n" +  // no background or eta limit
-                                START + TO_THE_END +
-                                "menu \"Integrate/Manual profile fit\"\n"
-                                "set code 108 1\npress code 108\n"
-                                "press code 111\n"
-                                "expect box \"Kalvoro\" \"Output format exceeded, reflection    1 not written\"\n"
-                                "press code 101\n" +
-                                LEAVE);
+  const std::string NO_BACKGROUND_OR_ETA_LIMIT = "toggle widget 4 71 off\ntoggle widget 4 75 off\n";
+  const std::string REPORTED =
+      "expect box \"Kalvoro\" \"Output format exceeded, reflection    1 not written\"\n";
+  const SessionResult r =
+      f.run(OPEN_PART + SHELX_OUTPUT + AUTO + NO_BACKGROUND_OR_ETA_LIMIT + START + TO_THE_END + MANUAL +
+            "set code 108 1\npress code 108\n" + ACCEPT + REPORTED + "press code 101\n" + LEAVE);
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   const std::string log = f.read("run.log");
   const std::vector<int> not_written =
@@ -178,17 +184,10 @@ TEST(IntegratedFileMends, ReflectionsNotWrittenAreReportedOncePerRunAndCountedIn
             std::string::npos)
       << boxes[0];
   const std::vector<Hklf4> records = read_hklf4(f.read("run.hkl"));
-  EXPECT_EQ(static_cast<int>(records.size()) + summary_counts(log, " REFLECTIONS LEFT OUT OF THE SHELX FILE").back() +
-                not_written[0],
-            40);
+  const int left_out = summary_counts(log, " REFLECTIONS LEFT OUT OF THE SHELX FILE").back();
+  EXPECT_EQ(static_cast<int>(records.size()) + left_out + not_written[0], 40);
   for (const Hklf4& h : records) EXPECT_LT(h.i, 999999.0);
 }
-
-const std::string SHELX_OUTPUT =
-    "menu \"File/Open output file\"\n"
-    "open \"Open Output Data File\" \"run.hkl\" filter 2\n";
-const std::string MANUAL = "menu \"Integrate/Manual profile fit\"\n";
-const std::string ACCEPT = "press code 111\n";
 
 // "Accept" in the manual fit, into "Shelx hkl": "0 0 2" (ISEQ 154), which
 // the eta limit rejects, is written with the intensity its fit refined, the
@@ -197,21 +196,24 @@ const std::string ACCEPT = "press code 111\n";
 // written, the box says why, and the reflection stays on screen.
 TEST(IntegratedFileMends, AcceptWritesTheFitsOwnIntensityOrNothingWhenTheFitRefinedNothing) {
   SessionFolder f;
-  const SessionResult r = f.run(OPEN + SHELX_OUTPUT + MANUAL + "set code 108 154\npress code 108\n" + ACCEPT +
-                                "expect value code 108 155\n"
-                                "set widget 4 22 0\npress code 104\n" + ACCEPT +
-                                "expect box \"Kalvoro\" \"Reflection 155 not written: its fit gave no intensity "
-                                "(a least-squares error)\"\n"
-                                "expect value code 108 155\n"
-                                "press code 101\n" +
-                                LEAVE);
+  const SessionResult r =
+      f.run(OPEN + SHELX_OUTPUT + MANUAL + "set code 108 154\npress code 108\n" + ACCEPT +
+            "expect value code 108 155\n"
+            "set widget 4 22 0\npress code 104\n" +
+            ACCEPT +
+            "expect box \"Kalvoro\" \"Reflection 155 not written: its fit gave no intensity "
+            "(a least-squares error)\"\n"
+            "expect value code 108 155\n"
+            "press code 101\n" +
+            LEAVE);
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   // The reference, in the same folder: a file of its own.
-  const SessionResult reference = f.run(OPEN +
-                                        "menu \"File/Open output file\"\n"
-                                        "open \"Open Output Data File\" \"reference.hkl\" filter 2\n" +
-                                        MANUAL + "toggle widget 4 75 off\n" +
-                                        "set code 108 154\npress code 108\n" + ACCEPT + "press code 101\n" + LEAVE);
+  const SessionResult reference =
+      f.run(OPEN +
+            "menu \"File/Open output file\"\n"
+            "open \"Open Output Data File\" \"reference.hkl\" filter 2\n" +
+            MANUAL + "toggle widget 4 75 off\n" + "set code 108 154\npress code 108\n" + ACCEPT +
+            "press code 101\n" + LEAVE);
   ASSERT_EQ(reference.status, 0) << reference.output << reference.transcript;
 
   const std::vector<Hklf4> written = read_hklf4(f.read("run.hkl"));
@@ -239,11 +241,13 @@ TEST(IntegratedFileMends, ANameWithoutExtensionTakesTheChosenFiltersExtension) {
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.filter);
     SessionFolder f;
-    const SessionResult r = f.run(OPEN +
-                                  "menu \"File/Open output file\"\n"
-                                  "open \"Open Output Data File\" \"result\" filter " + std::to_string(c.filter) +
-                                  "\nexpect text widget 1 45 \"" + c.format + "\"\n" + AUTO + START + ticks(3) + STOP +
-                                  "press code 101\n" + LEAVE);
+    const std::string open =
+        "menu \"File/Open output file\"\n"
+        "open \"Open Output Data File\" \"result\" filter " +
+        std::to_string(c.filter) + "\n";
+    const std::string shown = "expect text widget 1 45 \"" + std::string(c.format) + "\"\n";
+    const SessionResult r =
+        f.run(OPEN + open + shown + AUTO + START + ticks(3) + STOP + "press code 101\n" + LEAVE);
     ASSERT_EQ(r.status, 0) << r.output << r.transcript;
     EXPECT_FALSE(f.exists(c.filter == 2 ? "result.int" : "result.hkl"));
     const std::vector<std::string> lines = lines_of(f.read(c.file));
@@ -268,8 +272,8 @@ TEST(IntegratedFileMends, RfineExtendedIsKeptForTheNextFileOpened) {
                                 "menu \"Parameters/Output format\"\n"
                                 "toggle \"Output Format\" \"Rfine extended\" on\n"
                                 "press \"Output Format\" \"Save + Exit\"\n"
-                                "expect box \"Kalvoro\" \"Output file already open: the new format applies to the next "
-                                "file opened\"\n"
+                                "expect box \"Kalvoro\" \"Output file already open: the new format applies "
+                                "to the next file opened\"\n"
                                 "menu \"File/Open output file\"\n"
                                 "expect dialogue \"Open Output Data File\" filter 1\n"
                                 "open \"Open Output Data File\" \"next\"\n"

@@ -211,7 +211,8 @@ TEST_F(IntegratedFile, AValueTooWideForItsFieldIsLeftOutForTheCallerToReport) {
     RESULTS.FIT_SIGI = c.fit_sigi;
     CURRENT_REFLECTION.ISEQ = 4321;
     // The caller reports it, once for all a run leaves out.
-    EXPECT_EQ(WRITE_INTEGRATED_REFLECTION(), OUTPUT_WRITE::TOO_WIDE) << c.format << " " << c.fit_i << " " << c.fit_sigi;
+    EXPECT_EQ(WRITE_INTEGRATED_REFLECTION(), OUTPUT_WRITE::TOO_WIDE)
+        << c.format << " " << c.fit_i << " " << c.fit_sigi;
     EXPECT_TRUE(platform::boxes().empty());
   }
   EXPECT_EQ(written(), "");
