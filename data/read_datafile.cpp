@@ -215,6 +215,11 @@ void SELECT_INPUT_FORMAT() {
 
 void READ_DATAFILE(int32& status) {
   status = 0;
+  // The reflection list and the fit counts belong to the data set read
+  // before, as its matrix does: the refinements, the CIF and the experiment
+  // file must not give them out as this one's.
+  REFLECTION_LIST = ReflectionList{};
+  FIT_COUNTERS = FitCounters{};
   if (PROGRAM_STATE.INPUT_FORMAT == INPUT_FORMAT::STANDARD) {
     read_standard(status);
   } else {

@@ -70,7 +70,18 @@ void count_run() {
     if (F.PASS2_TRIED) FC.PASS2_TRIED += 1;
     if (F.PASS2_OK) FC.PASS2_OK += 1;
     if (entry.second.second == OUTPUT_WRITE::LEFT_OUT) FC.SHELX_LEFT_OUT += 1;
+    if (entry.second.second == OUTPUT_WRITE::TOO_WIDE) FC.NOT_WRITTEN += 1;
   }
+}
+
+// One box for every reflection the command left out of the file as too
+// wide, when it ends: a box per reflection would stop a long run at each.
+void report_not_written() {
+  for (const auto& entry : run_results)
+    if (entry.second.second == OUTPUT_WRITE::TOO_WIDE) {
+      REPORT_NOT_WRITTEN(FIT_COUNTERS.NOT_WRITTEN, entry.first.first);
+      return;
+    }
 }
 
 // The omega the orientation matrix predicts for the current reflection, with
@@ -105,6 +116,7 @@ void end_of_run() {
   stop_timer();
   gmSetWidgetStatus(BROWSE(B_EXIT), GSTATUS_SELECTABLE);
   END_FIT_SESSION();
+  report_not_written();
   write_log_summary();
 }
 
@@ -244,6 +256,7 @@ void AUTOFIT() {
     if (CODE == CALLBACK_CODES::BROWSE_EXIT) {
       if (!run_results.empty()) count_run();
       END_FIT_SESSION();
+      report_not_written();
       return;
     }
     if (CODE == CALLBACK_CODES::RESET_DEFAULTS) {

@@ -13,7 +13,10 @@ namespace kalvoro {
 // reflection can be made current. A read error ends the run with a message;
 // the look-ups are ignored while the timer runs. The output file holds each
 // measurement once (a new result replaces its record) and the summary counts
-// each measurement the run wrote once, by its latest result.
+// each measurement the run wrote once, by its latest result. Reflections left
+// out as too wide for their fields are named in one box when the command
+// ends (at the end of the work file, or "Exit" after "Stop") and counted in
+// the summary.
 void AUTOFIT();
 
 // Before a fitting command: true when a reflection read whole is current or

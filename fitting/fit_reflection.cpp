@@ -74,6 +74,11 @@ char classify() {
   return ' ';
 }
 
+void reject(char LETTER) {
+  CURRENT_REFLECTION.FLAGS(FIT_FLAGS::VERDICT) = FIT_FLAGS::REJECTED;
+  CURRENT_REFLECTION.FLAGS(FIT_FLAGS::REASON) = LETTER;
+}
+
 }  // namespace
 
 void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR) {
@@ -92,11 +97,6 @@ void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR) {
   PB.RWP = 0.0f;
   PB.CHI2 = 0.0f;
   PB.ESD.fill(0.0f);
-  auto reject = [&CR](char LETTER) {
-    CR.FLAGS(FIT_FLAGS::VERDICT) = FIT_FLAGS::REJECTED;
-    CR.FLAGS(FIT_FLAGS::REASON) = LETTER;
-  };
-
   Vec<int32, 6> IFLAG = PB.RFLAG;
   if (FIX_POSITION == 1) IFLAG(4) = 0;
   const float TWOTHETA = static_cast<float>(WORK_PARITY(1)) * CR.ANGLES(1);
@@ -131,6 +131,16 @@ void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR) {
     CR.FLAGS(FIT_FLAGS::REASON) = ' ';
   }
 
+  FILL_FIT_RESULTS(IERR);
+}
+
+void FILL_FIT_RESULTS(int32& IERR) {
+  CurrentReflection& CR = CURRENT_REFLECTION;
+  const ProfileBlock& PB = PROFILE_BLOCK;
+  IERR = 0;
+  // From the preset, so that a second call on the same fit gives the same results.
+  RESULTS.SUMI = 0.0f;
+  RESULTS.SIGSUMI = 1.0f;
   RESULTS.FIT_I = PB.P(3);
   RESULTS.FIT_SIGI = PB.ESD(3);
   // Peak region: from the first to the last step where the model rises above

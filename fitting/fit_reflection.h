@@ -17,6 +17,14 @@ namespace kalvoro {
 // leaves 0 there. With one wavelength the Iratio limit does not apply.
 void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR);
 
+// RESULTS from the fit now in P, ESD and CALC, whatever its verdict: the
+// fitted intensity and esd, the summation over the peak region the
+// calculated profile marks, all four on the common counting-time scale.
+// IERR = 1 when the summation found no valid limits (SUMI 0, SIGSUMI 1
+// before the scaling). FIT_REFLECTION ends with it for the fits it keeps;
+// "Accept" takes it for a fit rejected for a limit.
+void FILL_FIT_RESULTS(int32& IERR);
+
 // Background-peak-background summation of CURRENT_REFLECTION over BGLIM
 // (sorted ascending in place first) into RESULTS.SUMI and SIGSUMI, unscaled.
 // IERR = 1, and the two results untouched, when the limits fall outside the

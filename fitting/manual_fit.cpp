@@ -6,9 +6,11 @@
 #include "fitting/manual_fit.h"
 
 #include <initializer_list>
+#include <string>
 
 #include "data/work_file.h"
 #include "fitting/autofit.h"
+#include "fitting/fit_reflection.h"
 #include "fitting/start_values.h"
 #include "output/integrated_file.h"
 #include "output/std_export.h"
@@ -57,13 +59,41 @@ Next step(int32 MODE) {
   return Next::GO_ON;
 }
 
-// The user's verdict overrules the fit's: the flags say accepted, while the
-// results stay those of the fit (intensity 0 and esd 1 after a rejection).
-void accept() {
+// Why a fit gave no intensity to write, or nullptr when it gave one: the
+// least squares failed before it refined anything.
+const char* no_intensity(const CurrentReflection& CR) {
+  if (CR.FLAGS(FIT_FLAGS::VERDICT) != FIT_FLAGS::REJECTED) return nullptr;
+  switch (CR.FLAGS(FIT_FLAGS::REASON)) {
+    case REJECT_REASON::LSQ_ERROR: return "a least-squares error";
+    case REJECT_REASON::NO_CONVERGENCE: return "no convergence";
+    case REJECT_REASON::DATA_ERROR: return "a data error";
+    default: return nullptr;
+  }
+}
+
+// The user's verdict overrules the fit's: a fit rejected for a limit (or
+// "intensity refined < 0") is written with its own refined intensity and
+// esd, as accepted ("F"), its reason letter kept beside the "F" so that the
+// record says what the fit decided; the Shelx file takes it as the accepted
+// fit it now is. A fit that refined nothing is not written: false, after a
+// box saying why, and the reflection stays on screen to be refitted.
+bool accept() {
   CurrentReflection& CR = CURRENT_REFLECTION;
+  if (const char* why = no_intensity(CR)) {
+    GUIERR("Kalvoro",
+           "Reflection " + std::to_string(CR.ISEQ) + " not written: its fit gave no intensity (" + why + ")");
+    return false;
+  }
+  // The results of a rejection are the preset 0 and 1, but after a rejection
+  // on Rwp, which kept the fit's own.
+  if (CR.FLAGS(FIT_FLAGS::VERDICT) == FIT_FLAGS::REJECTED &&
+      CR.FLAGS(FIT_FLAGS::REASON) != REJECT_REASON::RWP) {
+    int32 IERR = 0;
+    FILL_FIT_RESULTS(IERR);
+  }
   CR.FLAGS(FIT_FLAGS::VERDICT) = FIT_FLAGS::ACCEPTED;
-  CR.FLAGS(FIT_FLAGS::REASON) = ' ';
-  WRITE_INTEGRATED_REFLECTION();
+  if (WRITE_INTEGRATED_REFLECTION() == OUTPUT_WRITE::TOO_WIDE) REPORT_NOT_WRITTEN(1, CR.ISEQ);
+  return true;
 }
 
 Next act(int32 CODE) {
@@ -72,7 +102,7 @@ Next act(int32 CODE) {
     case CALLBACK_CODES::BROWSE_EXIT: END_FIT_SESSION(); return Next::LEAVE;
     case CALLBACK_CODES::RESET_DEFAULTS: RESET_PEAK_DEFAULTS(); return Next::GO_ON;
     case CALLBACK_CODES::BROWSE_PREVIOUS: return step(ACCESS_MODE::PREVIOUS);
-    case CALLBACK_CODES::BROWSE_ACCEPT: accept(); return step(ACCESS_MODE::NEXT);
+    case CALLBACK_CODES::BROWSE_ACCEPT: return accept() ? step(ACCESS_MODE::NEXT) : Next::GO_ON;
     case CALLBACK_CODES::BROWSE_NEXT:
     case CALLBACK_CODES::BROWSE_REJECT: return step(ACCESS_MODE::NEXT);
     case CALLBACK_CODES::BROWSE_REFIT: AUTOFIT_REFLECTION(); return Next::GO_ON;

@@ -6,7 +6,8 @@ namespace kalvoro {
 // Runs the command (menu code 321) and returns to the main event loop: the
 // current reflection is fitted at once; then "Previous", "Next", "Refit", the
 // HKL and ISEQ look-ups, "Accept" (written to the integrated data file as
-// accepted, whatever the fit said), "Reject" (passed over) and "Export" (the
+// accepted with the fit's own intensity, whatever the fit said; a fit that
+// refined nothing is refused with a box), "Reject" (passed over) and "Export" (the
 // profile appended to a file chosen then) until "Exit" or the end of the work
 // file. "Accept" and "Reject" are offered only while an integrated data file
 // is open. Each fit adds to FIT_COUNTERS; nothing goes to the log. Refuses

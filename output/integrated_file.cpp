@@ -45,18 +45,21 @@ float digits_limit(int32 E) {
   return static_cast<float>(p - 1.0);
 }
 
-// The sequence number right-aligned in five columns, or in one more than its
-// digits and sign take: the box names the whole number, never asterisks, and
-// a blank always parts it from "reflection".
-void too_wide(int32 ISEQ) {
-  const int WIDTH = std::max<int>(5, static_cast<int>(std::to_string(ISEQ).size()) + 1);
-  const std::string TEXT =
-      textio::fmt(A{textio::fmt("Output format exceeded, reflection", I{ISEQ, WIDTH}, " not written"), 60});
-  GUIERR("Kalvoro", TEXT);
+// The sequence key in its F7.0 field: a whole number and its point up to six
+// digits ("999991."); a seventh digit takes the place of the point
+// ("1000000"), which an F7.0 read and any number parser take as the same
+// value. Empty when the key needs eight (it does not stand in the field).
+std::string key_field(float K) {
+  const std::string F7 = textio::format_F(static_cast<double>(K), 7, 0);
+  if (F7.find('*') == std::string::npos) return F7;
+  const std::string I7 = textio::fmt(I{static_cast<long long>(K), 7});
+  return I7.find('*') == std::string::npos ? I7 : std::string();
 }
 
-// Whether the sequence key stands in its F7.0 field (at most 999999.).
-bool key_fits(float K) { return textio::format_F(static_cast<double>(K), 7, 0).find('*') == std::string::npos; }
+// A number right-aligned in five columns, or in one more than its digits
+// and sign take: a box names the whole number, never asterisks, and a blank
+// always parts it from the word before.
+I whole(int32 N) { return I{N, std::max<int>(5, static_cast<int>(std::to_string(N).size()) + 1)}; }
 
 [[noreturn]] void write_failed() { END_PROGRAM("ERROR WRITING INTEGRATED DATA FILE"); }
 
@@ -177,6 +180,17 @@ bool DIRECTION_COSINES(const Vec<float, 6>& V, Vec<float, 6>& COSINES) {
   return true;
 }
 
+void REPORT_NOT_WRITTEN(int32 COUNT, int32 FIRST_ISEQ) {
+  if (COUNT < 1) return;
+  const std::string TEXT =
+      COUNT == 1
+          ? textio::fmt(
+                A{textio::fmt("Output format exceeded, reflection", whole(FIRST_ISEQ), " not written"), 60})
+          : "Output format exceeded: " + std::to_string(COUNT) + " reflections not written, the first " +
+                std::to_string(FIRST_ISEQ);
+  GUIERR("Kalvoro", TEXT);
+}
+
 bool INTEGRATED_FILE_HOLDS_RECORDS() {
   // Nothing but the records is ever written to the file, and the writer
   // leaves the channel at its end: any byte is one.
@@ -200,20 +214,20 @@ OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
   if (std::fabs(PB.P(4)) < NO_POSITION) ANG(2) = PB.P(4);
 
   int32 DI = 0, DS = 0, IERR = 0;
+  const std::string KEY = key_field(K);
   const int32 FORMAT = PROGRAM_STATE.OUTPUT_FORMAT;
   if (FORMAT == OUTPUT_FORMAT::RFINE || FORMAT == OUTPUT_FORMAT::RFINE_EXTENDED) {
     FIT_DECIMALS(11, SI, DI, IERR);
     if (IERR == 0) FIT_DECIMALS(7, SIG, DS, IERR);
-    if (IERR != 0 || !key_fits(K)) {
-      too_wide(CR.ISEQ);
+    if (IERR != 0 || KEY.empty()) {
       put(CR, {});  // no earlier result of it stays behind
       return OUTPUT_WRITE::TOO_WIDE;
     }
     const bool EXTENDED = FORMAT == OUTPUT_FORMAT::RFINE_EXTENDED;
-    std::vector<std::string> RECS{textio::fmt(
-        I{CR.HKL(1), 3}, I{CR.HKL(2), 3}, I{CR.HKL(3), 3}, F{ANG(1), 8, 3}, F{ANG(2), 8, 3}, F{ANG(3), 8, 3},
-        F{ANG(4), 8, 3}, X{1}, F{SI, 11, DI}, X{1}, F{SIG, 7, DS}, F{K, 7, 0}, X{2}, A{CR.FLAGS.view(), 6},
-        I{EXTENDED ? RFINE_EXTENDED_MARK : 0, 3})};
+    std::vector<std::string> RECS{
+        textio::fmt(I{CR.HKL(1), 3}, I{CR.HKL(2), 3}, I{CR.HKL(3), 3}, F{ANG(1), 8, 3}, F{ANG(2), 8, 3},
+                    F{ANG(3), 8, 3}, F{ANG(4), 8, 3}, X{1}, F{SI, 11, DI}, X{1}, F{SIG, 7, DS}, A{KEY, 7},
+                    X{2}, A{CR.FLAGS.view(), 6}, I{EXTENDED ? RFINE_EXTENDED_MARK : 0, 3})};
     if (EXTENDED) {
       const auto N = [](float v) { return F{v, 9, 4}; };
       for (std::string& r : textio::records(
@@ -235,7 +249,6 @@ OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
   }
   FIT_DECIMALS(7, SI, DI, IERR);
   if (IERR != 0) {
-    too_wide(CR.ISEQ);
     put(CR, {});
     return OUTPUT_WRITE::TOO_WIDE;
   }

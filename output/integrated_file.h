@@ -17,7 +17,7 @@ enum class OUTPUT_WRITE {
   NO_FILE,   // no integrated data file is open
   WRITTEN,   // its record group stands in the file
   LEFT_OUT,  // "Shelx hkl": a rejected fit, or the indices 0 0 0, is not written
-  TOO_WIDE,  // a value too wide for its field: reported, not written
+  TOO_WIDE,  // a value too wide for its field: not written (the caller reports it)
 };
 
 // Writes the current reflection, with the results of its last fit, to the
@@ -28,11 +28,20 @@ enum class OUTPUT_WRITE {
 // "Rfine extended" hold every reflection with its flags; "Shelx hkl" holds
 // accepted fits only and never the indices 0 0 0 (HKLF 4's end record): a
 // measurement left out loses the record it had. Chi and phi of
-// CURRENT_REFLECTION are brought into (-180, 180] in place. An intensity (or
-// a Rfine esd, or the Rfine key 10 x ISEQ + STD_INDEX) too wide for its field
-// is reported in an error box naming the whole ISEQ and the reflection is
-// left out; a failed write ends the program.
+// CURRENT_REFLECTION are brought into (-180, 180] in place. The Rfine key
+// 10 x ISEQ + STD_INDEX fills its F7.0 field up to seven digits (the seventh
+// in the place of the point). An intensity (or a Rfine esd, or a key of
+// eight digits) too wide for its field leaves the reflection out, and any
+// record written for it before: TOO_WIDE, for the caller to report once for
+// all it left out (REPORT_NOT_WRITTEN). A failed write ends the program.
 OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION();
+
+// One error box for the reflections left out of the integrated data file as
+// too wide (nothing when COUNT is 0): "Output format exceeded, reflection"
+// and the whole FIRST_ISEQ, " not written" for one; "Output format
+// exceeded: " and the count, " reflections not written, the first " and
+// FIRST_ISEQ for several.
+void REPORT_NOT_WRITTEN(int32 COUNT, int32 FIRST_ISEQ);
 
 // Runs the "Output Format" dialogue: "Save + Exit" sets OUTPUT_FORMAT from
 // the toggles, "Quit" keeps it. An open integrated data file that holds no

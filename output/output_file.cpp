@@ -30,13 +30,16 @@ void clear_output_lines() {
 
 // The format from the first three characters after the last "." of the name
 // (exactly "int"/"INT" or "hkl"/"HKL"), unless the other format's filter was
-// chosen; else the dialogue, whose "Quit" gives "Rfine".
-void choose_output_format(const OpenFileName& ofn) {
+// chosen; else the dialogue, whose "Quit" gives "Rfine". A ".int" name takes
+// "Rfine extended" when that is the format wanted for this file (chosen last,
+// or read from the defaults file): the extension cannot tell the two apart.
+void choose_output_format(const OpenFileName& ofn, int32 wanted) {
   int32& format = PROGRAM_STATE.OUTPUT_FORMAT;
   format = 0;
   const std::size_t at = static_cast<std::size_t>(ofn.file_extension);
   const std::string ext = at < ofn.file.size() ? ofn.file.substr(at, 3) : std::string();
-  if ((ext == "INT" || ext == "int") && ofn.filter_index != FILTER_SHELX) format = OUTPUT_FORMAT::RFINE;
+  if ((ext == "INT" || ext == "int") && ofn.filter_index != FILTER_SHELX)
+    format = wanted == OUTPUT_FORMAT::RFINE_EXTENDED ? OUTPUT_FORMAT::RFINE_EXTENDED : OUTPUT_FORMAT::RFINE;
   if ((ext == "HKL" || ext == "hkl") && ofn.filter_index != FILTER_RFINE) format = OUTPUT_FORMAT::SHELX_HKL;
   if (format == 0) OUTPUT_FORMAT_DIALOG();
   if (format == 0) format = OUTPUT_FORMAT::RFINE;
@@ -71,11 +74,11 @@ void OPEN_OUTPUT_FILE() {
     textio::close(UNIT::OUTPUT);
   }
   OpenFileName ofn;
+  const int32 wanted = ps.NEXT_OUTPUT_FORMAT != 0 ? ps.NEXT_OUTPUT_FORMAT : ps.OUTPUT_FORMAT;
   for (;;) {
     ofn = OpenFileName{};
     ofn.title = "Open Output Data File";
     ofn.filters = {{"Rfine", "*.int"}, {"Shelx", "*.hkl"}, {"All Formats", "*.*"}};
-    const int32 wanted = ps.NEXT_OUTPUT_FORMAT != 0 ? ps.NEXT_OUTPUT_FORMAT : ps.OUTPUT_FORMAT;
     ofn.filter_index = wanted == OUTPUT_FORMAT::SHELX_HKL ? FILTER_SHELX : FILTER_RFINE;
     ofn.file = buffer;
     ofn.initial_dir = was_open ? std::string(ps.OUTPUT_DIR.trimmed()) : std::string(ps.DATA_DIR.trimmed());
@@ -103,7 +106,7 @@ void OPEN_OUTPUT_FILE() {
   ps.OUTPUT_DIR = buffer.substr(0, name_at);
   ps.OUTPUT_FILE = buffer.substr(name_at);
   ps.OUTPUT_OPEN = 1;
-  choose_output_format(ofn);
+  choose_output_format(ofn, wanted);
   ps.NEXT_OUTPUT_FORMAT = 0;  // this file's format is chosen now
   const std::string name = ps.OUTPUT_FILE.trimmed();
   if (ps.LOG_OPEN == 1)

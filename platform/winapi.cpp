@@ -48,6 +48,16 @@ std::string refusal(const std::string& path, std::uint32_t flags) {
   return {};
 }
 
+// The extension of filter INDEX (1-based) when its pattern names one plainly
+// ("*.hkl"), else the default extension ("*.*", "*.int;*.hkl", none).
+std::string extension_added(const OpenFileName& ofn, int32 index) {
+  if (index < 1 || index > static_cast<int32>(ofn.filters.size())) return ofn.default_ext;
+  const std::string& pattern = ofn.filters[static_cast<std::size_t>(index - 1)].pattern;
+  if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0) return ofn.default_ext;
+  const std::string ext = pattern.substr(2);
+  return ext.find_first_of("*?;. ") == std::string::npos ? ext : ofn.default_ext;
+}
+
 }  // namespace
 
 int32 GetOpenFileNameA(OpenFileName& ofn) {
@@ -72,11 +82,15 @@ int32 GetOpenFileNameA(OpenFileName& ofn) {
     }
     std::string path = shown.file;
     std::size_t start = name_start(path);
+    int32 nfilters = static_cast<int32>(ofn.filters.size());
+    int32 index = shown.filter_index;
+    if (index < 1 || index > nfilters) index = nfilters > 0 ? 1 : 0;
     // A name that exists as typed is that file ("RFLDATA"); only a name
-    // without "." that names no file takes the default extension.
+    // without "." that names no file takes an extension: the chosen filter's,
+    // as the Windows dialogue adds it, or the default one.
     if (start < path.size() && path.find('.', start) == std::string::npos && !ofn.default_ext.empty() &&
         !is_file(path))
-      path += "." + ofn.default_ext;
+      path += "." + extension_added(ofn, index);
     std::string why = start < path.size() && path.back() == ' ' ? std::string(ENDS_IN_BLANK) : refusal(path, ofn.flags);
     if (!why.empty()) {
       platform::transcript_line(head + "refused " + platform::quoted(path) + " " + why);
@@ -88,9 +102,6 @@ int32 GetOpenFileNameA(OpenFileName& ofn) {
       platform::transcript_line(head + "cancel (path too long)");
       return 0;
     }
-    int32 nfilters = static_cast<int32>(ofn.filters.size());
-    int32 index = shown.filter_index;
-    if (index < 1 || index > nfilters) index = nfilters > 0 ? 1 : 0;
     ofn.file = path;
     ofn.filter_index = index;
     ofn.file_offset = static_cast<int32>(start);

@@ -32,7 +32,8 @@ struct OpenFileName {
   int32 max_file = 512;             // size of the caller's name buffer, its terminating NUL included
   std::string initial_dir;          // start folder; empty = none
   std::uint32_t flags = 0;
-  std::string default_ext;          // appended (after a ".") to a name chosen without an extension
+  std::string default_ext;          // a name chosen without an extension takes the chosen filter's
+                                    // ("*.hkl": "hkl"), or this one under "*.*"; none when this is empty
   int32 file_offset = 0;            // out: 0-based offset of the file name in file
   int32 file_extension = 0;         // out: 0-based offset of the extension (after the "."); the length of
                                     // file when the name has none

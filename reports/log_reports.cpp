@@ -156,6 +156,10 @@ void WRITE_FIT_SUMMARY(std::int32_t channel) {
     if (PROGRAM_STATE.OUTPUT_FORMAT == OUTPUT_FORMAT::SHELX_HKL)
       textio::write(channel, X{11}, I{fc.SHELX_LEFT_OUT, 5}, " REFLECTIONS LEFT OUT OF THE SHELX FILE",
                     " (REJECTED, OR INDICES 0 0 0)");
+    // A value too wide for its field: the record is not in the file either.
+    if (fc.NOT_WRITTEN > 0)
+      textio::write(channel, X{11}, I{fc.NOT_WRITTEN, 5},
+                    " REFLECTIONS NOT WRITTEN (A VALUE TOO WIDE FOR ITS FIELD)");
   }
 
   textio::write(channel, SLASH, X{1}, std::string(60, '*'), SLASH, SLASH);

@@ -40,7 +40,9 @@ std::string max_count_text(float maxcount) {
 void PLOT_CURVE(const float* X, const float* Y, int32 N, int32 COLOUR) {
   const PlotWindow& PW = PLOT_WINDOW;
   if (N < 1) return;
-  auto y_of = [&PW](float y) { return std::isfinite(y) ? PW.YSCALE * y + PW.MARGIN : PW.MARGIN; };
+  auto y_of = [YSCALE = PW.YSCALE, MARGIN = PW.MARGIN](float y) {
+    return std::isfinite(y) ? YSCALE * y + MARGIN : MARGIN;
+  };
   LINCOL(COLOUR);
   MOVTO2(0.0f, y_of(Y[0]));
   for (int32 i = 1; i < N; ++i) {

@@ -16,8 +16,11 @@ root="$PWD"
 jobs="$(nproc 2>/dev/null || echo 2)"
 # The tests setting is left as the build folder has it, so that a later test
 # run in the same folder finds its suites built.
+# A first build takes a few minutes: say so, so that the wait is not taken for a hang.
+echo "Building kalvoro in $root/build (a first build takes about two minutes) ..."
 cmake -S . -B build >/dev/null
 cmake --build build -j "$jobs" --target kalvoro >/dev/null
+echo "Built. Reducing the example data set ..."
 
 out="${1:-$root/example-run}"
 mkdir -p "$out"
@@ -59,8 +62,8 @@ echo "Fit summary:"
 if [ -f alanine.log ] && grep -q "SUMMARY OF REFLECTIONS FIT WITH AUTOFIT UTILITY" alanine.log; then
   sed -n '/SUMMARY OF REFLECTIONS FIT WITH AUTOFIT UTILITY/,$p' alanine.log
 else
-  # HKLF 4 records: a rejected fit is written with intensity 0.
-  awk '{ n++; if (substr($0, 13, 8) + 0 == 0) r++ }
-       END { printf "  %d reflections written: %d with a fitted intensity, %d rejected (intensity 0)\n", n, n - r, r }' \
+  # No log summary to show: HKLF 4 has no flag, so the file holds the
+  # accepted fits only and cannot tell how many were rejected.
+  awk '{ n++ } END { printf "  %d reflections written (accepted fits only: HKLF 4 has no flag for a rejected fit)\n", n }' \
     alanine.hkl
 fi

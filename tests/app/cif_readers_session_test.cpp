@@ -73,31 +73,35 @@ const char* const CELL_TAGS[7] = {"_cell_length_a",    "_cell_length_b",   "_cel
                                   "_cell_angle_beta", "_cell_angle_gamma", "_cell_volume"};
 
 // The example reduced as the issue describes it: Preprocess, an unconstrained
-// "Calc UB", "Auto profile fit" over the whole data set, "Create Cif".
+// "Calc UB", "Auto profile fit" over the whole data set, a log and an
+// integrated data file open.
+const std::string EXAMPLE_REDUCED =
+    "open \"Open Input Data File\" \"alanine.rfl\"\n"
+    "press \"Input Data file Format\" \"OK\"\n"
+    "browse \"alanine.par\"\n"
+    "menu \"File/Open log file\"\n"
+    "browse \"alanine.log\"\n"
+    "menu \"File/Open output file\"\n"
+    "open \"Open Output Data File\" \"alanine.int\"\n"
+    "menu \"Utilities/Preprocess\"\n"
+    "press \"Preprocessing Control\" \"Go\"\n"
+    "ticks until-stopped\n"
+    "menu \"Utilities/Calc UB\"\n"
+    "press \"Unit Cell Refinement\" \"Refine\"\n"
+    "press \"Cell Refinement Results\" \"Ok\"\n"
+    "menu \"Integrate/Auto profile fit\"\n"
+    "press \"Peak parameter default values\" \"Save + Exit\"\n"
+    "set code 108 1\npress code 108\n"
+    "press \"KALVORO V3.5\" \"Start\"\n"
+    "ticks until-stopped\n";
+
+// The reduced example's "Create Cif".
 TEST(CifReadersSession, TheExampleCifIsReadAsWrittenByTwoParsersWithTheRefinedCellAndItsEsds) {
   SessionFolder f;
-  const SessionResult r = f.run(
-      "open \"Open Input Data File\" \"alanine.rfl\"\n"
-      "press \"Input Data file Format\" \"OK\"\n"
-      "browse \"alanine.par\"\n"
-      "menu \"File/Open log file\"\n"
-      "browse \"alanine.log\"\n"
-      "menu \"File/Open output file\"\n"
-      "open \"Open Output Data File\" \"alanine.int\"\n"
-      "menu \"Utilities/Preprocess\"\n"
-      "press \"Preprocessing Control\" \"Go\"\n"
-      "ticks until-stopped\n"
-      "menu \"Utilities/Calc UB\"\n"
-      "press \"Unit Cell Refinement\" \"Refine\"\n"
-      "press \"Cell Refinement Results\" \"Ok\"\n"
-      "menu \"Integrate/Auto profile fit\"\n"
-      "press \"Peak parameter default values\" \"Save + Exit\"\n"
-      "set code 108 1\npress code 108\n"
-      "press \"KALVORO V3.5\" \"Start\"\n"
-      "ticks until-stopped\n"
-      "menu \"File/Create Cif\"\n"
-      "expect box \"KALVORO\" \"Cif created successfully\"\n"
-      "menu \"File/Exit\"\nanswer yes\n");
+  const SessionResult r = f.run(EXAMPLE_REDUCED +
+                                "menu \"File/Create Cif\"\n"
+                                "expect box \"KALVORO\" \"Cif created successfully\"\n"
+                                "menu \"File/Exit\"\nanswer yes\n");
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   const std::string cif = f.read("alanine_kalvoro.cif");
   // The block header follows the comment banner and comes before the first item.
@@ -199,6 +203,65 @@ TEST(CifReadersSession, AnotherDataSetsMatrixReachesNeitherTheStandardCopyNorThe
   ASSERT_TRUE(p.failure.empty()) << p.failure << cif;
   EXPECT_EQ(p.items.at("data_"), "copy_kalvoro");
   EXPECT_EQ(p.items.at("_diffrn_reflns_number"), "3");  // W, R, F; the two "I" are standards
+}
+
+// A new data file drops the reflection list and the fit counts of the one
+// before: after Preprocess, "Calc UB" and a whole run on the example,
+// "Open data file" with a copy of it (its header has a matrix), then "Create
+// Cif" and "Create Exp file" give the files that a session started on the
+// copy gives (in a folder of its own): no reflections used for the cell, no
+// theta range, no fit counts, and the refinement entries greyed as at start-up.
+TEST(CifReadersSession, ANewDataSetCarriesNeitherTheOldReflectionListNorItsFitCounts) {
+  SessionFolder f;
+  f.copy_example("alanine.rfl", "other.rfl");
+  f.copy_example("alanine.rfl", "fresh/other.rfl");
+  f.copy_example("alanine.par", "fresh/alanine.par");
+  const std::string OTHER_FILES =
+      "menu \"File/Create Cif\"\n"
+      "expect box \"KALVORO\" \"Cif created successfully\"\n"
+      "menu \"File/Create Exp file\"\n"
+      "browse \"other.exp\" title \"Create Experiment File\"\n"
+      "menu \"File/Exit\"\nanswer yes\n";
+  const SessionResult r = f.run(EXAMPLE_REDUCED +
+                                "menu \"File/Open data file\"\n"
+                                "open \"Open Input Data File\" \"other.rfl\"\n"
+                                "press \"Input Data file Format\" \"OK\"\n"
+                                "browse \"alanine.par\"\n"
+                                "expect box \"KALVORO\" \"Data File read in successfully\"\n"
+                                "expect status widget 3 32 0\n"
+                                "expect status \"KALVORO V3.5\" \"Delta-d/d\" 0\n" +
+                                OTHER_FILES);
+  ASSERT_EQ(r.status, 0) << r.output << r.transcript;
+  const SessionResult fresh = f.run(
+      "open \"Open Input Data File\" \"fresh/other.rfl\"\n"
+      "press \"Input Data file Format\" \"OK\"\n"
+      "browse \"alanine.par\"\n"
+      "menu \"File/Open log file\"\n"
+      "browse \"alanine.log\"\n"
+      "menu \"File/Open output file\"\n"
+      "open \"Open Output Data File\" \"fresh/alanine.int\"\n" +
+      OTHER_FILES);
+  ASSERT_EQ(fresh.status, 0) << fresh.output << fresh.transcript;
+
+  const std::string cif = f.read("other_kalvoro.cif");
+  EXPECT_EQ(cif, f.read("fresh/other_kalvoro.cif"));
+  // The experiment file's first line holds the time it was written.
+  std::vector<std::string> exp = lines_of(f.read("other.exp")),
+                           fresh_exp = lines_of(f.read("fresh/other.exp"));
+  ASSERT_GT(exp.size(), 1u);
+  ASSERT_GT(fresh_exp.size(), 1u);
+  EXPECT_EQ(std::vector<std::string>(exp.begin() + 1, exp.end()),
+            std::vector<std::string>(fresh_exp.begin() + 1, fresh_exp.end()));
+  EXPECT_NE(f.read("other.exp").find("       PASSED                             0\n"), std::string::npos)
+      << f.read("other.exp");
+
+  const Parsed p = parse(f.path("other_kalvoro.cif"), "gemmi");
+  if (p.skipped) GTEST_SKIP() << "python3-gemmi is not installed";
+  ASSERT_TRUE(p.failure.empty()) << p.failure << cif;
+  EXPECT_EQ(p.items.at("_cell_measurement_reflns_used"), "0");
+  EXPECT_EQ(p.items.at("_cell_measurement_theta_min"), "?");
+  EXPECT_EQ(p.items.at("_cell_measurement_theta_max"), "?");
+  EXPECT_EQ(p.items.count("_cell_length_a"), 1u);  // the copy's own matrix
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What the session tests of the fitting commands share: the example's
-// session items, a reader of "Rfine" records by their columns (none of the
-// program's code), the records by key, and the counts of the log's summaries.
+// session items, readers of "Rfine" and HKLF 4 records by their columns
+// (none of the program's code), the records by key, and the counts of the log's summaries.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -55,6 +55,43 @@ inline int accepted_in(const std::vector<Rfine>& records) {
   int n = 0;
   for (const Rfine& r : records) n += r.accepted();
   return n;
+}
+
+// An HKLF 4 record by its columns (3I4, 2F8, I4), read here without the
+// program's code.
+struct Hklf4 {
+  int h = 0, k = 0, l = 0, batch = 0;
+  double i = 0, sigma = 0;
+};
+
+inline std::vector<Hklf4> read_hklf4(const std::string& text) {
+  std::vector<Hklf4> out;
+  for (const std::string& l : lines_of(text)) {
+    EXPECT_GE(l.size(), 32u) << l;
+    if (l.size() < 32) continue;
+    Hklf4 r;
+    r.h = std::atoi(l.substr(0, 4).c_str());
+    r.k = std::atoi(l.substr(4, 4).c_str());
+    r.l = std::atoi(l.substr(8, 4).c_str());
+    r.i = std::strtod(l.substr(12, 8).c_str(), nullptr);
+    r.sigma = std::strtod(l.substr(20, 8).c_str(), nullptr);
+    r.batch = std::atoi(l.substr(28, 4).c_str());
+    out.push_back(r);
+  }
+  return out;
+}
+
+// Each record group of an "Rfine extended" file: the "Rfine" record marked 3
+// and its three further records.
+inline void expect_rfine_extended_groups(const std::vector<std::string>& lines) {
+  EXPECT_EQ(lines.size() % 4, 0u);
+  for (std::size_t i = 0; i + 3 < lines.size(); i += 4) {
+    EXPECT_EQ(lines[i].size(), 79u) << lines[i];
+    EXPECT_EQ(lines[i].substr(76), "  3") << lines[i];
+    EXPECT_EQ(lines[i + 1].substr(0, 10), "FACTORS   ");
+    EXPECT_EQ(lines[i + 2].substr(0, 10), "PARAMETERS");
+    EXPECT_EQ(lines[i + 3].substr(0, 10), "SIGMAS    ");
+  }
 }
 
 // The counts in front of text in every log line that holds it, in order.

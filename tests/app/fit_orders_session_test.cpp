@@ -83,7 +83,8 @@ TEST(FitOrders, StartAfterAChangedControlReplacesTheRejectedRecord) {
 
 
 // "Accept" in the manual fit on "0 0 2", which the automatic run wrote
-// rejected: the record is replaced by the user's verdict, not added.
+// rejected for eta: the record is replaced by the user's verdict, not added,
+// with the fit's own intensity and the eta letter beside the "F".
 TEST(FitOrders, AcceptInTheManualFitReplacesTheRecordOfTheAutomaticRun) {
   SessionFolder f;
   const SessionResult r = f.run(OPEN + RFINE_OUTPUT + AUTO + START + TO_THE_END +
@@ -96,31 +97,8 @@ TEST(FitOrders, AcceptInTheManualFitReplacesTheRecordOfTheAutomaticRun) {
   const std::map<long, Rfine> keys = by_key(records);
   EXPECT_EQ(records.size(), std::size_t(EXAMPLE));
   ASSERT_EQ(keys.count(1540), 1u);
-  EXPECT_EQ(keys.at(1540).flags.substr(0, 3), "NF ");
-}
-
-// An HKLF 4 record by its columns (3I4, 2F8, I4), read here without the
-// program's code.
-struct Hklf4 {
-  int h = 0, k = 0, l = 0, batch = 0;
-  double i = 0, sigma = 0;
-};
-
-std::vector<Hklf4> read_hklf4(const std::string& text) {
-  std::vector<Hklf4> out;
-  for (const std::string& l : lines_of(text)) {
-    EXPECT_GE(l.size(), 32u) << l;
-    if (l.size() < 32) continue;
-    Hklf4 r;
-    r.h = std::atoi(l.substr(0, 4).c_str());
-    r.k = std::atoi(l.substr(4, 4).c_str());
-    r.l = std::atoi(l.substr(8, 4).c_str());
-    r.i = std::strtod(l.substr(12, 8).c_str(), nullptr);
-    r.sigma = std::strtod(l.substr(20, 8).c_str(), nullptr);
-    r.batch = std::atoi(l.substr(28, 4).c_str());
-    out.push_back(r);
-  }
-  return out;
+  EXPECT_EQ(keys.at(1540).flags.substr(0, 3), "NFS");
+  EXPECT_GT(keys.at(1540).i, 3.0 * keys.at(1540).sigma);
 }
 
 // The example reduced into "Shelx hkl" and into "Rfine": the Shelx records

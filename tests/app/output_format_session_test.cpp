@@ -1,13 +1,12 @@
 // The integrated data file's format and keys in the real program, from
 // session scripts: "Rfine extended" for a .int file until its first record,
-// the defaults file keeping the user's choice, and a sequence key too wide for its
-// field reported with the whole sequence number.
+// the defaults file keeping the user's choice.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/session_run.h"
+#include "app/fit_orders.h"
 
 namespace kalvoro::testing {
 namespace {
@@ -50,13 +49,7 @@ TEST(OutputFormatSession, RfineExtendedIsChosenForAnIntFileBeforeItsFirstRecordA
   // Three reflections, each a "Rfine" record marked 3 and its three further records.
   const std::vector<std::string> lines = lines_of(f.read("run.int"));
   ASSERT_EQ(lines.size(), 12u) << f.read("run.int");
-  for (std::size_t i = 0; i < lines.size(); i += 4) {
-    EXPECT_EQ(lines[i].size(), 79u) << lines[i];
-    EXPECT_EQ(lines[i].substr(76), "  3") << lines[i];
-    EXPECT_EQ(lines[i + 1].substr(0, 10), "FACTORS   ");
-    EXPECT_EQ(lines[i + 2].substr(0, 10), "PARAMETERS");
-    EXPECT_EQ(lines[i + 3].substr(0, 10), "SIGMAS    ");
-  }
+  expect_rfine_extended_groups(lines);
   // The choice the file could no longer take is the one for the next file.
   EXPECT_NE(f.read(DEFAULTS_FILE).find("FORMATS:     1    3"), std::string::npos)
       << f.read(DEFAULTS_FILE);
@@ -83,40 +76,6 @@ TEST(OutputFormatSession, TheDefaultsFileKeepsTheFormatChosenForTheOpenFile) {
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   EXPECT_NE(f.read(DEFAULTS_FILE).find("FORMATS:     1    2"), std::string::npos)
       << f.read(DEFAULTS_FILE);
-}
-
-// The key 10 x ISEQ + standard index fills F7.0 up to 999999: reflection
-// 99999 is written with its key, reflection 100000 is reported with its whole
-// number and left out; the records keep their 79 columns.
-TEST(OutputFormatSession, AKeyTooWideForItsFieldIsReportedWithTheWholeSequenceNumber) {
-  SessionFolder f;
-  std::string data = f.read("alanine.rfl");
-  // The first two reflection records (ISEQ in columns 2 to 7, I6).
-  std::size_t at = data.find("\nR ");
-  data.replace(at + 2, 6, " 99999");
-  at = data.find("\nR ", at + 1);
-  data.replace(at + 2, 6, "100000");
-  f.write("alanine.rfl", data);
-  const SessionResult r = f.run(std::string(START) +
-                                "menu \"File/Open output file\"\n"
-                                "open \"Open Output Data File\" \"run.int\"\n"
-                                "menu \"Integrate/Auto profile fit\"\n"
-                                "press \"Peak parameter default values\" \"Save + Exit\"\n"
-                                "press \"KALVORO V3.5\" \"Start\"\n"
-                                "ticks 2\n"
-                                "expect box \"Kalvoro\" \"Output format exceeded, reflection 100000 not written\"\n"
-                                "press code 119\n"
-                                "press code 101\n"
-                                "menu \"File/Exit\"\nanswer yes\n");
-  ASSERT_EQ(r.status, 0) << r.output << r.transcript;
-  const std::vector<std::string> lines = lines_of(f.read("run.int"));
-  ASSERT_EQ(lines.size(), 2u) << f.read("run.int");  // reflections 99999 and 3
-  EXPECT_EQ(lines[0].substr(61, 7), "999991.") << lines[0];
-  EXPECT_EQ(lines[1].substr(61, 7), "    33.") << lines[1];  // reflection 3, standard 3
-  for (const std::string& l : lines) {
-    EXPECT_EQ(l.size(), 79u) << l;
-    EXPECT_EQ(l.find('*'), std::string::npos) << l;
-  }
 }
 
 }  // namespace

@@ -46,21 +46,28 @@ int stored(int h, int k, int l) {
   return n;
 }
 
+// A completed run, then "Quit" before "Go" of a second one: the list, its
+// count and the refinement entries stay as the first run left them.
 TEST_F(Preprocess, QuitBeforeGoChangesNothing) {
   example();
-  REFLECTION_LIST.NREF = 17;
   EXPECT_EQ(play(start() +
                  "expect status widget 3 32 0\n"
+                 "menu \"Utilities/Preprocess\"\n"
+                 "press \"Preprocessing Control\" \"Go\"\n"
+                 "ticks until-stopped\n"
+                 "expect status widget 3 32 1\n"
                  "menu \"Utilities/Preprocess\"\n"
                  "expect shown \"Preprocessing Control\"\n"
                  "press \"Preprocessing Control\" \"Quit\"\n"
                  "expect hidden \"Preprocessing Control\"\n"
-                 "expect status widget 3 32 0\n"
+                 "expect status widget 3 32 1\n"
                  "end\n"),
             -1);
-  EXPECT_EQ(REFLECTION_LIST.NREF, 17);
-  EXPECT_EQ(REFLECTION_LIST.PREPROCESSED, 0);
-  EXPECT_TRUE(boxes_after_load().empty());
+  char count[64];
+  std::snprintf(count, sizeof count, "KALVORO: %5d Reflections stored for fitting", REFLECTION_LIST.NREF);
+  EXPECT_GT(REFLECTION_LIST.NREF, 0);
+  EXPECT_EQ(REFLECTION_LIST.PREPROCESSED, 1);
+  EXPECT_EQ(boxes_after_load(), (std::vector<std::string>{"KALVORO: End of File", count}));
 }
 
 // The whole run: the fits counted, the strong non-standard ones stored with

@@ -149,8 +149,9 @@ TEST_F(ManualFit, EveryButtonOfTheBrowsePanel) {
   ASSERT_EQ(w.size(), 2u);
   EXPECT_EQ(w[0].key, 10 * 1 + 1);  // reflection 1 is standard 1
   EXPECT_EQ(w[1].key, 10 * 12 + 0);
+  // Accepted, whatever the fit said (the letter beside the "F" keeps that).
   for (const Written& x : w) {
-    EXPECT_EQ(x.flags.substr(1, 2), "F ") << x.key;
+    EXPECT_EQ(x.flags[1], 'F') << x.key;
   }
   // Reflection 12 both times: two blocks of NSTEPS + 2 lines.
   const std::vector<std::string> prof = lines_of(folder_->dir() + "prof.dat");
@@ -166,16 +167,20 @@ TEST_F(ManualFit, EveryButtonOfTheBrowsePanel) {
 }
 
 // "Accept" is the user's verdict: a fit the limits rejected (a width above
-// the FWHM limit) is written as accepted, with the results the rejection left
-// (intensity 0).
+// the FWHM limit) is written as accepted, the reason letter kept beside the
+// "F", with the intensity and esd the fit refined (a clear peak, far from
+// the measured zero the rejection's preset results would claim).
 TEST_F(ManualFit, AcceptWritesARejectedFitAsAccepted) {
   load(true);
   const std::string failure = run("set widget 4 92 0.01\npress code 104\npress code 111\npress code 101\n");
   ASSERT_EQ(failure, "");
-  const std::vector<Written> w = written();
-  ASSERT_EQ(w.size(), 1u);
-  EXPECT_EQ(w[0].flags.substr(1, 2), "F ");
-  EXPECT_EQ(w[0].i, 0.0);
+  const std::vector<std::string> l = lines_of(out);
+  ASSERT_EQ(l.size(), 1u);
+  const Written w = read_rfine(l[0]);
+  EXPECT_EQ(w.flags.substr(1, 2), "FW");
+  const double sigma = std::strtod(l[0].substr(54, 7).c_str(), nullptr);
+  EXPECT_GT(sigma, 0.0);
+  EXPECT_GT(w.i, 20.0 * sigma) << l[0];
   // The refit, and the next reflection fitted after "Accept" under the same limit.
   EXPECT_EQ(FIT_COUNTERS.FIT_COUNT(REJECT_REASON::COUNT_INDEX(REJECT_REASON::WIDTH)), 2);
 }

@@ -19,6 +19,7 @@
 #include "support/files.h"
 #include "support/synthetic_scan.h"
 #include "textio/channels.h"
+#include "textio/text.h"
 
 using namespace kalvoro;
 namespace kt = kalvoro::textio;
@@ -193,7 +194,7 @@ struct TooWide {
   float fit_i, fit_sigi;
 };
 
-TEST_F(IntegratedFile, AValueTooWideForItsFieldIsReportedAndNotWritten) {
+TEST_F(IntegratedFile, AValueTooWideForItsFieldIsLeftOutForTheCallerToReport) {
   // After the factor 0.3632 of 2theta = 20: Shelx intensities from 1e6 and
   // below -1e5 are too wide, Rfine ones from 1e10, Rfine esds from 1e6.
   const std::vector<TooWide> cases = {
@@ -209,12 +210,10 @@ TEST_F(IntegratedFile, AValueTooWideForItsFieldIsReportedAndNotWritten) {
     RESULTS.FIT_I = c.fit_i;
     RESULTS.FIT_SIGI = c.fit_sigi;
     CURRENT_REFLECTION.ISEQ = 4321;
-    WRITE_INTEGRATED_REFLECTION();
-    ASSERT_EQ(platform::boxes().size(), 1u) << c.format << " " << c.fit_i << " " << c.fit_sigi;
-    const platform::BoxRecord& box = platform::boxes()[0];
-    EXPECT_EQ(box.source, platform::BoxRecord::ERROR);
-    EXPECT_EQ(box.title, "Kalvoro");
-    EXPECT_EQ(box.text, std::string("Output format exceeded, reflection 4321 not written") + std::string(9, ' '));
+    // The caller reports it, once for all a run leaves out.
+    EXPECT_EQ(WRITE_INTEGRATED_REFLECTION(), OUTPUT_WRITE::TOO_WIDE)
+        << c.format << " " << c.fit_i << " " << c.fit_sigi;
+    EXPECT_TRUE(platform::boxes().empty());
   }
   EXPECT_EQ(written(), "");
   // Rfine still takes an intensity of 5.0E9 after the factor, all ten digits.
@@ -224,6 +223,68 @@ TEST_F(IntegratedFile, AValueTooWideForItsFieldIsReportedAndNotWritten) {
   const std::vector<std::string> lines = lines_of(written());
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(42, 11), "5000000000.");
+}
+
+// The Rfine key 10 x ISEQ + STD_INDEX in columns 62 to 68: "999999." with
+// its point up to six digits, seven digits without it, eight refused.
+TEST_F(IntegratedFile, AKeyOfSevenDigitsFillsItsFieldWithoutThePoint) {
+  struct Key {
+    int32 iseq, std_index;
+    const char* field;  // nullptr: refused
+  };
+  const Key cases[] = {
+      {99999, 9, "999999."}, {100000, 0, "1000000"}, {999999, 9, "9999999"},
+      {-9999, 0, "-99990."}, {-99999, 0, "-999990"}, {1000000, 0, nullptr}, {-100000, 0, nullptr},
+  };
+  for (const Key& c : cases) {
+    SCOPED_TRACE(c.iseq);
+    base();
+    kt::close(UNIT::OUTPUT);
+    ASSERT_TRUE(kt::open(UNIT::OUTPUT, path_, kt::OpenMode::NEW_OR_REPLACE));
+    CURRENT_REFLECTION.ISEQ = c.iseq;
+    CURRENT_REFLECTION.STD_INDEX = c.std_index;
+    const OUTPUT_WRITE w = WRITE_INTEGRATED_REFLECTION();
+    const std::vector<std::string> lines = lines_of(written());
+    if (c.field == nullptr) {
+      EXPECT_EQ(w, OUTPUT_WRITE::TOO_WIDE);
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    EXPECT_EQ(w, OUTPUT_WRITE::WRITTEN);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), 79u) << lines[0];
+    EXPECT_EQ(lines[0].substr(61, 7), c.field) << lines[0];
+    EXPECT_EQ(lines[0].substr(68, 2), "  ") << lines[0];
+  }
+  EXPECT_TRUE(platform::boxes().empty());
+}
+
+// One box for what a run left out: the one reflection by its whole sequence
+// number, or the count and the first.
+TEST_F(IntegratedFile, TheReflectionsNotWrittenAreReportedInOneBox) {
+  struct Report {
+    int32 count, first;
+    const char* text;  // nullptr: no box
+  };
+  const Report cases[] = {
+      {0, 5, nullptr},
+      {1, 4321, "Output format exceeded, reflection 4321 not written"},
+      {1, 1000000, "Output format exceeded, reflection 1000000 not written"},
+      {3, 1000000, "Output format exceeded: 3 reflections not written, the first 1000000"},
+  };
+  for (const Report& c : cases) {
+    platform::clear_boxes();
+    REPORT_NOT_WRITTEN(c.count, c.first);
+    if (c.text == nullptr) {
+      EXPECT_TRUE(platform::boxes().empty());
+      continue;
+    }
+    ASSERT_EQ(platform::boxes().size(), 1u) << c.text;
+    const platform::BoxRecord& box = platform::boxes()[0];
+    EXPECT_EQ(box.source, platform::BoxRecord::ERROR);
+    EXPECT_EQ(box.title, "Kalvoro");
+    EXPECT_EQ(std::string(kt::trim_right(box.text)), c.text);
+  }
 }
 
 TEST_F(IntegratedFile, NothingIsWrittenWhileNoFileIsOpen) {
@@ -317,8 +378,7 @@ TEST_F(IntegratedFile, EveryShelxRecordReadsBackAsHklf4) {
     RESULTS.FIT_SIGI = static_cast<float>(std::sqrt(std::fabs(value)) + rng.uniform() * 1e3);
     ORIENTATION.UB_FLAG = rng.uniform() < 0.5 ? 1 : 0;
     const float f = LP_FACTOR(CR.ANGLES(1));
-    WRITE_INTEGRATED_REFLECTION();
-    if (!platform::boxes().empty()) {
+    if (WRITE_INTEGRATED_REFLECTION() == OUTPUT_WRITE::TOO_WIDE) {
       ++refused;
       const double si = static_cast<double>(RESULTS.FIT_I * f);
       EXPECT_TRUE(si >= 999999.0 || si <= -99999.0) << "refused " << si;

@@ -56,13 +56,17 @@ struct DialogueCase {
 
 TEST_F(OpenFileDialogue, ReturnsThePathWithItsDefaultExtensionOffsetsAndFilter) {
   const DialogueCase cases[] = {
-      {"\"result\"", 1, "result.int", 2, "int"},  // typed without extension; filter as preselected
+      // Typed without extension: the chosen filter's ("*.hkl"), or under
+      // "*.*" the default one. The filter as preselected ("Shelx") first.
+      {"\"result\"", 1, "result.hkl", 2, "hkl"},
+      {"\"result\" filter 1", 1, "result.int", 1, "int"},
+      {"\"result\" filter 3", 1, "result.int", 3, "int"},
       {"\"result.hkl\" filter 3", 1, "result.hkl", 3, "hkl"},
       {"\"result.intx\" filter 1", 1, "result.intx", 1, "intx"},  // has an extension: nothing added
       {"\"result.\"", 1, "result.", 2, ""},
-      {"\"sub/result\"", 1, "sub/result.int", 2, "int"},
+      {"\"sub/result\"", 1, "sub/result.hkl", 2, "hkl"},
       {"\"RFLDATA\"", 1, "RFLDATA", 2, ""},  // names a file as typed: taken so
-      {"\"sub\"", 1, "sub.int", 2, "int"},    // a folder is no file: the extension is added
+      {"\"sub\"", 1, "sub.hkl", 2, "hkl"},    // a folder is no file: the extension is added
       {"cancel", 0, "", 2, ""},
   };
   for (const DialogueCase& c : cases) {
