@@ -26,7 +26,7 @@ std::string example_part(const SessionFolder& f, int n, int first, int scaled = 
   for (const std::string& l : lines_of(f.read("alanine.rfl"))) {
     if (!l.empty() && l[0] == 'R') {
       if (++seen > n) break;
-      char iseq[8];
+      char iseq[16];
       std::snprintf(iseq, sizeof iseq, "%6d", first + seen - 1);
       out += "R" + std::string(iseq) + l.substr(7) + "\n";
       continue;
