@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -31,37 +32,46 @@ const std::string PAUSE =
 
 // Plays the script in the background; when the program opens pause.par for
 // reading it waits there while between() runs, then it reads the example's
-// parameter file from it.
+// parameter file from it. The program may open the file more than once (a
+// probe on a spare channel while a parameter file is open, then the real
+// opening): every opening for reading gets the whole file.
 SessionResult run_paused(const SessionFolder& f, const std::string& script, const std::function<void()>& between) {
   const std::string fifo = f.path("pause.par");
   ::unlink(fifo.c_str());
   EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A probe that closes before the write would end the test with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::string par = f.read("alanine.par");
   std::atomic<bool> done{false};
   SessionResult r;
   std::thread session([&] {
     r = f.run(script);
     done = true;
   });
-  int fd = -1;
+  bool paused = false;
   // A loaded machine (ctest -j beside other builds) can take minutes to reach
   // the pause.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   while (!done && std::chrono::steady_clock::now() < deadline) {
-    fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds once the program reads it
-    if (fd >= 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (fd >= 0) {
-    between();
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // succeeds while the program reads it
+    if (fd < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    if (!paused) between();
+    paused = true;
     ::fcntl(fd, F_SETFL, 0);
-    const std::string par = f.read("alanine.par");
-    EXPECT_EQ(::write(fd, par.data(), par.size()), static_cast<ssize_t>(par.size()));
+    (void)::write(fd, par.data(), par.size());
     ::close(fd);
-  } else {
-    ADD_FAILURE() << "the session never opened pause.par";
+    // Time for the reader to drain the file and close it before the next look.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  if (!paused) ADD_FAILURE() << "the session never opened pause.par";
+  if (!done) {
+    ADD_FAILURE() << "the session did not end";
     // A program still waiting to open the FIFO would wait for ever: a
     // read-write opening counts as its writer, and closing it gives the
-    // program an empty parameter file.
+    // program an empty file.
     const int unblock = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
     if (unblock >= 0) ::close(unblock);
   }
