@@ -102,8 +102,8 @@ class DesktopSession : public ::testing::Test {
   // kalvoro with the display of the private X server and HOME in the
   // temporary folder (FLTK's chooser keeps its preferences there, the
   // program its defaults file).
-  int kalvoro(const std::string& args) {
-    return run("cd '" + dir_ + "' && env -u XDG_CONFIG_HOME HOME='" + dir_ + "' DISPLAY=" + kalvoro::test::Xvfb::display() +
+  int kalvoro(const std::string& args, const std::string& display = kalvoro::test::Xvfb::display()) {
+    return run("cd '" + dir_ + "' && env -u XDG_CONFIG_HOME HOME='" + dir_ + "' DISPLAY=" + display +
                " ASAN_OPTIONS=detect_leaks=0 '" + BUILD + "/kalvoro' " + args + " > out.txt 2>&1");
   }
   std::string dir_, shots_;
@@ -182,6 +182,64 @@ answer yes
     const Image img = load_png(shots_ + "/" + name);
     EXPECT_GT(img.w, 50) << name;
   }
+}
+
+// Closing the master window while "Auto profile fit" runs asks the exit
+// question of an idle close (on a 1024x768 screen with a window manager): No
+// and the run goes on; Yes and the run ends with its summary in the log, then
+// the program.
+TEST_F(DesktopSession, ClosingTheMasterWindowDuringARunAsksFirstAndSumsUpTheRun) {
+  kalvoro::test::XServer server("1024x768", true);
+  if (server.display().empty()) GTEST_SKIP() << server.why();
+  std::ofstream(dir_ + "/session.script") << R"(open "Open Input Data File" "alanine.rfl"
+press "Input Data file Format" "OK"
+browse "alanine.par" title "Open Instrument Parameter File"
+expect box "KALVORO" "Data File read in successfully"
+menu "File/Open log file"
+browse "alanine" title "Open Log File"
+menu "File/Open output file"
+open "Open Output Data File" "alanine.hkl" filter 2
+menu "Integrate/Auto profile fit"
+press "Peak parameter default values" "Save + Exit"
+press "KALVORO V3.5" "Start"
+ticks 3
+close
+answer no
+expect timer running
+ticks 3
+close
+answer yes
+)";
+  const int status = kalvoro("--script session.script --desktop --transcript transcript.txt", server.display());
+  ASSERT_EQ(status, 0) << read_file(dir_ + "/out.txt") << read_file(dir_ + "/transcript.txt");
+  const std::string transcript = read_file(dir_ + "/transcript.txt");
+  const std::string question = "Are you sure you want to exit the program?\" icon 1 buttons 3 -> ";
+  const auto no = transcript.find(question + "no");
+  ASSERT_NE(no, std::string::npos) << transcript;
+  EXPECT_NE(transcript.find(question + "yes", no), std::string::npos) << transcript;
+
+  // Start and six ticks: seven records, and the log's counts add up to them.
+  std::ifstream hkl(dir_ + "/alanine.hkl");
+  int written = 0;
+  for (std::string line; std::getline(hkl, line);) written += !line.empty();
+  EXPECT_EQ(written, 7);
+  std::istringstream log(read_file(dir_ + "/alanine.log"));
+  std::string line;
+  bool summary = false;
+  while (std::getline(log, line) && !summary) summary = line.find("SUMMARY OF REFLECTIONS FIT WITH AUTOFIT UTILITY") != std::string::npos;
+  ASSERT_TRUE(summary) << read_file(dir_ + "/alanine.log");
+  while (std::getline(log, line) && line.find("REFLECTIONS AS CLASSIFIED BY INTEGRATION") == std::string::npos) {
+  }
+  std::getline(log, line);  // the data file
+  int counted = 0;
+  for (int i = 0; i < 11 && std::getline(log, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty()) continue;
+    ++i;
+    ASSERT_GE(line.size(), 5u) << line;
+    counted += std::stoi(line.substr(line.size() - 5));
+  }
+  EXPECT_EQ(counted, 7);
 }
 
 }  // namespace
