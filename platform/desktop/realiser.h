@@ -27,6 +27,10 @@ int32 effective_status(int32 id);
 // A display-only text or value entry.
 bool is_display(const Widget& w);
 
+// The button Enter presses in the dialogue (0 for none, and for the master
+// window, whose two "Go" buttons serve their own fields).
+int32 default_button(int32 window);
+
 // Waits until the window just shown is exposed, for at most two seconds: a
 // window manager that is slow to map it (or never does) does not hang the
 // program; it is painted when it comes.

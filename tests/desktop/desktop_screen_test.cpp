@@ -398,30 +398,11 @@ TEST_P(DesktopScreen, WindowsStandInsideTheScreenBesideAndInFrontOfTheMasterWind
   test::XServer server(screen.size, true);
   if (server.display().empty()) GTEST_SKIP() << server.why();
   if (!server.window_manager()) std::printf("openbox is not installed: checked without a window manager\n");
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    alarm(60);  // a check that hangs ends the child, reported below
-    const std::string home = test::Xvfb::use_display(server.display());
-    std::vector<std::string> failures = check_screen(screen.width, screen.height, server.window_manager());
-    std::string out;
-    for (const std::string& f : failures) out += f + "\n";
-    if (write(fds[1], out.data(), out.size()) < 0) _exit(2);
-    close(fds[1]);
-    std::system(("rm -rf '" + home + "'").c_str());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string report;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the checks ended abnormally\n" << report;
+  bool normal = false;
+  const std::string report = test::checks_in_child(
+      server.display(), 60,
+      [&] { return check_screen(screen.width, screen.height, server.window_manager()); }, normal);
+  ASSERT_TRUE(normal) << "the checks ended abnormally\n" << report;
   std::istringstream lines(report);
   for (std::string line; std::getline(lines, line);) ADD_FAILURE() << screen.size << ": " << line;
 }
