@@ -142,56 +142,6 @@ void window_closed(Fl_Widget*, void* data) {
   platform::close_window(id_of(data));
 }
 
-// The buttons the keyboard presses in a dialogue: Enter the default one,
-// Escape the one that leaves it unchanged.
-const char* const DEFAULT_BUTTONS[] = {"OK", "Ok", "Refine", "Save + Exit", "Go"};
-const char* const CANCEL_BUTTONS[] = {"Quit", "Cancel"};
-
-template <std::size_t N>
-int32 button_among(int32 window, const char* const (&labels)[N]) {
-  for (const Widget& w : widgets()) {
-    if (w.kind != Kind::PUSH_BUTTON || window_of(w.id) != window || !usable(w.id)) continue;
-    for (const char* label : labels)
-      if (w.label == label) return w.id;
-  }
-  return 0;
-}
-
-// A dialogue answers the keys as dialogues do: Enter presses its default
-// button (the focused button where it has none), Escape its "Quit" or
-// "Cancel". Space on a focused button is the button's own; a field keeps
-// Enter for its value. Radio toggles take no focus (see create), so no key
-// moves a choice the user did not make.
-class DialogueWindow : public Fl_Double_Window {
- public:
-  DialogueWindow(int32 id, const char* title) : Fl_Double_Window(10, 10, title), id_(id) {}
-  int handle(int event) override {
-    if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
-      const int key = Fl::event_key();
-      int32 button = 0;
-      if (key == FL_Enter || key == FL_KP_Enter) {
-        button = button_among(id_, DEFAULT_BUTTONS);
-        if (!button) button = focused_button();
-      } else if (key == FL_Escape) {
-        button = button_among(id_, CANCEL_BUTTONS);
-      }
-      if (button) {
-        platform::press(button);
-        return 1;
-      }
-    }
-    return Fl_Double_Window::handle(event);
-  }
-
- private:
-  int32 focused_button() const {
-    Fl_Widget* f = Fl::focus();
-    if (!f || f->window() != this || f->callback() != pressed) return 0;
-    return id_of(f->user_data());
-  }
-  int32 id_;
-};
-
 // The text as a whole number, as the script back end reads it: blanks
 // around it allowed, nothing else ("0.45x", "1,5" and "nan" are no numbers).
 bool whole_number(std::string text, float& v) {
@@ -280,7 +230,7 @@ std::vector<int32> Realiser::take_newly_shown() {
 void Realiser::create(const Widget& w) {
   if (is_window(w.kind)) {
     Fl_Group::current(nullptr);
-    Fl_Double_Window* win = w.kind == Kind::DIALOGUE ? new DialogueWindow(w.id, w.label.c_str())
+    Fl_Double_Window* win = w.kind == Kind::DIALOGUE ? new_dialogue_window(w.id, w.label.c_str(), *this)
                                                     : new Fl_Double_Window(10, 10, w.label.c_str());
     win->end();
     win->copy_label(w.label.c_str());
@@ -434,11 +384,6 @@ void Realiser::sync() {
   }
   layout_dirty_ = false;
   Fl::flush();
-}
-
-int32 default_button(int32 window) {
-  const Widget* w = find(window);
-  return w && w->kind == Kind::DIALOGUE ? button_among(window, DEFAULT_BUTTONS) : 0;
 }
 
 void Realiser::keep_in_front(Fl_Window* win) const {

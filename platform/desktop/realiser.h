@@ -12,6 +12,7 @@
 
 class Fl_Widget;
 class Fl_Window;
+class Fl_Double_Window;
 class Fl_Menu_Bar;
 class Fl_Box;
 struct Fl_Menu_Item;
@@ -30,6 +31,9 @@ bool is_display(const Widget& w);
 // The button Enter presses in the dialogue (0 for none, and for the master
 // window, whose two "Go" buttons serve their own fields).
 int32 default_button(int32 window);
+class Realiser;
+// The FLTK window of a dialogue, which answers Enter and Escape (keys.cpp).
+Fl_Double_Window* new_dialogue_window(int32 id, const char* title, const Realiser& realiser);
 
 // Waits until the window just shown is exposed, for at most two seconds: a
 // window manager that is slow to map it (or never does) does not hang the
