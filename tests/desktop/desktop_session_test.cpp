@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -240,6 +241,80 @@ answer yes
     counted += std::stoi(line.substr(line.size() - 5));
   }
   EXPECT_EQ(counted, 7);
+}
+
+// The program as a user at the keyboard drives it (keys typed with xdotool
+// into the window the window manager has focused, on a 1024x768 screen with
+// openbox): Enter on the "OK" of "Input Data file Format" takes the preset
+// layout, Enter on the "OK" of "Diffractometer constants" closes it, the
+// arrows and Space in "Output Format" leave its choice alone, Escape is
+// "Quit", and the window manager's close (Alt+F4) asks the exit question.
+class KeyboardSession : public DesktopSession {
+ protected:
+  void SetUp() override {
+    DesktopSession::SetUp();
+    if (IsSkipped()) return;
+    if (!kalvoro::test::installed("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    server_ = std::make_unique<kalvoro::test::XServer>("1024x768", true);
+    if (server_->display().empty()) GTEST_SKIP() << server_->why();
+    if (!server_->window_manager()) GTEST_SKIP() << "openbox is not installed";
+  }
+  std::string on_display(const std::string& command) { return "DISPLAY=" + server_->display() + " " + command; }
+  // Waits until a window of that title is shown, for at most ten seconds.
+  bool shown(const std::string& title) {
+    return run(on_display("timeout 10 xdotool search --sync --onlyvisible --name '^" + title + "$' > /dev/null 2>&1")) == 0;
+  }
+  // Waits until no window of that title is shown, for at most five seconds.
+  bool gone(const std::string& title) {
+    for (int i = 0; i < 50; ++i) {
+      if (run(on_display("xdotool search --onlyvisible --name '^" + title + "$' > /dev/null 2>&1")) != 0) return true;
+      usleep(100000);
+    }
+    return false;
+  }
+  void keys(const std::string& keys) { run(on_display("xdotool key --delay 40 " + keys)); }
+  void type(const std::string& text) { run(on_display("xdotool type --delay 20 '" + text + "'")); }
+  std::unique_ptr<kalvoro::test::XServer> server_;
+};
+
+TEST_F(KeyboardSession, EnterSpaceEscapeAndTheWindowManagersCloseDoWhatTheySay) {
+  run("cd '" + dir_ + "' && (env -u XDG_CONFIG_HOME HOME='" + dir_ + "' DISPLAY=" + server_->display() +
+      " ASAN_OPTIONS=detect_leaks=0 '" + BUILD + "/kalvoro' > out.txt 2>&1; echo $? > status.txt) &");
+  ASSERT_TRUE(shown("Open Input Data File"));
+  type("alanine.rfl");
+  keys("Return");
+  ASSERT_TRUE(shown("Input Data file Format"));
+  keys("Return");
+  ASSERT_TRUE(shown("Open Instrument Parameter File")) << "Enter on \"OK\" does not take the layout";
+  type("alanine.par");
+  keys("Return");
+  ASSERT_TRUE(shown("KALVORO"));  // "Data File read in successfully"
+  keys("Return");
+  ASSERT_TRUE(gone("KALVORO"));
+
+  // "Parameters" is the fourth menu title: Pkvals, Diffractometer, Backgrounds, Output format.
+  const std::string parameters = "alt+f Right Right Right";
+  keys(parameters + " Down Down Return");
+  ASSERT_TRUE(shown("Diffractometer constants"));
+  keys("Return");
+  EXPECT_TRUE(gone("Diffractometer constants")) << "Enter on \"OK\" does not close it";
+  keys(parameters + " Down Down Down Down Return");
+  ASSERT_TRUE(shown("Output Format"));
+  keys("Up Left space");  // the focus moves off "Save + Exit" to a button, never onto a format
+  EXPECT_TRUE(gone("Output Format"));
+  keys(parameters + " Down Return");
+  ASSERT_TRUE(shown("Peak parameter default values"));
+  keys("Escape");
+  EXPECT_TRUE(gone("Peak parameter default values")) << "Escape is not \"Quit\"";
+
+  keys("alt+F4");  // openbox's close of the master window
+  ASSERT_TRUE(shown("KALVORO")) << "no exit question";
+  keys("Return");
+  for (int i = 0; i < 100 && access((dir_ + "/status.txt").c_str(), F_OK) != 0; ++i) usleep(100000);
+  EXPECT_EQ(read_file(dir_ + "/status.txt"), "0\n") << read_file(dir_ + "/out.txt");
+  // The layout chosen (Standard, 1) and the output format left as it was (Rfine, 1).
+  const std::string defaults = read_file(dir_ + "/.config/kalvoro/Kalvoro_defaults.dat");
+  EXPECT_NE(defaults.find("FORMATS:     1    1\r\n"), std::string::npos) << defaults;
 }
 
 }  // namespace
