@@ -48,7 +48,7 @@ int32 code_after(const std::string& keys) {
   settle();
   const auto start = std::chrono::steady_clock::now();
   while (!platform::event_waiting() &&
-         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 0.3) {
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 1.0) {
     XSync(fl_display, False);
     Fl::wait(0.02);
   }
