@@ -352,30 +352,30 @@ void Realiser::create(const Widget& w) {
 }
 
 void Realiser::sync() {
-  int ux = 0, uy = 0;
-  grid_unit(Fl::w(), Fl::h(), ux, uy, MENU_BAR_HEIGHT + STATUS_BAR_HEIGHT);
-  if (ux != grid_x_ || uy != unit_y) {
-    grid_x_ = ux;
-    unit_y = uy;
-    // The master window and the dialogue beside it, with the columns widened
-    // for their text, still side by side: a narrower unit where they are not.
-    // The text goes with the unit: about half a unit high, no more than a
-    // digit in every second of a narrow unit can take.
-    text_size = std::clamp(static_cast<int>(std::lround(std::min(ux * 0.45, uy * 0.5))), 10, 18);
-    const int32 beside = beside_master();
-    for (;;) {
-      unit_x = ux;
-      const int32 master = master_window();
-      if (!master || !beside || ux <= SMALLEST_UNIT) break;
-      if (window_width(master) + window_width(beside) + 4 * FRAME_SIDE <= Fl::w()) break;
-      --ux;
-    }
-    layout_dirty_ = true;
-  }
   const auto& all = widgets();
   if (all.size() < realised_) realised_ = 0;  // the model was reset
   for (; realised_ < all.size(); ++realised_) {
     create(all[realised_]);
+    layout_dirty_ = true;
+  }
+  int ux = 0, uy = 0;
+  grid_unit(Fl::w(), Fl::h(), ux, uy, MENU_BAR_HEIGHT + STATUS_BAR_HEIGHT);
+  if (ux != grid_x_ || uy != unit_y || layout_dirty_) {
+    grid_x_ = ux;
+    unit_y = uy;
+    // The text goes with the unit: about half a unit high, no more than a
+    // digit in every second of a narrow unit can take.
+    text_size = std::clamp(static_cast<int>(std::lround(std::min(ux * 0.45, uy * 0.5))), 10, 18);
+    // The master window and the dialogue beside it, with the columns widened
+    // for their text, still side by side: a narrower unit where they are not.
+    const int32 master = master_window();
+    const int32 beside = beside_master();
+    for (;;) {
+      unit_x = ux;
+      if (!master || !beside || ux <= SMALLEST_UNIT) break;
+      if (window_width(master) + window_width(beside) + 4 * FRAME_SIDE <= Fl::w()) break;
+      --ux;
+    }
     layout_dirty_ = true;
   }
   rebuild_menu();
