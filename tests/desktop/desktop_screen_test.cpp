@@ -1,11 +1,13 @@
 // How the program's windows stand on real screens (a private Xvfb of
-// 1024x768, 1280x1024 and 1920x1080, with the openbox window manager where it
-// is installed): every window inside the screen, the fitting dialogue beside
-// the master window and clear of its graphics frame, "Preprocessing Control"
-// clear of the fitting dialogue, every dialogue transient for the master
-// window (read back with xprop) and kept in front of it when the user clicks
-// the master window, the value fields wide enough for their whole values (text
-// widths from the font metrics), the data-set title inside its own room.
+// 1024x768, 1366x768, 1280x1024 and 1920x1080, with the openbox window manager
+// where it is installed): every window inside the screen, the fitting dialogue
+// beside the master window and clear of its graphics frame, "Preprocessing
+// Control" clear of the fitting dialogue, every dialogue transient for the
+// master window (read back with xprop) and kept in front of it when the user
+// clicks the master window, the value fields wide enough for their whole
+// values (text widths from the font metrics), no text of any window smaller
+// than the smallest label text, every dialogue wide enough for its title, the
+// nstep_bg field beside its label, the data-set title inside its own room.
 //
 // Each screen size runs in a child process of its own, which opens the
 // display of its server; what fails there is reported back here.
@@ -462,7 +464,8 @@ TEST_P(DesktopScreen, WindowsStandInsideTheScreenBesideAndInFrontOfTheMasterWind
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DesktopScreen,
-                         ::testing::Values(ScreenCase{"1024x768", 1024, 768}, ScreenCase{"1280x1024", 1280, 1024},
+                         ::testing::Values(ScreenCase{"1024x768", 1024, 768}, ScreenCase{"1366x768", 1366, 768},
+                                           ScreenCase{"1280x1024", 1280, 1024},
                                            ScreenCase{"1920x1080", 1920, 1080}),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) {
                            return std::string("at_") + info.param.size;
