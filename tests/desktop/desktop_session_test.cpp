@@ -260,9 +260,16 @@ class KeyboardSession : public DesktopSession {
     if (!server_->window_manager()) GTEST_SKIP() << "openbox is not installed";
   }
   std::string on_display(const std::string& command) { return "DISPLAY=" + server_->display() + " " + command; }
-  // Waits until a window of that title is shown, for at most ten seconds.
+  // Waits until a window of that title is shown and has the keyboard, for at
+  // most ten seconds.
   bool shown(const std::string& title) {
-    return run(on_display("timeout 10 xdotool search --sync --onlyvisible --name '^" + title + "$' > /dev/null 2>&1")) == 0;
+    if (run(on_display("timeout 10 xdotool search --sync --onlyvisible --name '^" + title + "$' > /dev/null 2>&1")) != 0)
+      return false;
+    for (int i = 0; i < 50; ++i) {
+      if (run(on_display("xdotool getwindowfocus getwindowname 2>/dev/null | grep -qx '" + title + "'")) == 0) return true;
+      usleep(100000);
+    }
+    return false;
   }
   // Waits until no window of that title is shown, for at most five seconds.
   bool gone(const std::string& title) {
