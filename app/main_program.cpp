@@ -94,10 +94,7 @@ void open_data_file() {
 }  // namespace
 
 void CONFIRM_EXIT() {
-  const int32 answer =
-      gmDisplayMessageBox("KALVORO", "Are you sure you want to exit the program?", GICON_QUESTION, GBUTTONS_YES_NO);
-  if (answer == GANSWER_NO) return;
-  END_PROGRAM("", 0);
+  if (EXIT_WANTED()) END_PROGRAM("", 0);
 }
 
 void MAIN_PROGRAM() {

@@ -252,7 +252,15 @@ void AUTOFIT() {
   bool RUNNING = false;
   for (;;) {
     const int32 CODE = gmAction();
-    if (CODE == GCODE_MASTER_CLOSED) END_PROGRAM("", 0);
+    if (CODE == GCODE_MASTER_CLOSED && EXIT_WANTED()) {
+      // What the run wrote is summed up in the log before the program ends.
+      if (run_results.empty()) {
+        END_FIT_SESSION();
+      } else {
+        end_of_run();
+      }
+      END_PROGRAM("", 0);
+    }
     if (CODE == CALLBACK_CODES::BROWSE_EXIT) {
       if (!run_results.empty()) count_run();
       END_FIT_SESSION();

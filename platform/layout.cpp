@@ -76,11 +76,6 @@ PixelRect to_pixels(const GridRect& r, int32 window_height, int unit_x, int unit
   return {r.x * unit_x, (window_height - r.y - r.h) * unit_y, r.w * unit_x, r.h * unit_y};
 }
 
-namespace {
-
-// The dialogue that stands beside the master window: the widest of those
-// placed from the master window's last grid column rightwards (the fitting
-// dialogue). 0 when none.
 int32 beside_master() {
   const GridRect m = window_extent(master_window());
   int32 best = 0;
@@ -92,6 +87,8 @@ int32 beside_master() {
   }
   return best;
 }
+
+namespace {
 
 bool overlap(const PixelRect& a, const PixelRect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
@@ -130,7 +127,8 @@ PixelRect screen_place(int32 window, const ScreenGeometry& g) {
   const int32 beside = beside_master();
   auto size_of = [&](int32 id) {
     const GridRect e = window_extent(id);
-    return PixelRect{e.x * g.unit_x, 0, e.w * g.unit_x, e.h * g.unit_y + (id == master ? g.master_bars : 0)};
+    const int w = g.width_of ? g.width_of(id) : e.w * g.unit_x;
+    return PixelRect{e.x * g.unit_x, 0, w, e.h * g.unit_y + (id == master ? g.master_bars : 0)};
   };
   // Grid places count upwards from the screen's bottom edge, as in a window;
   // every window is kept inside the screen with room for its frame and title.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kalvoro::platform {
@@ -63,7 +64,14 @@ struct ScreenGeometry {
   int width = 0, height = 0;   // the screen
   int unit_x = 1, unit_y = 1;  // grid_unit
   int master_bars = 0;         // pixels the master window adds for its menu and status bar
+  // A window's width in pixels where its columns are wider than the grid's
+  // (a back end that widens them for their text); empty: the grid's.
+  std::function<int(int32)> width_of;
 };
+// The dialogue that stands beside the master window: the widest of those
+// placed from the master window's last grid column rightwards (the fitting
+// dialogue). 0 when none.
+int32 beside_master();
 // Where a window stands on the screen (its client area, y down from the top):
 // its grid place, the master window moved left so that the dialogue beside
 // it fits at its right, that dialogue right of the master window's frame

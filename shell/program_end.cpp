@@ -50,6 +50,11 @@ int END_PROGRAM_STATUS(std::string_view message, std::int32_t length) {
   return textio::trim_right(text) == " END OF PROGRAM" ? 0 : 1;
 }
 
+bool EXIT_WANTED() {
+  return gmDisplayMessageBox("KALVORO", "Are you sure you want to exit the program?", GICON_QUESTION,
+                             GBUTTONS_YES_NO) != GANSWER_NO;
+}
+
 void END_PROGRAM(std::string_view message, std::int32_t length) {
   const std::string text = END_PROGRAM_TEXT(message, length);
   const std::string shown(textio::trim_right(text));

@@ -35,6 +35,11 @@ int END_PROGRAM_STATUS(std::string_view message, std::int32_t length);
   END_PROGRAM(message, static_cast<std::int32_t>(message.size()));
 }
 
+// Asks "Are you sure you want to exit the program?"; false only for No. The
+// idle loop and a running fit ask the same question when the master window
+// is closed.
+bool EXIT_WANTED();
+
 // Registers an action that END_PROGRAM runs after its box and before the kit
 // closes, in the order registered; an action registered again is run once.
 // Higher layers register what must happen at every end (the defaults file

@@ -80,6 +80,8 @@ namespace {
 bool is_window(Kind k) { return k == Kind::MASTER_WINDOW || k == Kind::DIALOGUE; }
 
 
+Realiser* g_realiser = nullptr;  // the one in use, for the toggles' handler and the frame's text
+
 // The graphics frame: paints the display list through the shared frame map;
 // a click on it is a press.
 class FrameView : public Fl_Widget {
@@ -108,7 +110,8 @@ class FrameView : public Fl_Widget {
         }
         case DrawOp::TEXT: {
           int size = static_cast<int>(std::lround(op.char_height * map.sy));
-          fl_font(FL_COURIER, std::clamp(size, 6, 48));
+          // Not below the text of the window's labels.
+          fl_font(FL_COURIER, std::clamp(size, g_realiser ? g_realiser->text_size : 10, 48));
           fl_draw(op.text.c_str(), X(op.x1), Y(op.y1));
           break;
         }
@@ -131,7 +134,6 @@ class FrameView : public Fl_Widget {
   int32 id_;
 };
 
-Realiser* g_realiser = nullptr;  // the one in use, for the toggles' handler
 
 void pressed(Fl_Widget*, void* data) { platform::press(id_of(data)); }
 
@@ -230,7 +232,8 @@ std::vector<int32> Realiser::take_newly_shown() {
 void Realiser::create(const Widget& w) {
   if (is_window(w.kind)) {
     Fl_Group::current(nullptr);
-    auto* win = new Fl_Double_Window(10, 10, w.label.c_str());
+    Fl_Double_Window* win = w.kind == Kind::DIALOGUE ? new_dialogue_window(w.id, w.label.c_str(), *this)
+                                                    : new Fl_Double_Window(10, 10, w.label.c_str());
     win->end();
     win->copy_label(w.label.c_str());
     win->callback(window_closed, as_data(w.id));
@@ -280,6 +283,9 @@ void Realiser::create(const Widget& w) {
                                                          : new Fl_Check_Button(0, 0, 10, 10);
       // Always a plain toggle: the model keeps a radio box's exclusivity.
       t->type(FL_TOGGLE_BUTTON);
+      // A radio choice changes by the mouse only: FLTK would let the arrows
+      // carry the focus onto it and Space switch it.
+      if (box && box->kind == Kind::RADIO_BOX) t->clear_visible_focus();
       t->callback(
           [](Fl_Widget* b, void* data) {
             const int32 id = id_of(data);
@@ -346,20 +352,30 @@ void Realiser::create(const Widget& w) {
 }
 
 void Realiser::sync() {
-  int ux = 0, uy = 0;
-  grid_unit(Fl::w(), Fl::h(), ux, uy, MENU_BAR_HEIGHT + STATUS_BAR_HEIGHT);
-  if (ux != unit_x || uy != unit_y) {
-    unit_x = ux;
-    unit_y = uy;
-    // The text goes with the unit: about half a unit high, no more than a
-    // digit in every second of a narrow unit can take.
-    text_size = std::clamp(static_cast<int>(std::lround(std::min(unit_x * 0.45, unit_y * 0.5))), 10, 18);
-    layout_dirty_ = true;
-  }
   const auto& all = widgets();
   if (all.size() < realised_) realised_ = 0;  // the model was reset
   for (; realised_ < all.size(); ++realised_) {
     create(all[realised_]);
+    layout_dirty_ = true;
+  }
+  int ux = 0, uy = 0;
+  grid_unit(Fl::w(), Fl::h(), ux, uy, MENU_BAR_HEIGHT + STATUS_BAR_HEIGHT);
+  if (ux != grid_x_ || uy != unit_y || layout_dirty_) {
+    grid_x_ = ux;
+    unit_y = uy;
+    // The text goes with the unit: about half a unit high, no more than a
+    // digit in every second of a narrow unit can take.
+    text_size = std::clamp(static_cast<int>(std::lround(std::min(ux * 0.45, uy * 0.5))), 10, 18);
+    // The master window and the dialogue beside it, with the columns widened
+    // for their text, still side by side: a narrower unit where they are not.
+    const int32 master = master_window();
+    const int32 beside = beside_master();
+    for (;;) {
+      unit_x = ux;
+      if (!master || !beside || ux <= SMALLEST_UNIT) break;
+      if (window_width(master) + window_width(beside) + 4 * FRAME_SIDE <= Fl::w()) break;
+      --ux;
+    }
     layout_dirty_ = true;
   }
   rebuild_menu();
@@ -371,6 +387,8 @@ void Realiser::sync() {
       win->show();
       keep_in_front(win);
       wait_exposed(win);
+      // The keyboard starts on the default button: Enter and Space press it.
+      if (Fl_Widget* b = widget(default_button(id))) b->take_focus();
       newly_shown_.push_back(id);
     } else if (!show && win->shown()) {
       win->hide();
@@ -393,11 +411,12 @@ void Realiser::place_window(int32 id) {
   const bool master = model->kind == Kind::MASTER_WINDOW;
   const int top = master && menu_bar_ ? MENU_BAR_HEIGHT : 0;
   const int bottom = master && status_bar_ ? STATUS_BAR_HEIGHT : 0;
-  const int W = std::max(1, extent.w) * unit_x;
+  const int W = window_width(id);
   const int H = std::max(1, extent.h) * unit_y + top + bottom;
   if (!win->shown()) {
     const PixelRect p =
-        screen_place(id, {Fl::w(), Fl::h(), unit_x, unit_y, menu_bar_ ? MENU_BAR_HEIGHT + STATUS_BAR_HEIGHT : 0});
+        screen_place(id, {Fl::w(), Fl::h(), unit_x, unit_y, menu_bar_ ? MENU_BAR_HEIGHT + STATUS_BAR_HEIGHT : 0,
+                          [this](int32 window) { return window_width(window); }});
     win->resize(Fl::x() + p.x, Fl::y() + p.y, W, H);
   } else if (win->w() != W || win->h() != H) {
     win->size(W, H);
@@ -409,7 +428,7 @@ void Realiser::place_window(int32 id) {
     if (auto* in = dynamic_cast<Fl_Input*>(fw)) in->textsize(text_size);
     if (auto* list = dynamic_cast<Fl_Hold_Browser*>(fw)) list->textsize(text_size);
     if (placed(w.id)) {
-      const PixelRect p = to_pixels(place_in_window(w.id), extent.h, unit_x, unit_y);
+      const PixelRect p = pixels_of(id, place_in_window(w.id));
       fw->resize(p.x, p.y + top, p.w, p.h);
     } else if (fw == menu_bar_) {
       menu_bar_->textsize(text_size);

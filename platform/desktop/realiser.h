@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/layout.h"
 #include "platform/model.h"
 
 class Fl_Widget;
 class Fl_Window;
+class Fl_Double_Window;
 class Fl_Menu_Bar;
 class Fl_Box;
 struct Fl_Menu_Item;
@@ -26,6 +28,13 @@ std::string plain_label(const std::string& text);
 int32 effective_status(int32 id);
 // A display-only text or value entry.
 bool is_display(const Widget& w);
+
+// The button Enter presses in the dialogue (0 for none, and for the master
+// window, whose two "Go" buttons serve their own fields).
+int32 default_button(int32 window);
+class Realiser;
+// The FLTK window of a dialogue, which answers Enter and Escape (keys.cpp).
+Fl_Double_Window* new_dialogue_window(int32 id, const char* title, const Realiser& realiser);
 
 // Waits until the window just shown is exposed, for at most two seconds: a
 // window manager that is slow to map it (or never does) does not hang the
@@ -76,8 +85,20 @@ class Realiser {
   void follow_prompt(int32 id);
   // A list box of a single row shown over free rows below it, up to three.
   void grow_list(int32 id);
-  // The text sizes of a field or display that let its text fit.
+  // The text size of a field or display that lets its text fit, never below
+  // the smallest label text.
   void fit_text(int32 id);
+  int smallest_text() const;
+  // The grid columns of a window, a unit each, widened where a field or
+  // display needs more room for its text at the text size; and the pixels of
+  // a place or a column boundary under them.
+  void widen_columns(int32 window);
+  // The window's width: its columns, and for a dialogue room for its title.
+  int window_width(int32 window);
+  int grid_x_ = 0;  // the unit across the grid gives, before narrowing
+  int column_x(int32 window, int column) const;
+  PixelRect pixels_of(int32 window, const GridRect& place) const;
+  std::map<int32, std::vector<int>> columns_;  // window -> pixel x of each column boundary
   bool layout_dirty_ = true;  // widgets were made since the windows were last placed
   void rebuild_menu();
   std::string menu_signature() const;

@@ -1,11 +1,13 @@
 // How the program's windows stand on real screens (a private Xvfb of
-// 1024x768, 1280x1024 and 1920x1080, with the openbox window manager where it
-// is installed): every window inside the screen, the fitting dialogue beside
-// the master window and clear of its graphics frame, "Preprocessing Control"
-// clear of the fitting dialogue, every dialogue transient for the master
-// window (read back with xprop) and kept in front of it when the user clicks
-// the master window, the value fields wide enough for their whole values (text
-// widths from the font metrics), the data-set title inside its own room.
+// 1024x768, 1366x768, 1280x1024 and 1920x1080, with the openbox window manager
+// where it is installed): every window inside the screen, the fitting dialogue
+// beside the master window and clear of its graphics frame, "Preprocessing
+// Control" clear of the fitting dialogue, every dialogue transient for the
+// master window (read back with xprop) and kept in front of it when the user
+// clicks the master window, the value fields wide enough for their whole
+// values (text widths from the font metrics), no text of any window smaller
+// than the smallest label text, every dialogue wide enough for its title, the
+// nstep_bg field beside its label, the data-set title inside its own room.
 //
 // Each screen size runs in a child process of its own, which opens the
 // display of its server; what fails there is reported back here.
@@ -14,6 +16,8 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Browser.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Round_Button.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/fl_ask.H>
 #include <FL/Fl_Input.H>
@@ -28,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -157,6 +162,22 @@ std::string shown_text(Fl_Widget* fw) {
   return fw->label() ? fw->label() : "";
 }
 
+// Every widget in view with a text, and the size it is drawn at.
+void for_each_text(Fl_Group* group, const std::function<void(Fl_Widget*, int)>& visit) {
+  for (int i = 0; i < group->children(); ++i) {
+    Fl_Widget* w = group->child(i);
+    if (!w->visible()) continue;
+    if (auto* in = dynamic_cast<Fl_Input*>(w)) {
+      if (in->size() > 0) visit(w, in->textsize());
+    } else if (auto* b = dynamic_cast<Fl_Browser*>(w)) {
+      if (b->size() > 0) visit(w, b->textsize());
+    } else if (w->label() && *w->label() && !w->image()) {
+      visit(w, w->labelsize());
+    }
+    if (Fl_Group* g = w->as_group()) for_each_text(g, visit);
+  }
+}
+
 class Checks {
  public:
   Checks(platform::desktop::DesktopBackend& desktop, int width, int height, bool wm)
@@ -214,6 +235,35 @@ class Checks {
     fl_font(list->textfont(), list->textsize());
     if (fl_width("Orthorhombic") + Fl::scrollbar_size() + Fl::box_dw(list->box()) + 4 > list->w())
       fail("the crystal-system list is too narrow for \"Orthorhombic\"");
+  }
+
+  // No text of the window smaller than the smallest label text (12 pixels,
+  // the labels' size on a 1024x768 screen), nor, on that screen, than the
+  // labels of its buttons.
+  void texts_readable(Fl_Window* win, const std::string& name) {
+    int buttons = 0;
+    for_each_text(win, [&](Fl_Widget* w, int size) {
+      if (dynamic_cast<Fl_Button*>(w) && !dynamic_cast<Fl_Round_Button*>(w) && !dynamic_cast<Fl_Check_Button*>(w))
+        buttons = std::max(buttons, size);
+    });
+    const int smallest = width_ == 1024 && buttons > 0 ? std::max(buttons, 12) : 12;
+    for_each_text(win, [&](Fl_Widget* w, int size) {
+      if (size >= smallest) return;
+      std::string text = shown_text(w);
+      if (auto* b = dynamic_cast<Fl_Browser*>(w)) text = b->size() > 0 ? b->text(1) : "";
+      fail(name + ": \"" + text + "\" is drawn at size " + std::to_string(size) + ", below " + std::to_string(smallest));
+    });
+  }
+
+  // The window is wide enough for its title in the window manager's title
+  // bar (openbox: bold 8 point, about FLTK's bold 11, with an icon and three
+  // buttons of about 20 pixels each).
+  void title_whole(Fl_Window* win, const std::string& name) {
+    fl_font(FL_HELVETICA_BOLD, 11);
+    const int need = static_cast<int>(fl_width(name.c_str())) + 4 * 20 + 16;
+    if (win->w() < need)
+      fail(name + ": the window is " + std::to_string(win->w()) + " pixels wide, too narrow for its title (" +
+           std::to_string(need) + ")");
   }
 
   // The nstep_bg field stands on the row of its label, after its text.
@@ -316,13 +366,16 @@ std::vector<std::string> check_screen(int width, int height, bool wm) {
     if (w.id == preprocess_id && geometry_of(top_of(fl_xid(win))).meets(fit_frame))
       c.fail("\"Preprocessing Control\" covers the fitting dialogue");
     if (w.id == widget_id(6, 20)) c.crystal_systems_shown(widget_id(6, 24));
-    // From 1280 pixels across; on a smaller screen the label fills its row.
-    if (w.id == widget_id(5, 60) && width >= 1280) c.beside_its_label(widget_id(5, 73), widget_id(5, 65));
+    if (w.id == widget_id(5, 60)) c.beside_its_label(widget_id(5, 73), widget_id(5, 65));
+    c.texts_readable(win, w.label);
+    c.title_whole(win, w.label);
     gmRemoveWindow(w.id);
   }
   c.inside_screen(fitting, "the fitting dialogue");
   c.transient(fitting, master, "the fitting dialogue");
   c.fields_show_whole_values(fitting_id, "the fitting dialogue");
+  c.texts_readable(fitting, "the fitting dialogue");
+  c.title_whole(fitting, "Fitting Controls & Results");
   gmRemoveWindow(fitting_id);
 
   // A click on the master window leaves the open dialogue in front of it.
@@ -376,9 +429,12 @@ std::vector<std::string> check_screen(int width, int height, bool wm) {
   Fl_Widget* format = desktop.realiser().widget(widget_id(1, 44));
   if (title && format) {
     if (title->x() + title->w() > format->x()) c.fail("the data-set title runs under \"Format:\"");
-    // Whole from 1280 pixels across; on a smaller screen it is cut at its room.
-    if (width >= 1280 && !text_fits(title, std::string(60, 'T'))) c.fail("the data-set title is cut");
+    // Whole from 1920 pixels across; on a smaller screen it is cut at its
+    // room rather than drawn smaller than the labels.
+    if (width >= 1920 && !text_fits(title, std::string(60, 'T')))
+      c.fail("the data-set title is cut: " + std::to_string(title->w()) + " pixels at size " + std::to_string(title->labelsize()));
   }
+  c.texts_readable(master, "the master window");
   gmCloseMenu();
   platform::set_backend(nullptr);
   return c.failures;
@@ -398,36 +454,18 @@ TEST_P(DesktopScreen, WindowsStandInsideTheScreenBesideAndInFrontOfTheMasterWind
   test::XServer server(screen.size, true);
   if (server.display().empty()) GTEST_SKIP() << server.why();
   if (!server.window_manager()) std::printf("openbox is not installed: checked without a window manager\n");
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    alarm(60);  // a check that hangs ends the child, reported below
-    const std::string home = test::Xvfb::use_display(server.display());
-    std::vector<std::string> failures = check_screen(screen.width, screen.height, server.window_manager());
-    std::string out;
-    for (const std::string& f : failures) out += f + "\n";
-    if (write(fds[1], out.data(), out.size()) < 0) _exit(2);
-    close(fds[1]);
-    std::system(("rm -rf '" + home + "'").c_str());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string report;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the checks ended abnormally\n" << report;
+  bool normal = false;
+  const std::string report = test::checks_in_child(
+      server.display(), 60,
+      [&] { return check_screen(screen.width, screen.height, server.window_manager()); }, normal);
+  ASSERT_TRUE(normal) << "the checks ended abnormally\n" << report;
   std::istringstream lines(report);
   for (std::string line; std::getline(lines, line);) ADD_FAILURE() << screen.size << ": " << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, DesktopScreen,
-                         ::testing::Values(ScreenCase{"1024x768", 1024, 768}, ScreenCase{"1280x1024", 1280, 1024},
+                         ::testing::Values(ScreenCase{"1024x768", 1024, 768}, ScreenCase{"1366x768", 1366, 768},
+                                           ScreenCase{"1280x1024", 1280, 1024},
                                            ScreenCase{"1920x1080", 1920, 1080}),
                          [](const ::testing::TestParamInfo<ScreenCase>& info) {
                            return std::string("at_") + info.param.size;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,8 +103,8 @@ class DesktopSession : public ::testing::Test {
   // kalvoro with the display of the private X server and HOME in the
   // temporary folder (FLTK's chooser keeps its preferences there, the
   // program its defaults file).
-  int kalvoro(const std::string& args) {
-    return run("cd '" + dir_ + "' && env -u XDG_CONFIG_HOME HOME='" + dir_ + "' DISPLAY=" + kalvoro::test::Xvfb::display() +
+  int kalvoro(const std::string& args, const std::string& display = kalvoro::test::Xvfb::display()) {
+    return run("cd '" + dir_ + "' && env -u XDG_CONFIG_HOME HOME='" + dir_ + "' DISPLAY=" + display +
                " ASAN_OPTIONS=detect_leaks=0 '" + BUILD + "/kalvoro' " + args + " > out.txt 2>&1");
   }
   std::string dir_, shots_;
@@ -182,6 +183,145 @@ answer yes
     const Image img = load_png(shots_ + "/" + name);
     EXPECT_GT(img.w, 50) << name;
   }
+}
+
+// Closing the master window while "Auto profile fit" runs asks the exit
+// question of an idle close (on a 1024x768 screen with a window manager): No
+// and the run goes on; Yes and the run ends with its summary in the log, then
+// the program.
+TEST_F(DesktopSession, ClosingTheMasterWindowDuringARunAsksFirstAndSumsUpTheRun) {
+  kalvoro::test::XServer server("1024x768", true);
+  if (server.display().empty()) GTEST_SKIP() << server.why();
+  std::ofstream(dir_ + "/session.script") << R"(open "Open Input Data File" "alanine.rfl"
+press "Input Data file Format" "OK"
+browse "alanine.par" title "Open Instrument Parameter File"
+expect box "KALVORO" "Data File read in successfully"
+menu "File/Open log file"
+browse "alanine" title "Open Log File"
+menu "File/Open output file"
+open "Open Output Data File" "alanine.hkl" filter 2
+menu "Integrate/Auto profile fit"
+press "Peak parameter default values" "Save + Exit"
+press "KALVORO V3.5" "Start"
+ticks 3
+close
+answer no
+expect timer running
+ticks 3
+close
+answer yes
+)";
+  const int status = kalvoro("--script session.script --desktop --transcript transcript.txt", server.display());
+  ASSERT_EQ(status, 0) << read_file(dir_ + "/out.txt") << read_file(dir_ + "/transcript.txt");
+  const std::string transcript = read_file(dir_ + "/transcript.txt");
+  const std::string question = "Are you sure you want to exit the program?\" icon 1 buttons 3 -> ";
+  const auto no = transcript.find(question + "no");
+  ASSERT_NE(no, std::string::npos) << transcript;
+  EXPECT_NE(transcript.find(question + "yes", no), std::string::npos) << transcript;
+
+  // Start and six ticks: seven records, and the log's counts add up to them.
+  std::ifstream hkl(dir_ + "/alanine.hkl");
+  int written = 0;
+  for (std::string line; std::getline(hkl, line);) written += !line.empty();
+  EXPECT_EQ(written, 7);
+  std::istringstream log(read_file(dir_ + "/alanine.log"));
+  std::string line;
+  bool summary = false;
+  while (std::getline(log, line) && !summary) summary = line.find("SUMMARY OF REFLECTIONS FIT WITH AUTOFIT UTILITY") != std::string::npos;
+  ASSERT_TRUE(summary) << read_file(dir_ + "/alanine.log");
+  while (std::getline(log, line) && line.find("REFLECTIONS AS CLASSIFIED BY INTEGRATION") == std::string::npos) {
+  }
+  std::getline(log, line);  // the data file
+  int counted = 0;
+  for (int i = 0; i < 11 && std::getline(log, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty()) continue;
+    ++i;
+    ASSERT_GE(line.size(), 5u) << line;
+    counted += std::stoi(line.substr(line.size() - 5));
+  }
+  EXPECT_EQ(counted, 7);
+}
+
+// The program as a user at the keyboard drives it (keys typed with xdotool
+// into the window the window manager has focused, on a 1024x768 screen with
+// openbox): Enter on the "OK" of "Input Data file Format" takes the preset
+// layout, Enter on the "OK" of "Diffractometer constants" closes it, the
+// arrows and Space in "Output Format" leave its choice alone, Escape is
+// "Quit", and the window manager's close (Alt+F4) asks the exit question.
+class KeyboardSession : public DesktopSession {
+ protected:
+  void SetUp() override {
+    DesktopSession::SetUp();
+    if (IsSkipped()) return;
+    if (!kalvoro::test::installed("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    server_ = std::make_unique<kalvoro::test::XServer>("1024x768", true);
+    if (server_->display().empty()) GTEST_SKIP() << server_->why();
+    if (!server_->window_manager()) GTEST_SKIP() << "openbox is not installed";
+  }
+  std::string on_display(const std::string& command) { return "DISPLAY=" + server_->display() + " " + command; }
+  // Waits until a window of that title is shown and has the keyboard, for at
+  // most ten seconds.
+  bool shown(const std::string& title) {
+    if (run(on_display("timeout 10 xdotool search --sync --onlyvisible --name '^" + title + "$' > /dev/null 2>&1")) != 0)
+      return false;
+    for (int i = 0; i < 50; ++i) {
+      if (run(on_display("xdotool getwindowfocus getwindowname 2>/dev/null | grep -qx '" + title + "'")) == 0) return true;
+      usleep(100000);
+    }
+    return false;
+  }
+  // Waits until no window of that title is shown, for at most five seconds.
+  bool gone(const std::string& title) {
+    for (int i = 0; i < 50; ++i) {
+      if (run(on_display("xdotool search --onlyvisible --name '^" + title + "$' > /dev/null 2>&1")) != 0) return true;
+      usleep(100000);
+    }
+    return false;
+  }
+  void keys(const std::string& keys) { run(on_display("xdotool key --delay 40 " + keys)); }
+  void type(const std::string& text) { run(on_display("xdotool type --delay 20 '" + text + "'")); }
+  std::unique_ptr<kalvoro::test::XServer> server_;
+};
+
+TEST_F(KeyboardSession, EnterSpaceEscapeAndTheWindowManagersCloseDoWhatTheySay) {
+  run("cd '" + dir_ + "' && (env -u XDG_CONFIG_HOME HOME='" + dir_ + "' DISPLAY=" + server_->display() +
+      " ASAN_OPTIONS=detect_leaks=0 '" + BUILD + "/kalvoro' > out.txt 2>&1; echo $? > status.txt) &");
+  ASSERT_TRUE(shown("Open Input Data File"));
+  type("alanine.rfl");
+  keys("Return");
+  ASSERT_TRUE(shown("Input Data file Format"));
+  keys("Return");
+  ASSERT_TRUE(shown("Open Instrument Parameter File")) << "Enter on \"OK\" does not take the layout";
+  type("alanine.par");
+  keys("Return");
+  ASSERT_TRUE(shown("KALVORO"));  // "Data File read in successfully"
+  keys("Return");
+  ASSERT_TRUE(gone("KALVORO"));
+
+  // "Parameters" is the fourth menu title: Pkvals, Diffractometer, Backgrounds, Output format.
+  const std::string parameters = "alt+f Right Right Right";
+  keys(parameters + " Down Down Return");
+  ASSERT_TRUE(shown("Diffractometer constants"));
+  keys("Return");
+  EXPECT_TRUE(gone("Diffractometer constants")) << "Enter on \"OK\" does not close it";
+  keys(parameters + " Down Down Down Down Return");
+  ASSERT_TRUE(shown("Output Format"));
+  keys("Up Left space");  // the focus moves off "Save + Exit" to a button, never onto a format
+  EXPECT_TRUE(gone("Output Format"));
+  keys(parameters + " Down Return");
+  ASSERT_TRUE(shown("Peak parameter default values"));
+  keys("Escape");
+  EXPECT_TRUE(gone("Peak parameter default values")) << "Escape is not \"Quit\"";
+
+  keys("alt+F4");  // openbox's close of the master window
+  ASSERT_TRUE(shown("KALVORO")) << "no exit question";
+  keys("Return");
+  for (int i = 0; i < 100 && access((dir_ + "/status.txt").c_str(), F_OK) != 0; ++i) usleep(100000);
+  EXPECT_EQ(read_file(dir_ + "/status.txt"), "0\n") << read_file(dir_ + "/out.txt");
+  // The layout chosen (Standard, 1) and the output format left as it was (Rfine, 1).
+  const std::string defaults = read_file(dir_ + "/.config/kalvoro/Kalvoro_defaults.dat");
+  EXPECT_NE(defaults.find("FORMATS:     1    1\r\n"), std::string::npos) << defaults;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Every window the program builds, realised in FLTK and shown once in the
-// private X server: placed by the layout routine (its size is the layout's
-// extent in grid units), painted (not blank), and pictured under
+// private X server: placed by the layout routine (its height is the layout's
+// extent in grid units, its width that extent or wider where columns were
+// widened for their text), painted (not blank), and pictured under
 // <build>/desktop-screenshots/windows/.
 #include <FL/Fl_PNG_Image.H>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "desktop/xvfb.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/picture.h"
+#include "platform/desktop/realiser.h"
 #include "platform/layout.h"
 #include "support/gui_fixture.h"
 
@@ -33,7 +35,7 @@ TEST(DesktopWindows, EveryWindowIsShownPlacedByTheLayoutAndPictured) {
   platform::desktop::DesktopBackend desktop;
   platform::set_backend(&desktop);
   gmManage();  // the master window on the screen
-  int unit_x = 0, unit_y = 0;
+  int unit_x = 0, unit_y = 0;  // the grid's; the desktop's may be narrower across
   platform::grid_unit(1280, 1024, unit_x, unit_y, 25 + 22);
 
   int shown = 0;
@@ -47,7 +49,8 @@ TEST(DesktopWindows, EveryWindowIsShownPlacedByTheLayoutAndPictured) {
     ASSERT_TRUE(desktop.screenshot(id, path)) << w.label;
     Fl_PNG_Image png(path.c_str());
     const platform::GridRect extent = platform::window_extent(id);
-    EXPECT_EQ(png.w(), extent.w * unit_x) << w.label;
+    EXPECT_GE(png.w(), extent.w * desktop.realiser().unit_x) << w.label;
+    EXPECT_LE(png.w(), extent.w * unit_x * 3 / 2) << w.label;
     const int bars = w.kind == platform::Kind::MASTER_WINDOW ? 25 + 22 : 0;
     EXPECT_EQ(png.h(), extent.h * unit_y + bars) << w.label;
     // Painted: the window's grey and, for all but empty windows, darker text.

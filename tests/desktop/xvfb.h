@@ -14,8 +14,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kalvoro::test {
 
@@ -133,5 +135,37 @@ class Xvfb {
     return s;
   }
 };
+
+// Runs checks in a child process that draws on the display (with HOME in a
+// new temporary folder), for at most seconds; returns the failures they
+// report, one a line. ended_normally is false when the child crashed or hung.
+inline std::string checks_in_child(const std::string& display, unsigned seconds,
+                                   const std::function<std::vector<std::string>()>& checks, bool& ended_normally) {
+  ended_normally = false;
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe for the child";
+  const pid_t child = fork();
+  if (child < 0) return "no child process";
+  if (child == 0) {
+    close(fds[0]);
+    alarm(seconds);  // a check that hangs ends the child
+    const std::string home = Xvfb::use_display(display);
+    std::string out;
+    for (const std::string& f : checks()) out += f + "\n";
+    if (write(fds[1], out.data(), out.size()) < 0) _exit(2);
+    close(fds[1]);
+    std::system(("rm -rf '" + home + "'").c_str());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ended_normally = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return report;
+}
 
 }  // namespace kalvoro::test

@@ -349,24 +349,31 @@ TEST_F(AutofitRun, TheOpeningQuestionAndQuitOfThePeakDefaults) {
 }
 
 // "Exit" before "Start" leaves without a summary; closing the master window
-// during a run ends the program at once.
-TEST_F(AutofitRun, ExitLeavesWithoutSummaryAndClosingEndsTheProgram) {
+// during a run asks the exit question: No goes on with the run, Yes ends it
+// with its summary and then the program.
+TEST_F(AutofitRun, ExitLeavesWithoutSummaryAndClosingAsksFirst) {
   kt::ReductionSpec spec;
   spec.reflections = 5;
-  load(spec, OUTPUT_FORMAT::RFINE);
+  load(spec, OUTPUT_FORMAT::RFINE, true);
   EXPECT_EQ(run("press code 541\npress code 101\n"), "");
   EXPECT_EQ(log_text().find("SUMMARY"), std::string::npos);
+  ASSERT_TRUE(tio::open(UNIT::LOG, log, tio::OpenMode::APPEND, true));  // log_text closed it
   bool ended = false;
-  const std::string failure = run_scripted("press code 541\npress code 118\nticks 1\nclose\n", [&] {
-    try {
-      AUTOFIT();
-    } catch (const ProgramEnded& e) {
-      ended = true;
-      EXPECT_EQ(e.status, 0);
-    }
-  });
+  const std::string failure =
+      run_scripted("press code 541\npress code 118\nticks 1\nclose\nanswer no\nticks 1\nclose\nanswer yes\n", [&] {
+        try {
+          AUTOFIT();
+        } catch (const ProgramEnded& e) {
+          ended = true;
+          EXPECT_EQ(e.status, 0);
+        }
+      });
   EXPECT_EQ(failure, "");
   EXPECT_TRUE(ended);
+  // Start and two ticks: three reflections fitted and summed up.
+  EXPECT_EQ(FIT_COUNTERS.FIT_COUNT(1) + FIT_COUNTERS.FIT_COUNT(2) + FIT_COUNTERS.FIT_COUNT(7), 3);
+  const std::string text = log_text();
+  EXPECT_NE(text.find("SUMMARY OF REFLECTIONS FIT WITH AUTOFIT UTILITY"), std::string::npos) << text;
 }
 
 }  // namespace

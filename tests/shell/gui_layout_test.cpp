@@ -57,7 +57,7 @@ TEST_F(GuiLayout, WindowsStandInsideTheScreenTheFittingDialogueBesideTheMasterWi
   const int32 master = WIDGETS.MASTER_WINDOW, fitting = WIDGETS.WIDGET_ID(4, 20), pre = WIDGETS.WIDGET_ID(5, 1);
   for (const Screen& s : screens) {
     SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
-    platform::ScreenGeometry g{s.w, s.h, 0, 0, bars};
+    platform::ScreenGeometry g{s.w, s.h, 0, 0, bars, {}};
     platform::grid_unit(s.w, s.h, g.unit_x, g.unit_y, bars);
     EXPECT_LE(g.unit_x, s.w / 32);
     EXPECT_GE(g.unit_x, std::min(s.w / 32, platform::SMALLEST_UNIT));
