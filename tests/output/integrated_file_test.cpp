@@ -82,7 +82,10 @@ class IntegratedFile : public ::testing::Test {
     kt::close(UNIT::OUTPUT);
     std::remove(path_.c_str());
   }
+  // What the file holds once the replacements held are written, as every
+  // end of a run writes them.
   std::string written() {
+    COMMIT_OUTPUT_RECORDS();
     kt::flush(UNIT::OUTPUT);
     return slurp(path_);
   }
