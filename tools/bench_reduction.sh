@@ -38,11 +38,14 @@ for n in "${@:-10000 20000 40000}"; do
     /usr/bin/time -f "%e %U %S %M" -o time.txt "$root/$build/kalvoro" --script reduce.script >/dev/null
     read -r wall user sys rss < time.txt
     written=$(wc -l < set.hkl)
-    rm -f set.hkl
+    mv set.hkl once.hkl
     /usr/bin/time -f "%e %U %S %M" -o time2.txt "$root/$build/kalvoro" --script twice.script >/dev/null
     read -r wall2 user2 sys2 rss2 < time2.txt
-    if [ "$(wc -l < set.hkl)" != "$written" ]; then
-      echo "the second run changed the number of records: $(wc -l < set.hkl), not $written" >&2
+    # Each record replaced where it stood: the indices in the same order, but
+    # for a fit accepted by one run and rejected by the other (taken out, or
+    # added at the end).
+    if diff <(cut -c1-12 once.hkl) <(cut -c1-12 set.hkl) | grep -q '^[0-9,]*c'; then
+      echo "the second run did not replace the first run's records in place" >&2
       exit 1
     fi
     # CPU time beside the wall time: on a busy machine the CPU time says

@@ -60,6 +60,40 @@ std::vector<std::string> file_lines(const std::string& text) {
   return lines_ending_in(text, "\n", &ends_ok);
 }
 
+// The example without the matrix of its header, in the folder as noub.rfl:
+// Shelx records of 32 columns until "Calc UB", of 80 after it.
+void example_without_ub(const SessionFolder& f) {
+  std::string without_ub;
+  for (const std::string& l : file_lines(f.read("alanine.rfl")))
+    if (l.rfind("U ", 0) != 0) without_ub += l + "\n";
+  f.write("noub.rfl", without_ub);
+}
+
+// The opening on noub.rfl with the "Shelx hkl" output file named.
+std::string open_noub_into(const std::string& output) {
+  return "open \"Open Input Data File\" \"noub.rfl\"\npress \"Input Data file Format\" \"OK\"\n"
+         "browse \"alanine.par\"\nmenu \"File/Open output file\"\n"
+         "open \"Open Output Data File\" \"" + output + "\" filter 2\n";
+}
+
+// The Shelx file's lines: whole HKLF 4 records, each ending in a line feed,
+// a run of them first_width wide, then the rest then_width wide. Returns how
+// many the first run holds.
+std::size_t shelx_runs(const std::string& text, std::size_t first_width, std::size_t then_width) {
+  bool ends_ok = false;
+  const std::vector<std::string> lines = lines_ending_in(text, "\n", &ends_ok);
+  EXPECT_TRUE(ends_ok);
+  std::size_t first = 0;
+  while (first < lines.size() && lines[first].size() == first_width) ++first;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    EXPECT_TRUE(whole_hklf4(lines[n])) << "'" << lines[n] << "'";
+    if (n >= first) {
+      EXPECT_EQ(lines[n].size(), then_width) << n;
+    }
+  }
+  return first;
+}
+
 // A data file is told from another by identity, not by its name or its
 // contents: a copy of the example under another name is another data set.
 TEST(IntegratedStore, TwoDataFilesKeepTheirRecordsAndTheSameFileReopenedReplacesItsOwn) {
@@ -124,17 +158,9 @@ int run_on_small_disk(const SessionFolder& f, const std::string& script, int siz
 // file holds the first run's records, each whole.
 TEST(IntegratedStore, AFullDiskLeavesEveryRecordWhole) {
   SessionFolder f;
-  // The example without the matrix of its header: Shelx records of 32 columns until "Calc UB".
-  std::string without_ub;
-  for (const std::string& l : file_lines(f.read("alanine.rfl")))
-    if (l.rfind("U ", 0) != 0) without_ub += l + "\n";
-  f.write("noub.rfl", without_ub);
-  const std::string script = "open \"Open Input Data File\" \"noub.rfl\"\n"
-                             "press \"Input Data file Format\" \"OK\"\n"
-                             "browse \"alanine.par\"\n"
-                             "menu \"File/Open output file\"\n"
-                             "open \"Open Output Data File\" \"disk/run.hkl\" filter 2\n" +
-                             WHOLE_RUN + PREPROCESS_AND_CALC_UB + AUTO + FROM_THE_FIRST + START + TO_THE_END + LEAVE;
+  example_without_ub(f);
+  const std::string script = open_noub_into("disk/run.hkl") + WHOLE_RUN + PREPROCESS_AND_CALC_UB + AUTO +
+                             FROM_THE_FIRST + START + TO_THE_END + LEAVE;
   // 64 KiB with 40 filled: the first run's 12 KiB fit, the second's 28 do not.
   const int status = run_on_small_disk(f, script, 64, 40);
   if (status < 0) GTEST_SKIP() << "no small file system can be mounted here (needs unshare and tmpfs)";
@@ -142,18 +168,25 @@ TEST(IntegratedStore, AFullDiskLeavesEveryRecordWhole) {
   const std::string transcript = f.read("transcript.txt");
   EXPECT_EQ(status, 3) << f.read("output.txt") << transcript;
   EXPECT_NE(transcript.find("end 1 \"ERROR WRITING INTEGRATED DATA FILE\""), std::string::npos) << transcript;
-  bool ends_ok = false;
-  const std::vector<std::string> lines = lines_ending_in(f.read("after/run.hkl"), "\n", &ends_ok);
-  EXPECT_TRUE(ends_ok);
   // The first run's records, each whole, then what the second added (a fit
   // rejected before, accepted now) before the disk was full.
-  std::size_t first_run = 0;
-  while (first_run < lines.size() && lines[first_run].size() == 32) ++first_run;
-  EXPECT_GT(first_run, 300u);
-  for (const std::string& l : lines) EXPECT_TRUE(whole_hklf4(l)) << "'" << l << "'";
-  for (std::size_t n = first_run; n < lines.size(); ++n) EXPECT_EQ(lines[n].size(), 80u) << lines[n];
+  EXPECT_GT(shelx_runs(f.read("after/run.hkl"), 32, 80), 300u);
   // Nothing of the failed rewrite is left beside the file.
   EXPECT_FALSE(std::system(("ls -A '" + f.path("after") + "' | grep -q kalvoro-").c_str()) == 0);
+}
+
+// The program's end in the middle of a second run writes the replacements it
+// holds: the records refitted with the matrix, the rest as the first run wrote them.
+TEST(IntegratedStore, TheProgramsEndWritesTheReplacementsItHolds) {
+  SessionFolder f;
+  example_without_ub(f);
+  const SessionResult r = f.run(open_noub_into("run.hkl") + WHOLE_RUN + PREPROCESS_AND_CALC_UB + AUTO +
+                                FROM_THE_FIRST + START + ticks(40) + "end\n");
+  ASSERT_EQ(r.status, 0) << r.output << r.transcript;
+  const std::string text = f.read("run.hkl");
+  const std::size_t refitted = shelx_runs(text, 80, 32);
+  EXPECT_GT(refitted, 30u);
+  EXPECT_GT(lines_of(text).size(), refitted + 300);
 }
 
 // A file of Rfine records with no record of the example, count lines long.
