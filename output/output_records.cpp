@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "shell/program_end.h"
 #include "textio/channels.h"
@@ -30,16 +32,16 @@ struct Key {
   }
 };
 
-struct Group {
-  std::int64_t start = 0;   // where the group stands in the file now
+// Where a group stands in the file now.
+struct Place {
+  std::int64_t start = 0;
   std::int64_t length = 0;
-  bool replaced = false;    // bytes wait for the next commit (empty: the group goes)
-  std::string bytes;
 };
 
 struct Held {
   std::uint64_t opening = 0;  // the opening of the output channel these groups belong to
-  std::map<Key, Group> groups;
+  std::map<Key, Place> groups;
+  std::map<Key, std::string> replaced;  // new bytes for the next commit (empty: the group goes)
   std::int64_t held_bytes = 0;
   std::string line_end = "\n";
   bool owes_line_end = false;
@@ -82,35 +84,38 @@ textio::FileIdentity data_identity() {
 
 bool commit(Held& h) {
   if (h.failed) return false;
-  std::vector<std::pair<const Key, Group>*> order;
+  if (h.replaced.empty()) return true;
+  std::vector<std::pair<const Key, Place>*> order;
   order.reserve(h.groups.size());
-  bool any = false;
-  for (auto& g : h.groups) {
-    order.push_back(&g);
-    any = any || g.second.replaced;
-  }
-  if (!any) return true;
+  for (auto& g : h.groups) order.push_back(&g);
   std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->second.start < b->second.start; });
   std::vector<textio::Replacement> replacements;
-  for (const auto* g : order)
-    if (g->second.replaced) replacements.push_back({g->second.start, g->second.start + g->second.length, g->second.bytes});
+  replacements.reserve(h.replaced.size());
+  std::vector<const std::string*> bytes(order.size(), nullptr);  // the new bytes of each group in file order
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    const auto it = h.replaced.find(order[n]->first);
+    if (it == h.replaced.end()) continue;
+    const Place& P = order[n]->second;
+    replacements.push_back({P.start, P.start + P.length, it->second});
+    bytes[n] = &it->second;
+  }
   if (!textio::rewrite(UNIT::OUTPUT, replacements)) {
     h.failed = true;
     return false;
   }
   std::int64_t shift = 0;
   std::vector<Key> gone;
-  for (auto* g : order) {
-    Group& G = g->second;
-    G.start += shift;
-    if (!G.replaced) continue;
-    shift += static_cast<std::int64_t>(G.bytes.size()) - G.length;
-    G.length = static_cast<std::int64_t>(G.bytes.size());
-    G.replaced = false;
-    std::string().swap(G.bytes);
-    if (G.length == 0) gone.push_back(g->first);
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    Place& P = order[n]->second;
+    P.start += shift;
+    if (!bytes[n]) continue;
+    const auto length = static_cast<std::int64_t>(bytes[n]->size());
+    shift += length - P.length;
+    P.length = length;
+    if (length == 0) gone.push_back(order[n]->first);
   }
   for (const Key& k : gone) h.groups.erase(k);
+  h.replaced.clear();
   h.held_bytes = 0;
   return true;
 }
@@ -147,16 +152,14 @@ bool PUT_OUTPUT_RECORDS(int32 ISEQ, int32 STD_INDEX, const std::vector<std::stri
       return false;
     }
     h.owes_line_end = false;
-    Group& g = h.groups[key];
-    g.start = end + static_cast<std::int64_t>(lead.size());
-    g.length = static_cast<std::int64_t>(bytes.size());
+    Place& P = h.groups[key];
+    P.start = end + static_cast<std::int64_t>(lead.size());
+    P.length = static_cast<std::int64_t>(bytes.size());
     return true;
   }
-  Group& g = it->second;
-  if (g.replaced) h.held_bytes -= static_cast<std::int64_t>(g.bytes.size());
-  g.bytes = std::move(bytes);
-  g.replaced = true;
-  h.held_bytes += static_cast<std::int64_t>(g.bytes.size());
+  std::string& held_bytes = h.replaced[key];
+  h.held_bytes += static_cast<std::int64_t>(bytes.size()) - static_cast<std::int64_t>(held_bytes.size());
+  held_bytes = std::move(bytes);
   if (h.held_bytes >= std::max(MIN_HELD_BYTES, textio::tell(UNIT::OUTPUT))) return commit(h);
   return true;
 }
@@ -174,9 +177,10 @@ void APPEND_OUTPUT_RECORDS(const std::string& line_end, bool owes_line_end) {
 
 int32 OUTPUT_RECORDS_HELD() {
   if (PROGRAM_STATE.OUTPUT_OPEN != 1) return 0;
-  int32 n = 0;
-  for (const auto& g : current().groups)
-    if (!g.second.replaced || !g.second.bytes.empty()) ++n;
+  const Held& h = current();
+  auto n = static_cast<int32>(h.groups.size());
+  for (const auto& r : h.replaced)
+    if (r.second.empty()) --n;
   return n;
 }
 
