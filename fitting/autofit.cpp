@@ -17,6 +17,7 @@
 #include "fitting/start_values.h"
 #include "geometry/angles.h"
 #include "output/integrated_file.h"
+#include "output/output_records.h"
 #include "platform/kit.h"
 #include "records/records.h"
 #include "reports/log_reports.h"
@@ -114,6 +115,7 @@ void write_log_summary() {
 void end_of_run() {
   count_run();
   stop_timer();
+  COMMIT_OUTPUT_RECORDS();
   gmSetWidgetStatus(BROWSE(B_EXIT), GSTATUS_SELECTABLE);
   END_FIT_SESSION();
   report_not_written();
@@ -263,6 +265,7 @@ void AUTOFIT() {
     }
     if (CODE == CALLBACK_CODES::BROWSE_EXIT) {
       if (!run_results.empty()) count_run();
+      COMMIT_OUTPUT_RECORDS();
       END_FIT_SESSION();
       report_not_written();
       return;
@@ -277,6 +280,7 @@ void AUTOFIT() {
       gmSetWidgetStatus(BROWSE(B_STOP), GSTATUS_GREYED);
       stop_timer();
       RUNNING = false;
+      COMMIT_OUTPUT_RECORDS();
     } else if (CODE == CALLBACK_CODES::BROWSE_START) {
       set_status({B_EXIT, B_HKL_GO, B_ISEQ_GO, B_START}, GSTATUS_GREYED);
       gmSetWidgetStatus(BROWSE(B_STOP), GSTATUS_SELECTABLE);

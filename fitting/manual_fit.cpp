@@ -13,6 +13,7 @@
 #include "fitting/fit_reflection.h"
 #include "fitting/start_values.h"
 #include "output/integrated_file.h"
+#include "output/output_records.h"
 #include "output/std_export.h"
 #include "platform/kit.h"
 #include "records/records.h"
@@ -102,7 +103,10 @@ Next act(int32 CODE) {
     case CALLBACK_CODES::BROWSE_EXIT: END_FIT_SESSION(); return Next::LEAVE;
     case CALLBACK_CODES::RESET_DEFAULTS: RESET_PEAK_DEFAULTS(); return Next::GO_ON;
     case CALLBACK_CODES::BROWSE_PREVIOUS: return step(ACCESS_MODE::PREVIOUS);
-    case CALLBACK_CODES::BROWSE_ACCEPT: return accept() ? step(ACCESS_MODE::NEXT) : Next::GO_ON;
+    case CALLBACK_CODES::BROWSE_ACCEPT:
+      if (!accept()) return Next::GO_ON;
+      COMMIT_OUTPUT_RECORDS();
+      return step(ACCESS_MODE::NEXT);
     case CALLBACK_CODES::BROWSE_NEXT:
     case CALLBACK_CODES::BROWSE_REJECT: return step(ACCESS_MODE::NEXT);
     case CALLBACK_CODES::BROWSE_REFIT: AUTOFIT_REFLECTION(); return Next::GO_ON;

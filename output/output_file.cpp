@@ -7,7 +7,9 @@
 #include <string>
 
 #include "file_dialogs/file_dialogs.h"
+#include "output/existing_records.h"
 #include "output/integrated_file.h"
+#include "output/output_records.h"
 #include "platform/kit.h"
 #include "platform/winapi.h"
 #include "records/records.h"
@@ -45,11 +47,25 @@ void choose_output_format(const OpenFileName& ofn, int32 wanted) {
   if (format == 0) format = OUTPUT_FORMAT::RFINE;
 }
 
-enum class Opened { YES, NO, CANCELLED };
+enum class Opened { YES, NO, CANCELLED, REFUSED };
+
+// Why records of the chosen format may not follow those of the file.
+std::string refusal(RECORD_LAYOUT layout) {
+  if (layout == RECORD_LAYOUT::OTHER)
+    return "The file holds records of no output format: nothing can be appended to it. Overwrite it or choose "
+           "another file";
+  const std::string name = LAYOUT_NAME(layout);
+  return "The file holds " + name + " records: other records cannot be appended to it. Overwrite it, choose "
+         "another file, or choose " + name;
+}
 
 // Opens path on channel 2: a new file at once; an existing one after the
-// question whether to overwrite (Yes) or append (No).
-Opened open_output(const std::string& path) {
+// question whether to overwrite (Yes) or append (No). Appended records take
+// the layout of the records already there (the format is chosen first, and
+// another layout is refused) and the file's own line ends; format_chosen
+// says that the format has been chosen here (from the name, the filter and
+// the format wanted, as for a new file).
+Opened open_output(const std::string& path, const OpenFileName& ofn, int32 wanted, bool& format_chosen) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     return textio::open(UNIT::OUTPUT, path, textio::OpenMode::NEW_OR_REPLACE) ? Opened::YES : Opened::NO;
@@ -58,8 +74,21 @@ Opened open_output(const std::string& path) {
   const int32 answer = gmDisplayMessageBox("Open output file", "Output file already exists: Overwrite (YES) or Append (No)",
                                            GICON_QUESTION, GBUTTONS_YES_NO_CANCEL);
   if (answer == GANSWER_CANCEL) return Opened::CANCELLED;
-  const textio::OpenMode mode = answer == GANSWER_YES ? textio::OpenMode::NEW_OR_REPLACE : textio::OpenMode::APPEND;
-  return textio::open(UNIT::OUTPUT, path, mode) ? Opened::YES : Opened::NO;
+  if (answer == GANSWER_YES)
+    return textio::open(UNIT::OUTPUT, path, textio::OpenMode::NEW_OR_REPLACE) ? Opened::YES : Opened::NO;
+  const ExistingRecords existing = READ_EXISTING_RECORDS(path);
+  if (!existing.readable) return Opened::NO;
+  const int32 before = PROGRAM_STATE.OUTPUT_FORMAT;
+  choose_output_format(ofn, wanted);
+  format_chosen = true;
+  if (!LAYOUT_TAKES(existing.layout, PROGRAM_STATE.OUTPUT_FORMAT)) {
+    PROGRAM_STATE.OUTPUT_FORMAT = before;  // a refused file leaves the format as it was
+    GUIERR("Kalvoro", refusal(existing.layout));
+    return Opened::REFUSED;
+  }
+  if (!textio::open(UNIT::OUTPUT, path, textio::OpenMode::APPEND)) return Opened::NO;
+  APPEND_OUTPUT_RECORDS(existing.line_end, existing.owes_line_end);
+  return Opened::YES;
 }
 
 }  // namespace
@@ -70,11 +99,13 @@ void OPEN_OUTPUT_FILE() {
   const bool was_open = ps.OUTPUT_OPEN == 1;
   if (was_open) {
     buffer = ps.OUTPUT_FILE.trimmed();
+    COMMIT_OUTPUT_RECORDS();
     ps.OUTPUT_OPEN = 0;
     textio::close(UNIT::OUTPUT);
   }
   OpenFileName ofn;
   const int32 wanted = ps.NEXT_OUTPUT_FORMAT != 0 ? ps.NEXT_OUTPUT_FORMAT : ps.OUTPUT_FORMAT;
+  bool format_chosen = false;
   for (;;) {
     ofn = OpenFileName{};
     ofn.title = "Open Output Data File";
@@ -93,12 +124,14 @@ void OPEN_OUTPUT_FILE() {
       GUIERR("Kalvoro", MSG_FILE_IN_USE);
       continue;
     }
-    const Opened opened = open_output(buffer);
+    format_chosen = false;
+    const Opened opened = open_output(buffer, ofn, wanted, format_chosen);
     if (opened == Opened::CANCELLED) {
       clear_output_lines();
       return;
     }
     if (opened == Opened::YES) break;
+    if (opened == Opened::REFUSED) continue;
     GUIERR("Kalvoro", "Error opening file: Try again");
     ps.OUTPUT_OPEN = 0;
   }
@@ -106,7 +139,7 @@ void OPEN_OUTPUT_FILE() {
   ps.OUTPUT_DIR = buffer.substr(0, name_at);
   ps.OUTPUT_FILE = buffer.substr(name_at);
   ps.OUTPUT_OPEN = 1;
-  choose_output_format(ofn, wanted);
+  if (!format_chosen) choose_output_format(ofn, wanted);
   ps.NEXT_OUTPUT_FORMAT = 0;  // this file's format is chosen now
   const std::string name = ps.OUTPUT_FILE.trimmed();
   if (ps.LOG_OPEN == 1)

@@ -1,24 +1,51 @@
-// Where the open integrated data file holds each measurement's record group.
+// Where the open integrated data file holds each measurement's record group,
+// and the replacements waiting for the next commit.
 #include "output/output_records.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
+#include "shell/program_end.h"
 #include "textio/channels.h"
 
 namespace kalvoro {
 
 namespace {
 
+// Replacements are written when they take as many bytes as the file, and not
+// sooner than at this many: each commit copies the whole file once, so
+// commits at least a file's size apart keep a run's cost linear and the
+// memory held below the file's size.
+constexpr std::int64_t MIN_HELD_BYTES = 1 << 16;
+
+struct Key {
+  textio::FileIdentity data;  // the user's data file, not the converted work file
+  int32 ISEQ = 0;
+  int32 STD_INDEX = 0;
+  bool operator<(const Key& o) const {
+    return std::tie(data, ISEQ, STD_INDEX) < std::tie(o.data, o.ISEQ, o.STD_INDEX);
+  }
+};
+
+// Where a group stands in the file now.
 struct Place {
   std::int64_t start = 0;
   std::int64_t length = 0;
 };
 
 struct Held {
-  std::uint64_t opening = 0;  // the opening of the output channel these places belong to
-  std::map<std::pair<int32, int32>, Place> groups;
+  std::uint64_t opening = 0;  // the opening of the output channel these groups belong to
+  std::map<Key, Place> groups;
+  std::map<Key, std::string> replaced;  // new bytes for the next commit (empty: the group goes)
+  std::int64_t held_bytes = 0;
+  std::string line_end = "\n";
+  bool owes_line_end = false;
+  bool failed = false;  // a write failed: the program is ending on it
 };
 
 Held& held() {
@@ -26,51 +53,135 @@ Held& held() {
   return h;
 }
 
-// The places of the file now open on the output channel: a file opened
-// since (another one, or the same one emptied or appended to) starts empty.
+// The groups of the file now open on the output channel: a file opened since
+// (another one, or the same one emptied or appended to) starts empty.
 Held& current() {
   Held& h = held();
   const std::uint64_t now = textio::opening(UNIT::OUTPUT);
   if (h.opening != now) {
-    h.groups.clear();
+    h = Held();
     h.opening = now;
   }
   return h;
 }
 
+// The data file the user opened, by identity; the last identity of the same
+// name when it can no longer be looked up (moved away while in use).
+textio::FileIdentity data_identity() {
+  static std::string last_path;
+  static textio::FileIdentity last;
+  const ProgramState& ps = PROGRAM_STATE;
+  if (ps.DATA_OPEN != 1) return {};
+  const std::string path = std::string(ps.DATA_DIR.trimmed()) + std::string(ps.DATA_FILE.trimmed());
+  textio::FileIdentity id;
+  if (textio::file_identity(path, id)) {
+    last_path = path;
+    last = id;
+    return id;
+  }
+  return path == last_path ? last : textio::FileIdentity{};
+}
+
+bool commit(Held& h) {
+  if (h.failed) return false;
+  if (h.replaced.empty()) return true;
+  std::vector<std::pair<const Key, Place>*> order;
+  order.reserve(h.groups.size());
+  for (auto& g : h.groups) order.push_back(&g);
+  std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->second.start < b->second.start; });
+  std::vector<textio::Replacement> replacements;
+  replacements.reserve(h.replaced.size());
+  std::vector<const std::string*> bytes(order.size(), nullptr);  // the new bytes of each group in file order
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    const auto it = h.replaced.find(order[n]->first);
+    if (it == h.replaced.end()) continue;
+    const Place& P = order[n]->second;
+    replacements.push_back({P.start, P.start + P.length, it->second});
+    bytes[n] = &it->second;
+  }
+  if (!textio::rewrite(UNIT::OUTPUT, replacements)) {
+    h.failed = true;
+    return false;
+  }
+  std::int64_t shift = 0;
+  std::vector<Key> gone;
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    Place& P = order[n]->second;
+    P.start += shift;
+    if (!bytes[n]) continue;
+    const auto length = static_cast<std::int64_t>(bytes[n]->size());
+    shift += length - P.length;
+    P.length = length;
+    if (length == 0) gone.push_back(order[n]->first);
+  }
+  for (const Key& k : gone) h.groups.erase(k);
+  h.replaced.clear();
+  h.held_bytes = 0;
+  return true;
+}
+
+// Every end of the program writes what is held. An end for a failed write
+// finds the failure noted and leaves the file as the failure left it.
+void commit_at_end() {
+  Held& h = held();
+  if (h.failed || h.opening == 0 || h.opening != textio::opening(UNIT::OUTPUT)) return;
+  if (!commit(h)) END_PROGRAM("ERROR WRITING INTEGRATED DATA FILE");
+}
+
 }  // namespace
 
 bool PUT_OUTPUT_RECORDS(int32 ISEQ, int32 STD_INDEX, const std::vector<std::string>& RECORDS) {
+  static const bool hooked = (AT_PROGRAM_END(&commit_at_end), true);
+  (void)hooked;
   Held& h = current();
+  if (h.failed) return false;
   std::string bytes;
   for (const std::string& r : RECORDS) {
     bytes += r;
-    bytes += '\n';
+    bytes += h.line_end;
   }
-  const auto key = std::make_pair(ISEQ, STD_INDEX);
+  const Key key{data_identity(), ISEQ, STD_INDEX};
   const auto it = h.groups.find(key);
   if (it == h.groups.end()) {
     if (bytes.empty()) return true;
     // Only this writer writes the channel, so its position is the file's end.
+    const std::string lead = h.owes_line_end ? h.line_end : std::string();
     const std::int64_t end = textio::tell(UNIT::OUTPUT);
-    if (!textio::splice(UNIT::OUTPUT, end, end, bytes)) return false;
-    h.groups[key] = Place{end, static_cast<std::int64_t>(bytes.size())};
+    if (!textio::append_whole(UNIT::OUTPUT, lead + bytes)) {
+      h.failed = true;
+      return false;
+    }
+    h.owes_line_end = false;
+    Place& P = h.groups[key];
+    P.start = end + static_cast<std::int64_t>(lead.size());
+    P.length = static_cast<std::int64_t>(bytes.size());
     return true;
   }
-  const Place old = it->second;
-  if (!textio::splice(UNIT::OUTPUT, old.start, old.start + old.length, bytes)) return false;
-  const std::int64_t shift = static_cast<std::int64_t>(bytes.size()) - old.length;
-  if (shift != 0)
-    for (auto& g : h.groups)
-      if (g.second.start > old.start) g.second.start += shift;
-  if (bytes.empty()) h.groups.erase(it);
-  else it->second.length = static_cast<std::int64_t>(bytes.size());
+  std::string& held_bytes = h.replaced[key];
+  h.held_bytes += static_cast<std::int64_t>(bytes.size()) - static_cast<std::int64_t>(held_bytes.size());
+  held_bytes = std::move(bytes);
+  if (h.held_bytes >= std::max(MIN_HELD_BYTES, textio::tell(UNIT::OUTPUT))) return commit(h);
   return true;
+}
+
+void COMMIT_OUTPUT_RECORDS() {
+  if (!textio::is_open(UNIT::OUTPUT)) return;
+  if (!commit(current())) END_PROGRAM("ERROR WRITING INTEGRATED DATA FILE");
+}
+
+void APPEND_OUTPUT_RECORDS(const std::string& line_end, bool owes_line_end) {
+  Held& h = current();
+  h.line_end = line_end;
+  h.owes_line_end = owes_line_end;
 }
 
 int32 OUTPUT_RECORDS_HELD() {
   if (PROGRAM_STATE.OUTPUT_OPEN != 1) return 0;
-  return static_cast<int32>(current().groups.size());
+  const Held& h = current();
+  auto n = static_cast<int32>(h.groups.size());
+  for (const auto& r : h.replaced)
+    if (r.second.empty()) --n;
+  return n;
 }
 
 }  // namespace kalvoro

@@ -1,8 +1,14 @@
 // The record groups of the open integrated data file by measurement: each
-// measurement (its sequence number and standard index) is held at most once
-// in a file the program has open, and a new result for it replaces the group
-// written before instead of being appended. Groups that stood in a file
-// before it was opened for appending are not known here.
+// measurement (the data file it was read from, its sequence number and
+// standard index) is held at most once in a file the program has open, and a
+// new result for it replaces the group written before instead of being
+// appended. Groups that stood in a file before it was opened for appending
+// are not known here and are never replaced.
+//
+// No byte of the file is moved in place: a new group is appended whole, and
+// replacements are held until a commit writes the changed file beside the
+// old one and renames it over it. A failure or a crash at any moment leaves
+// each group as it was or as it was replaced.
 #pragma once
 
 #include <string>
@@ -12,11 +18,23 @@
 
 namespace kalvoro {
 
-// Puts the record group of the measurement (ISEQ, STD_INDEX) into the file on
-// the output channel: in place of the group written for it since the file
-// was opened, else at the end. No records remove that group (a measurement
-// the file no longer holds). Returns false when the write failed.
+// Puts the record group of the measurement (ISEQ, STD_INDEX) of the data file
+// open now into the file on the output channel: a group written for it since
+// the file was opened is replaced (at the next commit), else the group is
+// appended at once. No records remove that group (a measurement the file no
+// longer holds). Returns false when a write failed; the file then holds every
+// group whole, as it was before the failed write.
 bool PUT_OUTPUT_RECORDS(int32 ISEQ, int32 STD_INDEX, const std::vector<std::string>& RECORDS);
+
+// Writes the replacements held for the open file into it (when a run stops or
+// ends, after a manual "Accept", before the file is closed). A failure ends
+// the program with "ERROR WRITING INTEGRATED DATA FILE", the file as it was.
+void COMMIT_OUTPUT_RECORDS();
+
+// How the file opened for appending on the output channel ends its lines
+// ("\n" or "\r\n"): new records take them; owes_line_end when its last line
+// has none, which the first new group then brings first.
+void APPEND_OUTPUT_RECORDS(const std::string& line_end, bool owes_line_end);
 
 // How many record groups (measurements) the open file holds that were written
 // since it was opened: 0 for a file just opened, or none open.

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,7 @@ enum class LastOp { NONE, READ, WRITE };
 struct Channel {
   std::FILE* fp = nullptr;
   std::string path;
+  std::string real_path;        // the file itself when opened (links resolved, absolute): where a rewrite goes
   OpenMode mode = OpenMode::READ_ONLY;
   bool carriage_control = false;
   bool record_written = false;  // a record was written since the file was opened
@@ -122,6 +126,12 @@ bool open(int unit, const std::string& name, OpenMode mode, bool carriage_contro
   c.mode = mode;
   c.carriage_control = carriage_control;
   c.opening = ++openings;
+  if (mode != OpenMode::SCRATCH) {
+    // Taken now: the dialogues change the current folder, and a link keeps
+    // naming the file while the program writes a new one in its place.
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real)) c.real_path = real;
+  }
   if (mode == OpenMode::APPEND) {
     if (fseeko(fp, 0, SEEK_END) != 0) { std::fclose(fp); return false; }
     c.pos = ftello(fp);
@@ -142,22 +152,29 @@ std::string path_of(int unit) {
 }
 
 namespace {
-bool same_identity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 }  // namespace
+
+bool file_identity(const std::string& path, FileIdentity& id) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  id = identity_of(st);
+  return true;
+}
 
 bool holds_file(int unit, const std::string& path) {
   const Channel* c = find(unit);
-  if (!c || path.empty()) return false;
-  struct stat open_file {}, named {};
-  if (fstat(fileno(c->fp), &open_file) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-  return same_identity(open_file, named);
+  FileIdentity named;
+  struct stat open_file {};
+  if (!c || !file_identity(path, named) || fstat(fileno(c->fp), &open_file) != 0) return false;
+  return identity_of(open_file) == named;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  struct stat sa {}, sb {};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  return same_identity(sa, sb);
+  FileIdentity ia, ib;
+  return file_identity(a, ia) && file_identity(b, ib) && ia == ib;
 }
 
 bool close(int unit) {
@@ -199,33 +216,116 @@ bool seek(int unit, std::int64_t position) {
   return true;
 }
 
-bool splice(int unit, std::int64_t start, std::int64_t end, std::string_view bytes) {
+namespace {
+
+// Writes all of n bytes, going on after a short write; false on a failure.
+bool write_fully(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// Copies bytes [from, to) of the file in in into out.
+bool copy_range(int in, int out, std::int64_t from, std::int64_t to, std::vector<char>& buf) {
+  while (from < to) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, static_cast<std::int64_t>(buf.size())));
+    const ssize_t got = pread(in, buf.data(), want, from);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || !write_fully(out, buf.data(), static_cast<std::size_t>(got))) return false;
+    from += got;
+  }
+  return true;
+}
+
+// The new contents of the channel's file, written to the open file fd.
+bool write_rewritten(const Channel& c, int fd, std::int64_t size, const std::vector<Replacement>& replacements) {
+  std::vector<char> buf(1 << 20);
+  const int in = fileno(c.fp);
+  std::int64_t at = 0;
+  for (const Replacement& r : replacements) {
+    if (r.start < at || r.end < r.start || r.end > size) return false;
+    if (!copy_range(in, fd, at, r.start, buf) || !write_fully(fd, r.bytes.data(), r.bytes.size())) return false;
+    at = r.end;
+  }
+  return copy_range(in, fd, at, size, buf);
+}
+
+// Makes a rename in the folder durable. Some file systems cannot sync a
+// folder; the rename has happened all the same, so that is no failure.
+void sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+bool append_whole(int unit, std::string_view bytes) {
   Channel* c = find(unit);
-  if (!c || !writable(*c) || start < 0 || end < start) return false;
-  if (std::fflush(c->fp) != 0) return false;
+  if (!c || !writable(*c) || std::fflush(c->fp) != 0) return false;
   const int fd = fileno(c->fp);
   struct stat st {};
-  if (fstat(fd, &st) != 0 || end > st.st_size) return false;
+  if (fstat(fd, &st) != 0) return false;
   const std::int64_t size = st.st_size;
-  // What follows the replaced bytes, when their length changes.
-  std::string tail;
-  if (static_cast<std::int64_t>(bytes.size()) != end - start) {
-    tail.resize(static_cast<std::size_t>(size - end));
-    if (!tail.empty() && pread(fd, tail.data(), tail.size(), end) != static_cast<ssize_t>(tail.size())) return false;
-  }
-  if (fseeko(c->fp, start, SEEK_SET) != 0) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), c->fp) == bytes.size();
-  ok = ok && std::fwrite(tail.data(), 1, tail.size(), c->fp) == tail.size();
-  ok = ok && std::fflush(c->fp) == 0;
-  const std::int64_t new_size = tail.empty() && static_cast<std::int64_t>(bytes.size()) == end - start
-                                    ? size
-                                    : start + static_cast<std::int64_t>(bytes.size() + tail.size());
-  if (ok && new_size < size) ok = ftruncate(fd, new_size) == 0;
-  ok = ok && fseeko(c->fp, new_size, SEEK_SET) == 0;
-  c->pos = new_size;
+  ssize_t w = 0;
+  do {
+    w = pwrite(fd, bytes.data(), bytes.size(), size);
+  } while (w < 0 && errno == EINTR);
+  const bool ok = w == static_cast<ssize_t>(bytes.size());
+  // A part of the bytes would be a record cut in the middle.
+  if (!ok && w > 0 && ftruncate(fd, size) != 0) return false;
+  const std::int64_t end = ok ? size + static_cast<std::int64_t>(bytes.size()) : size;
   c->last = LastOp::NONE;
-  if (!bytes.empty() || !tail.empty()) c->record_written = true;
+  if (fseeko(c->fp, end, SEEK_SET) != 0) return false;
+  c->pos = end;
+  if (ok && !bytes.empty()) c->record_written = true;
   return ok;
+}
+
+bool rewrite(int unit, const std::vector<Replacement>& replacements) {
+  Channel* c = find(unit);
+  if (!c || !writable(*c) || c->real_path.empty() || std::fflush(c->fp) != 0) return false;
+  struct stat held {}, named {};
+  // The name must still lead to the file the channel holds, or the rename
+  // would put the new file in place of another one.
+  if (fstat(fileno(c->fp), &held) != 0 || ::stat(c->real_path.c_str(), &named) != 0 ||
+      !(identity_of(held) == identity_of(named)))
+    return false;
+  const std::size_t slash = c->real_path.rfind('/');
+  const std::string folder = c->real_path.substr(0, slash + 1);
+  std::string temp = folder + "." + c->real_path.substr(slash + 1) + ".kalvoro-XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = write_rewritten(*c, fd, held.st_size, replacements);
+  ok = ok && fchmod(fd, held.st_mode & 07777) == 0;
+  if (ok && fchown(fd, held.st_uid, held.st_gid) != 0) {
+    // Only the owner's own group may be given without privileges; the
+    // permissions above stand either way.
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), c->real_path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  sync_folder(folder.empty() ? std::string("/") : folder);
+  std::FILE* fp = std::fopen(c->real_path.c_str(), "r+b");
+  if (!fp || fseeko(fp, 0, SEEK_END) != 0) {
+    if (fp) std::fclose(fp);
+    return false;
+  }
+  std::fclose(c->fp);
+  c->fp = fp;
+  c->pos = ftello(fp);
+  c->last = LastOp::NONE;
+  return true;
 }
 
 std::uint64_t opening(int unit) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvoro::textio {
 
@@ -39,6 +40,18 @@ bool open(int unit, const std::string& path, OpenMode mode, bool carriage_contro
 bool is_open(int unit);
 // The path a unit was opened with (empty for scratch files and the console).
 std::string path_of(int unit);
+// What makes a file the same file however it is named: its device and inode.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity& o) const { return device == o.device && inode == o.inode; }
+  bool operator<(const FileIdentity& o) const {
+    return device != o.device ? device < o.device : inode < o.inode;
+  }
+};
+// The identity of the file path names now; false when it names none.
+bool file_identity(const std::string& path, FileIdentity& id);
+
 // True when unit is open on the very file that path names now (the same
 // device and inode), however either was named: a bare name opened before the
 // current folder changed, a path through "..", another link to it.
@@ -64,11 +77,26 @@ void backspace(int unit);
 std::int64_t tell(int unit);
 bool seek(int unit, std::int64_t position);
 
-// Replaces the bytes [start, end) of a file open for writing by bytes, moving
-// whatever follows them (the file grows or shrinks); start = end = the file's
-// size appends. The position is left at the end of the file. False, with the
-// file possibly cut short, when the system reports a failure.
-bool splice(int unit, std::int64_t start, std::int64_t end, std::string_view bytes);
+// Appends bytes at the end of a file open for writing with one write; when
+// the system writes less (a full disk) the file is cut back to its length
+// before, so that no part of bytes stays. The position is left at the end.
+bool append_whole(int unit, std::string_view bytes);
+
+// Bytes [start, end) of a file replaced by bytes.
+struct Replacement {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::string_view bytes;
+};
+// Rewrites the file open for writing on unit with the replacements (in
+// ascending, non-overlapping order) without changing a byte of it in place:
+// the new contents go to a temporary file in the same folder, which is
+// synced, given the file's permissions (and owner where allowed) and renamed
+// over the file (over the file a symbolic link names, so the link stays a
+// link); the unit is then open on the new file, at its end, as the same
+// opening. False when any step fails: the temporary file is removed, and the
+// file and the unit stay as they were.
+bool rewrite(int unit, const std::vector<Replacement>& replacements);
 
 // A number that tells this opening of the unit from every other one (0 when
 // the unit is not open): a file reopened under the same name gets a new one.

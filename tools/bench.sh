@@ -2,8 +2,10 @@
 # Every benchmark of Kalvoro, with one command, in an optimised build of its
 # own (build-bench/), installing Google Benchmark when it is missing:
 # - the headless reduction of generated data sets ("Auto profile fit" to the
-#   end through `kalvoro --script`): wall time and peak memory for 1,000,
-#   10,000 and 20,000 reflections (the memory should not grow with the size);
+#   end through `kalvoro --script`), a first run and a second run that
+#   replaces every record: wall and CPU time and peak memory for 1,000,
+#   10,000, 20,000 and 40,000 reflections (the memory should not grow with
+#   the size, the second run should cost about what the first does);
 # - navigation of a 20,000-reflection work file (bench/work_file_bench.cpp);
 # - the profile fit and the geometry kernels (bench/*_bench.cpp).
 #
@@ -20,7 +22,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKALVORO_TESTS=OFF -DKALVORO_
 cmake --build "$build" -j "$jobs" >/dev/null
 
 echo "== Headless reduction (kalvoro --script, one reflection per timer tick)"
-KALVORO_BUILD_DIR="$build" bash tools/bench_reduction.sh 1000 10000 20000
+KALVORO_BUILD_DIR="$build" bash tools/bench_reduction.sh 1000 10000 20000 40000
 for b in work_file fitting geometry; do
   echo
   echo "== $b"

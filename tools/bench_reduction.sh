@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Times the headless reduction of generated data sets ("Auto profile fit" to
 # the end, one reflection per tick at the kit's shortest interval) and
-# reports wall time and peak memory for each size.
+# reports wall time, CPU time and peak memory for each size: the first run,
+# which appends every record, and a second run over the whole data set in the
+# same session, which replaces every record of the open file (its cost is
+# that of the session with both runs less that of the first run alone; it
+# should be about the first run's, whatever the size).
 #
-#   bash tools/bench_reduction.sh [N ...]      (default: 1000 10000)
+#   bash tools/bench_reduction.sh [N ...]      (default: 10000 20000 40000)
 #   KALVORO_BUILD_DIR=build-bench ...          the build tree to use (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,20 +21,40 @@ trap 'rm -rf "$work"' EXIT
 # The program's defaults file goes to the scratch folder, not the user's.
 export XDG_CONFIG_HOME="$work"
 g++ -std=c++17 -O2 -I "$root" -I "$root/tests" -o "$work/make_reduction_set" tools/make_reduction_set.cpp
-for n in "${@:-1000 10000}"; do
+for n in "${@:-10000 20000 40000}"; do
   for size in $n; do
     dir="$work/set$size"
     mkdir -p "$dir"
     measurements=$("$work/make_reduction_set" "$dir" "$size" | awk '{print $1}')
     cd "$dir"
+    # The second run: back to the first reflection, then to the end again.
+    awk '/^menu "File\/Exit"/ {
+           print "menu \"Integrate/Auto profile fit\""
+           print "press \"Peak parameter default values\" \"Save + Exit\""
+           print "set code 108 1"; print "press code 108"
+           print "press \"KALVORO V3.5\" \"Start\""
+           print "ticks until-stopped"; print "expect box \"KALVORO\" \"End of File\"" }
+         { print }' reduce.script > twice.script
     /usr/bin/time -f "%e %U %S %M" -o time.txt "$root/$build/kalvoro" --script reduce.script >/dev/null
     read -r wall user sys rss < time.txt
     written=$(wc -l < set.hkl)
+    mv set.hkl once.hkl
+    /usr/bin/time -f "%e %U %S %M" -o time2.txt "$root/$build/kalvoro" --script twice.script >/dev/null
+    read -r wall2 user2 sys2 rss2 < time2.txt
+    # Each record replaced where it stood: the indices in the same order, but
+    # for a fit accepted by one run and rejected by the other (taken out, or
+    # added at the end).
+    if diff <(cut -c1-12 once.hkl) <(cut -c1-12 set.hkl) | grep -q '^[0-9,]*c'; then
+      echo "the second run did not replace the first run's records in place" >&2
+      exit 1
+    fi
     # CPU time beside the wall time: on a busy machine the CPU time says
     # what the program itself costs.
-    printf "%6d reflections (%6d measurements, %6d written): %6.2f s wall, %6.2f s CPU, peak memory %6.1f MB\n" \
+    printf "%6d reflections (%6d measurements, %6d written): first run %6.2f s wall, %6.2f s CPU, peak memory %6.1f MB; second run %6.2f s wall, %6.2f s CPU, peak memory %6.1f MB\n" \
       "$size" "$measurements" "$written" "$wall" "$(awk -v u="$user" -v s="$sys" 'BEGIN{print u + s}')" \
-      "$(awk -v k="$rss" 'BEGIN{print k/1024}')"
+      "$(awk -v k="$rss" 'BEGIN{print k/1024}')" "$(awk -v a="$wall2" -v b="$wall" 'BEGIN{print a - b}')" \
+      "$(awk -v u="$user2" -v s="$sys2" -v u1="$user" -v s1="$sys" 'BEGIN{print u + s - u1 - s1}')" \
+      "$(awk -v k="$rss2" 'BEGIN{print k/1024}')"
     cd "$root"
   done
 done

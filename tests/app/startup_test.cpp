@@ -154,7 +154,8 @@ TEST(StartUp, EveryWayOutAsksFirstNoStaysYesEndsWithoutABox) {
 
 TEST(Session, OutputFileNewThenAppendedThenOverwrittenThenCancelled) {
   SessionFolder f;
-  f.write("old.hkl", "OLD\n");
+  // An HKLF 4 record: "Shelx hkl" records may be appended after it.
+  f.write("old.hkl", "   1   2   3   12.50    1.20   1\n");
   const SessionResult r = f.run(
       START +
       "menu \"File/Open output file\"\n"

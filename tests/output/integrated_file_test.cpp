@@ -83,7 +83,10 @@ class IntegratedFile : public ::testing::Test {
     kt::close(UNIT::OUTPUT);
     std::remove(path_.c_str());
   }
+  // What the file holds once the replacements held are written, as every
+  // end of a run writes them.
   std::string written() {
+    COMMIT_OUTPUT_RECORDS();
     kt::flush(UNIT::OUTPUT);
     return slurp(path_);
   }
@@ -521,4 +524,27 @@ TEST_F(IntegratedFile, AFileOpenedForAppendingKeepsItsOldRecords) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("10.0000000"), std::string::npos);
   EXPECT_NE(lines[1].find("12.0000000"), std::string::npos);
+}
+
+// Replacements are held until a commit, but never more of them than the file
+// holds bytes (nor less than 64 KiB): 1,000 Shelx records of 33 bytes
+// replaced by records of 81 are written without being asked once 64 KiB are
+// held, and the last ones wait for the commit.
+TEST_F(IntegratedFile, HeldReplacementsAreWrittenOnceTheyTakeAsManyBytesAsTheFile) {
+  base();
+  PROGRAM_STATE.OUTPUT_FORMAT = OUTPUT_FORMAT::SHELX_HKL;
+  for (int32 n = 1; n <= 1000; ++n) write_as(n, 10.0f);
+  ORIENTATION.UB_FLAG = 1;
+  triclinic_ub();
+  for (int32 n = 1; n <= 1000; ++n) write_as(n, 10.0f);
+  kt::flush(UNIT::OUTPUT);
+  auto long_records = [](const std::string& text) {
+    int n = 0;
+    for (const std::string& line : lines_of(text)) n += line.size() == 80u;
+    return n;
+  };
+  const int on_disk = long_records(slurp(path_));
+  EXPECT_EQ(on_disk, (1 << 16) / 81 + 1);  // the replacement that reached 64 KiB wrote them all
+  EXPECT_EQ(long_records(written()), 1000);
+  EXPECT_EQ(lines_of(written()).size(), 1000u);
 }

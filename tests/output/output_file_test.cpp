@@ -111,12 +111,14 @@ TEST_F(OutputFile, ExistingFileOverwrittenAppendedOrLeft) {
   struct Case {
     const char* answer;
     int32 open;
-    const char* content;  // after "NEW" is written when open
+    std::string content;  // after "NEW" is written when open
   };
-  const Case cases[] = {{"yes", 1, "NEW\n"}, {"no", 1, "OLD\nNEW\n"}, {"cancel", 0, "OLD\n"}};
+  // An old Rfine record: records are appended only after records of their own layout.
+  const std::string OLD = "  1  2  3  20.000  -0.012-170.000 -30.000 43.59206390 1.81634    21.  NF1     0\n";
+  const Case cases[] = {{"yes", 1, "NEW\n"}, {"no", 1, OLD + "NEW\n"}, {"cancel", 0, OLD}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    std::ofstream(dir_ + "old.int") << "OLD\n";
+    std::ofstream(dir_ + "old.int") << OLD;
     const std::string failure =
         open("open \"Open Output Data File\" \"old.int\" filter 1\n"
              "expect box \"Open output file\" \"Output file already exists: Overwrite (YES) or Append (No)\"\n"

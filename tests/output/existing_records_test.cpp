@@ -1,0 +1,81 @@
+// What a file opened for appending holds: the layout of its records, its
+// line ends, and whether its last line is finished.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "output/existing_records.h"
+#include "support/files.h"
+
+namespace kalvoro {
+namespace {
+
+// Lines as the program writes them (the Rfine key of seven digits without
+// its point, as it is written from ISEQ 100000 on).
+const std::string RFINE = "  1  2  3  20.000  -0.012-170.000 -30.000 43.59206390 1.81634    21.  NF1     0";
+const std::string RFINE_7 = "  1  2  3  20.000  -0.012-170.000 -30.000 43.59206390 1.816341000005  NF1     0";
+const std::string RFINE_X = "  1  2  3  20.000  -0.012-170.000 -30.000 43.59206390 1.81634    21.  NF1     3";
+const std::string FACTORS = "FACTORS       0.9000    1.1000    1.0000    0.0200";
+const std::string PARAMETERS = "PARAMETERS   10.0000    0.2000  100.0000    0.0100    0.5000    0.5000";
+const std::string SIGMAS = "SIGMAS        1.0000    0.0100    5.0000    0.0010    0.0500    0.0500    6.2500";
+const std::string HKLF32 = "   1   2   3 43.5921 1.81634   1";
+const std::string HKLF80 = HKLF32 + "-0.10320-0.24262-0.84562 0.93237-0.13767 0.17776";
+const std::string HKLF28 = "   1   2   3   43.59    1.82";
+
+struct Case {
+  const char* name;
+  std::string text;
+  RECORD_LAYOUT layout;
+  const char* line_end;
+  bool owes_line_end;
+};
+
+TEST(ExistingRecords, LayoutAndLineEndsOfTheRecordsThere) {
+  const std::string X4 = RFINE_X + "\n" + FACTORS + "\n" + PARAMETERS + "\n" + SIGMAS + "\n";
+  const Case cases[] = {
+      {"empty", "", RECORD_LAYOUT::EMPTY, "\n", false},
+      {"blank lines only", "\n  \n", RECORD_LAYOUT::EMPTY, "\n", false},
+      {"Rfine", RFINE + "\n" + RFINE_7 + "\n", RECORD_LAYOUT::RFINE, "\n", false},
+      {"Rfine, last line unfinished", RFINE + "\n" + RFINE, RECORD_LAYOUT::RFINE, "\n", true},
+      {"Rfine with CR LF", RFINE + "\r\n" + RFINE + "\r\n", RECORD_LAYOUT::RFINE, "\r\n", false},
+      {"Rfine with CR LF, last unfinished", RFINE + "\r\n" + RFINE, RECORD_LAYOUT::RFINE, "\r\n", true},
+      {"Rfine extended", X4 + X4, RECORD_LAYOUT::RFINE_EXTENDED, "\n", false},
+      {"Rfine extended cut after FACTORS", X4 + RFINE_X + "\n" + FACTORS + "\n", RECORD_LAYOUT::OTHER, "\n", false},
+      {"Rfine extended among Rfine", RFINE + "\n" + X4, RECORD_LAYOUT::OTHER, "\n", false},
+      {"HKLF 4 with and without cosines, and without batch", HKLF32 + "\n" + HKLF80 + "\n" + HKLF28 + "\n",
+       RECORD_LAYOUT::HKLF4, "\n", false},
+      {"HKLF 4 then Rfine", HKLF32 + "\n" + RFINE + "\n", RECORD_LAYOUT::OTHER, "\n", false},
+      {"a Rfine record cut short", RFINE.substr(0, 60) + "\n", RECORD_LAYOUT::OTHER, "\n", false},
+      {"a record with a letter in its intensity", HKLF32.substr(0, 15) + "x" + HKLF32.substr(16) + "\n",
+       RECORD_LAYOUT::OTHER, "\n", false},
+      {"text", "OLD\n", RECORD_LAYOUT::OTHER, "\n", false},
+  };
+  const std::string path = testing::own_path(".int");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary) << c.text;
+    const ExistingRecords e = READ_EXISTING_RECORDS(path);
+    EXPECT_TRUE(e.readable);
+    EXPECT_EQ(e.layout, c.layout);
+    EXPECT_EQ(e.line_end, c.line_end);
+    EXPECT_EQ(e.owes_line_end, c.owes_line_end);
+  }
+  std::remove(path.c_str());
+  EXPECT_FALSE(READ_EXISTING_RECORDS(path).readable);
+}
+
+TEST(ExistingRecords, EachLayoutTakesItsOwnFormatAndAnEmptyFileAny) {
+  using F = int32;
+  const F RF = OUTPUT_FORMAT::RFINE, RX = OUTPUT_FORMAT::RFINE_EXTENDED, SH = OUTPUT_FORMAT::SHELX_HKL;
+  for (F f : {RF, RX, SH}) {
+    EXPECT_TRUE(LAYOUT_TAKES(RECORD_LAYOUT::EMPTY, f));
+    EXPECT_FALSE(LAYOUT_TAKES(RECORD_LAYOUT::OTHER, f));
+    EXPECT_EQ(LAYOUT_TAKES(RECORD_LAYOUT::RFINE, f), f == RF);
+    EXPECT_EQ(LAYOUT_TAKES(RECORD_LAYOUT::RFINE_EXTENDED, f), f == RX);
+    EXPECT_EQ(LAYOUT_TAKES(RECORD_LAYOUT::HKLF4, f), f == SH);
+  }
+}
+
+}  // namespace
+}  // namespace kalvoro
