@@ -102,7 +102,8 @@ void CALC_FWHM() {
 
   for (;;) {
     const int32 code = gmAction();
-    if (code == GCODE_MASTER_CLOSED) END_PROGRAM("", 0);
+    // The master window closed asks first, as it does while no command runs.
+    if (code == GCODE_MASTER_CLOSED && EXIT_WANTED()) END_PROGRAM("", 0);
     if (code == CODE_SAVE && fitted) {
       // The fields, not the fit: the user may have edited them.
       store(PROFILE_BLOCK.PKPAR(2, 1), gmEnqValueSetting(widget(FIELD_A)));

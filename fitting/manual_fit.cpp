@@ -99,7 +99,12 @@ bool accept() {
 
 Next act(int32 CODE) {
   switch (CODE) {
-    case GCODE_MASTER_CLOSED: END_PROGRAM("", 0);
+    case GCODE_MASTER_CLOSED:
+      // Asked first, as while no command runs; every accepted fit is in the
+      // file already.
+      if (!EXIT_WANTED()) return Next::GO_ON;
+      END_FIT_SESSION();
+      END_PROGRAM("", 0);
     case CALLBACK_CODES::BROWSE_EXIT: END_FIT_SESSION(); return Next::LEAVE;
     case CALLBACK_CODES::RESET_DEFAULTS: RESET_PEAK_DEFAULTS(); return Next::GO_ON;
     case CALLBACK_CODES::BROWSE_PREVIOUS: return step(ACCESS_MODE::PREVIOUS);

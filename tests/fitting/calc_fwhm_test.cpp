@@ -226,9 +226,18 @@ TEST_F(FwhmWindow, NoUsableRowSaysWhyAndStoresNothing) {
   EXPECT_NE(PROFILE_BLOCK.PKPAR(2, 2), 0.7f);
 }
 
-TEST_F(FwhmWindow, ClosingTheMasterWindowEndsTheProgramAtOnce) {
+// As while no command runs: the exit question first; after a No the window
+// waits on, after a Yes the program ends.
+TEST_F(FwhmWindow, ClosingTheMasterWindowAsksFirst) {
   int status = -1;
-  const std::string failure = test::run_scripted("close\n", [&status] {
+  const std::string failure = test::run_scripted(
+      "close\n"
+      "expect box \"KALVORO\" \"Are you sure you want to exit the program?\"\n"
+      "answer no\n"
+      "expect shown \"FWHM values from dataset\"\n"
+      "close\n"
+      "answer yes\n",
+      [&status] {
     try {
       CALC_FWHM();
     } catch (const ProgramEnded& e) {

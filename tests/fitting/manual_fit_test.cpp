@@ -230,14 +230,22 @@ TEST_F(ManualFit, NothingLoadedNothingToFit) {
   EXPECT_FALSE(widget(4, 20).shown);
 }
 
-TEST_F(ManualFit, ClosingTheMasterWindowEndsTheProgram) {
+// As while no command runs: the exit question; No goes on with the fit, Yes
+// ends the program.
+TEST_F(ManualFit, ClosingTheMasterWindowAsksFirst) {
   load(true);
   try {
-    run("close\n");
+    run("close\n"
+        "expect box \"KALVORO\" \"Are you sure you want to exit the program?\"\n"
+        "answer no\n"
+        "press code 103\n"  // Next: the fit goes on after a No
+        "close\n"
+        "answer yes\n");
     ADD_FAILURE() << "the program went on";
   } catch (const ProgramEnded& e) {
     EXPECT_EQ(e.status, 0);
   }
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 2);
 }
 
 }  // namespace
