@@ -21,26 +21,52 @@ trap 'rm -rf "$work"' EXIT
 # The program's defaults file goes to the scratch folder, not the user's.
 export XDG_CONFIG_HOME="$work"
 g++ -std=c++17 -O2 -I "$root" -I "$root/tests" -o "$work/make_reduction_set" tools/make_reduction_set.cpp
+# The session of the second run: reduce.script up to its end, then
+# Preprocess and "Calc UB", then (unless stop is given) the whole data set
+# again from the first reflection.
+second_run() {
+  awk -v stop="$1" '/^menu "File\/Exit"/ {
+         print "menu \"Utilities/Preprocess\""
+         print "press \"Preprocessing Control\" \"Go\""
+         print "ticks until-stopped"
+         print "menu \"Utilities/Calc UB\""
+         print "press \"Unit Cell Refinement\" \"Refine\""
+         print "press \"Cell Refinement Results\" \"Ok\""
+         if (stop == "") {
+           print "menu \"Integrate/Auto profile fit\""
+           print "press \"Peak parameter default values\" \"Save + Exit\""
+           print "set code 108 1"; print "press code 108"
+           print "press \"KALVORO V3.5\" \"Start\""
+           print "ticks until-stopped"; print "expect box \"KALVORO\" \"End of File\"" } }
+       { print }' reduce.script
+}
 for n in "${@:-10000 20000 40000}"; do
   for size in $n; do
     dir="$work/set$size"
     mkdir -p "$dir"
     measurements=$("$work/make_reduction_set" "$dir" "$size" | awk '{print $1}')
     cd "$dir"
-    # The second run: back to the first reflection, then to the end again.
-    awk '/^menu "File\/Exit"/ {
-           print "menu \"Integrate/Auto profile fit\""
-           print "press \"Peak parameter default values\" \"Save + Exit\""
-           print "set code 108 1"; print "press code 108"
-           print "press \"KALVORO V3.5\" \"Start\""
-           print "ticks until-stopped"; print "expect box \"KALVORO\" \"End of File\"" }
-         { print }' reduce.script > twice.script
+    # The data file without its matrix: the first run writes 32-column Shelx
+    # records; "Calc UB" (after Preprocess) then gives the matrix, and the
+    # second run replaces every record by one of 80 columns, with the
+    # direction cosines. ub.script stops after "Calc UB": its time is taken
+    # off the second run's.
+    sed -i 's/^U .*/U   0.0000000   0.0000000   0.0000000/' set.rfl
+    second_run "" > twice.script
+    second_run stop > ub.script
     /usr/bin/time -f "%e %U %S %M" -o time.txt "$root/$build/kalvoro" --script reduce.script >/dev/null
     read -r wall user sys rss < time.txt
     written=$(wc -l < set.hkl)
+    awk 'length($0) != 32 { bad = 1 } END { exit bad }' set.hkl ||
+      { echo "the first run did not write 32-column records" >&2; exit 1; }
     mv set.hkl once.hkl
+    /usr/bin/time -f "%e %U %S %M" -o time1.txt "$root/$build/kalvoro" --script ub.script >/dev/null
+    read -r wall1 user1 sys1 rss1 < time1.txt
+    rm -f set.hkl
     /usr/bin/time -f "%e %U %S %M" -o time2.txt "$root/$build/kalvoro" --script twice.script >/dev/null
     read -r wall2 user2 sys2 rss2 < time2.txt
+    awk 'length($0) != 80 { bad = 1 } END { exit bad }' set.hkl ||
+      { echo "the second run did not write 80-column records" >&2; exit 1; }
     # Each record replaced where it stood: the indices in the same order, but
     # for a fit accepted by one run and rejected by the other (taken out, or
     # added at the end).
@@ -52,8 +78,8 @@ for n in "${@:-10000 20000 40000}"; do
     # what the program itself costs.
     printf "%6d reflections (%6d measurements, %6d written): first run %6.2f s wall, %6.2f s CPU, peak memory %6.1f MB; second run %6.2f s wall, %6.2f s CPU, peak memory %6.1f MB\n" \
       "$size" "$measurements" "$written" "$wall" "$(awk -v u="$user" -v s="$sys" 'BEGIN{print u + s}')" \
-      "$(awk -v k="$rss" 'BEGIN{print k/1024}')" "$(awk -v a="$wall2" -v b="$wall" 'BEGIN{print a - b}')" \
-      "$(awk -v u="$user2" -v s="$sys2" -v u1="$user" -v s1="$sys" 'BEGIN{print u + s - u1 - s1}')" \
+      "$(awk -v k="$rss" 'BEGIN{print k/1024}')" "$(awk -v a="$wall2" -v b="$wall1" 'BEGIN{print a - b}')" \
+      "$(awk -v u="$user2" -v s="$sys2" -v u1="$user1" -v s1="$sys1" 'BEGIN{print u + s - u1 - s1}')" \
       "$(awk -v k="$rss2" 'BEGIN{print k/1024}')"
     cd "$root"
   done

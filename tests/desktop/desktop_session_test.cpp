@@ -94,8 +94,10 @@ class DesktopSession : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     for (const char* f : {"alanine.rfl", "alanine.par"}) copy_file(SOURCE + "/examples/" + f, dir_ + "/" + f);
-    shots_ = SHOTS + "/session";
-    run("rm -rf '" + shots_ + "' && mkdir -p '" + shots_ + "'");
+    // Pictures in the test's own folder: the tests of this suite run side by
+    // side, and one must not clear another's.
+    shots_ = dir_ + "/shots";
+    run("mkdir -p '" + shots_ + "' '" + SHOTS + "'");
   }
   void TearDown() override {
     if (!dir_.empty()) run("rm -rf '" + dir_ + "'");
@@ -146,6 +148,8 @@ answer yes
   EXPECT_NE(defaults.find("IN_DIR: " + dir_ + "/\r\n"), std::string::npos) << defaults;
   EXPECT_EQ(access(beside.c_str(), F_OK) == 0, was_beside) << "a defaults file was written beside the program";
   copy_file(dir_ + "/master.png", SHOTS + "/master.png");
+  // Every window, box and chooser of the session, kept for a reader.
+  run("rm -rf '" + SHOTS + "/session' && cp -r '" + shots_ + "' '" + SHOTS + "/session'");
 
   // Reflections 3 to 8: the one chosen, fitted at Start, then one a tick.
   std::ifstream hkl(dir_ + "/alanine.hkl");
