@@ -121,7 +121,14 @@ void PREPROCESS_DIALOG() {
   gmDrawWindow(window);
   for (;;) {
     const int32 code = gmAction();
-    if (code == CALLBACK_CODES::WINDOW_CLOSED) END_PROGRAM("", 0);
+    if (code == CALLBACK_CODES::WINDOW_CLOSED) {
+      // Asked first, as while no command runs; Yes ends the run as its
+      // "Exit" does (the list kept, the summary in the log), then the program.
+      if (!EXIT_WANTED()) continue;
+      stop_timer();
+      end_of_run();
+      END_PROGRAM("", 0);
+    }
     if (code == CALLBACK_CODES::BROWSE_EXIT || code == CODE_QUIT) {
       gmRemoveWindow(window);
       END_FIT_SESSION();
@@ -158,7 +165,14 @@ void PREPROCESS() {
 
   for (;;) {
     const int32 code = gmAction();
-    if (code == CALLBACK_CODES::WINDOW_CLOSED) END_PROGRAM("", 0);
+    if (code == CALLBACK_CODES::WINDOW_CLOSED) {
+      // Asked first, as while no command runs; Yes ends the run as its
+      // "Exit" does (the list kept, the summary in the log), then the program.
+      if (!EXIT_WANTED()) continue;
+      stop_timer();
+      end_of_run();
+      END_PROGRAM("", 0);
+    }
     if (code == CALLBACK_CODES::BROWSE_STOP) {
       running_buttons(false);
       stop_timer();

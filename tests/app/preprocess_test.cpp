@@ -260,15 +260,26 @@ TEST_F(Preprocess, TheThousandAndFirstStrongReflectionEndsTheRun) {
   EXPECT_LT(CURRENT_REFLECTION.ISEQ, iseq);  // it stopped before the end of the data
 }
 
-TEST_F(Preprocess, ClosingTheMasterWindowDuringTheRunEndsTheProgram) {
+// As during an automatic run: the exit question first; No and the run goes
+// on, Yes and the run ends as its "Exit" does (the list kept and counted),
+// then the program.
+TEST_F(Preprocess, ClosingTheMasterWindowDuringTheRunAsksFirst) {
   example();
   EXPECT_EQ(play(start() +
                  "menu \"Utilities/Preprocess\"\n"
                  "press \"Preprocessing Control\" \"Go\"\n"
                  "ticks 5\n"
-                 "close\n"),
+                 "close\n"
+                 "expect box \"KALVORO\" \"Are you sure you want to exit the program?\"\n"
+                 "answer no\n"
+                 "ticks 2\n"
+                 "close\n"
+                 "answer yes\n"),
             0);
-  EXPECT_EQ(total_fits(), 5);
+  EXPECT_EQ(total_fits(), 7);
+  const std::vector<std::string> boxes = boxes_after_load();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().find("Reflections stored for fitting"), std::string::npos) << boxes.back();
 }
 
 // End to end from a script: the example data set read with a header matrix
