@@ -284,6 +284,14 @@ class KeyboardSession : public DesktopSession {
     return false;
   }
   void keys(const std::string& keys) { run(on_display("xdotool key --delay 40 " + keys)); }
+  // A menu entry picked from the keyboard once the master window has the
+  // keyboard again: a loaded machine can be slow to hand it back after a
+  // dialogue closes, and keys typed before would reach no window.
+  bool from_menu(const std::string& keys_to_entry) {
+    if (!shown("KALVORO V3.5")) return false;
+    keys(keys_to_entry);
+    return true;
+  }
   void type(const std::string& text) { run(on_display("xdotool type --delay 20 '" + text + "'")); }
   std::unique_ptr<kalvoro::test::XServer> server_;
 };
@@ -305,20 +313,20 @@ TEST_F(KeyboardSession, EnterSpaceEscapeAndTheWindowManagersCloseDoWhatTheySay) 
 
   // "Parameters" is the fourth menu title: Pkvals, Diffractometer, Backgrounds, Output format.
   const std::string parameters = "alt+f Right Right Right";
-  keys(parameters + " Down Down Return");
+  ASSERT_TRUE(from_menu(parameters + " Down Down Return"));
   ASSERT_TRUE(shown("Diffractometer constants"));
   keys("Return");
   EXPECT_TRUE(gone("Diffractometer constants")) << "Enter on \"OK\" does not close it";
-  keys(parameters + " Down Down Down Down Return");
+  ASSERT_TRUE(from_menu(parameters + " Down Down Down Down Return"));
   ASSERT_TRUE(shown("Output Format"));
   keys("Up Left space");  // the focus moves off "Save + Exit" to a button, never onto a format
   EXPECT_TRUE(gone("Output Format"));
-  keys(parameters + " Down Return");
+  ASSERT_TRUE(from_menu(parameters + " Down Return"));
   ASSERT_TRUE(shown("Peak parameter default values"));
   keys("Escape");
   EXPECT_TRUE(gone("Peak parameter default values")) << "Escape is not \"Quit\"";
 
-  keys("alt+F4");  // openbox's close of the master window
+  ASSERT_TRUE(from_menu("alt+F4"));  // openbox's close of the master window
   ASSERT_TRUE(shown("KALVORO")) << "no exit question";
   keys("Return");
   for (int i = 0; i < 100 && access((dir_ + "/status.txt").c_str(), F_OK) != 0; ++i) usleep(100000);
