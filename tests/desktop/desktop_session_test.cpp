@@ -264,6 +264,13 @@ class KeyboardSession : public DesktopSession {
     if (!server_->window_manager()) GTEST_SKIP() << "openbox is not installed";
   }
   std::string on_display(const std::string& command) { return "DISPLAY=" + server_->display() + " " + command; }
+  // The windows shown and the one with the keyboard, for a failure message.
+  std::string windows() {
+    const std::string list = dir_ + "/windows.txt";
+    run(on_display("(xdotool search --onlyvisible --name '.' getwindowname %@; echo focus:; xdotool getwindowfocus "
+                   "getwindowname) > '" + list + "' 2>&1"));
+    return read_file(list);
+  }
   // Waits until a window of that title is shown and has the keyboard, for at
   // most ten seconds.
   bool shown(const std::string& title) {
@@ -318,7 +325,7 @@ TEST_F(KeyboardSession, EnterSpaceEscapeAndTheWindowManagersCloseDoWhatTheySay) 
   keys("Return");
   EXPECT_TRUE(gone("Diffractometer constants")) << "Enter on \"OK\" does not close it";
   ASSERT_TRUE(from_menu(parameters + " Down Down Down Down Return"));
-  ASSERT_TRUE(shown("Output Format"));
+  ASSERT_TRUE(shown("Output Format")) << windows();
   keys("Up Left space");  // the focus moves off "Save + Exit" to a button, never onto a format
   EXPECT_TRUE(gone("Output Format"));
   ASSERT_TRUE(from_menu(parameters + " Down Return"));
