@@ -64,6 +64,14 @@ void end_of_run() {
   }
 }
 
+// The master window closed while the command runs: asked first, as while
+// no command runs; on Yes the command ends with end_command, then the program.
+void close_asked(void (*end_command)()) {
+  if (!EXIT_WANTED()) return;
+  end_command();
+  END_PROGRAM("", 0);
+}
+
 enum class Tick { GOES_ON, DATA_ENDED, LIST_FULL };
 
 // One reflection: read, fitted, counted and, when strong enough, stored.
@@ -121,14 +129,8 @@ void PREPROCESS_DIALOG() {
   gmDrawWindow(window);
   for (;;) {
     const int32 code = gmAction();
-    if (code == CALLBACK_CODES::WINDOW_CLOSED) {
-      // Asked first, as while no command runs; Yes ends the run as its
-      // "Exit" does (the list kept, the summary in the log), then the program.
-      if (!EXIT_WANTED()) continue;
-      stop_timer();
-      end_of_run();
-      END_PROGRAM("", 0);
-    }
+    // Before "Go" no run has begun: nothing to end but the command.
+    if (code == CALLBACK_CODES::WINDOW_CLOSED) close_asked(END_FIT_SESSION);
     if (code == CALLBACK_CODES::BROWSE_EXIT || code == CODE_QUIT) {
       gmRemoveWindow(window);
       END_FIT_SESSION();
@@ -165,14 +167,11 @@ void PREPROCESS() {
 
   for (;;) {
     const int32 code = gmAction();
-    if (code == CALLBACK_CODES::WINDOW_CLOSED) {
-      // Asked first, as while no command runs; Yes ends the run as its
-      // "Exit" does (the list kept, the summary in the log), then the program.
-      if (!EXIT_WANTED()) continue;
-      stop_timer();
-      end_of_run();
-      END_PROGRAM("", 0);
-    }
+    // A run is ended as its "Exit" ends it: the list kept, the summary in the log.
+    if (code == CALLBACK_CODES::WINDOW_CLOSED) close_asked([] {
+        stop_timer();
+        end_of_run();
+      });
     if (code == CALLBACK_CODES::BROWSE_STOP) {
       running_buttons(false);
       stop_timer();

@@ -260,6 +260,25 @@ TEST_F(Preprocess, TheThousandAndFirstStrongReflectionEndsTheRun) {
   EXPECT_LT(CURRENT_REFLECTION.ISEQ, iseq);  // it stopped before the end of the data
 }
 
+// Closed before "Go": the question, and on Yes the program ends with no run
+// to sum up (no list, no count box).
+TEST_F(Preprocess, ClosingTheMasterWindowBeforeGoAsksAndEndsNoRun) {
+  example();
+  EXPECT_EQ(play(start() +
+                 "menu \"Utilities/Preprocess\"\n"
+                 "close\n"
+                 "expect box \"KALVORO\" \"Are you sure you want to exit the program?\"\n"
+                 "answer no\n"
+                 "expect shown \"Preprocessing Control\"\n"
+                 "close\n"
+                 "answer yes\n"),
+            0);
+  EXPECT_EQ(total_fits(), 0);
+  EXPECT_EQ(REFLECTION_LIST.PREPROCESSED, 0);
+  for (const std::string& box : boxes_after_load())
+    EXPECT_EQ(box.find("Reflections stored for fitting"), std::string::npos) << box;
+}
+
 // As during an automatic run: the exit question first; No and the run goes
 // on, Yes and the run ends as its "Exit" does (the list kept and counted),
 // then the program.
