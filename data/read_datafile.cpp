@@ -213,8 +213,18 @@ void SELECT_INPUT_FORMAT() {
   WINREM(dialog);
 }
 
+namespace {
+textio::Fingerprint data_set;
+}  // namespace
+
+textio::Fingerprint DATA_SET_FINGERPRINT() { return data_set; }
+
 void READ_DATAFILE(int32& status) {
   status = 0;
+  // Taken from the file open on the input channel, before a byte of it is
+  // read: what is read is what is fingerprinted, whatever the name leads to later.
+  data_set = textio::Fingerprint{};
+  if (!textio::fingerprint(UNIT::INPUT, data_set)) data_set = textio::Fingerprint{};
   // The reflection list and the fit counts belong to the data set read
   // before, as its matrix does: the refinements, the CIF and the experiment
   // file must not give them out as this one's.

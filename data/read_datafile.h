@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "records/records.h"
+#include "textio/channels.h"
 
 namespace kalvoro {
 
@@ -25,6 +26,13 @@ int32 FORMAT_FROM_EXTENSION(std::string_view file_name);
 // set read before are cleared. Returns only after a successful read, with
 // status 0; every failure ends the program.
 void READ_DATAFILE(int32& status);
+
+// The fingerprint of the data file's bytes taken when it was read last (all
+// zero when none was read, or it could not be read whole): the data set the
+// work file's measurements belong to. A copy of the file with the same bytes,
+// under any name or identity, is the same data set; another data set, even
+// one that the file system gave the same identity, is another.
+textio::Fingerprint DATA_SET_FINGERPRINT();
 
 // Calls the header reader of INPUT_FORMAT (2 to 7) with status; a failure
 // shows "Error Reading File Header" and sets DATA_OPEN to 0. A matrix that this

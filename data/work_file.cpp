@@ -138,6 +138,7 @@ bool read_counts(int unit, int32 n, Vec<float, MAX_STEPS>& counts, std::string& 
 // The sequence number of the reflection whose reading failed last; 0 when
 // not even that could be read.
 int32 unreadable_iseq = 0;
+std::int64_t current_place = -1;
 
 // A failed read leaves no reflection current: what was read of the failed one
 // never reaches the current reflection, and the one before is no longer where
@@ -145,6 +146,7 @@ int32 unreadable_iseq = 0;
 void fail_read(int32& status, int32 iseq) {
   unreadable_iseq = iseq;
   CURRENT_REFLECTION.NSTEPS = 0;
+  current_place = -1;
   status = READ_STATUS::READ_ERROR;
 }
 
@@ -419,6 +421,7 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
       return;
     }
     take_reflection(r);
+    current_place = record_start;
     for (int32 i = 1; i <= r.NSTEPS; ++i) CURRENT_REFLECTION.COUNTS(i) = counts(i);
     derive_values();
     last_reflection_bytes = textio::tell(unit) - record_start;
@@ -451,6 +454,8 @@ std::string UnreadReflections::message(int32 used) const {
   return "Work file damaged: " + std::to_string(used) + " reflections used, " + std::to_string(count) +
          " could not be read (the first: " + where + ")";
 }
+
+std::int64_t CURRENT_REFLECTION_PLACE() { return current_place; }
 
 bool ENSURE_CURRENT_REFLECTION(int unit) {
   if (CURRENT_REFLECTION.NSTEPS >= 1) return true;

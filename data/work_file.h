@@ -16,6 +16,7 @@
 //   S<up to ten counts as I8>          NSTEPS/10 full records, then the rest
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "records/records.h"
@@ -79,5 +80,11 @@ struct UnreadReflections {
 // from the read position, or the first at the end of the data, is loaded
 // without a box. False when the work file gives none.
 bool ENSURE_CURRENT_REFLECTION(int unit);
+
+// Where the record of the current reflection starts in the work file (its
+// byte offset); -1 while none read from it is current. With the data set it
+// tells one measurement from every other, whatever its sequence number: a
+// data file of two runs joined, each numbered from 1, holds each number twice.
+std::int64_t CURRENT_REFLECTION_PLACE();
 
 }  // namespace kalvoro

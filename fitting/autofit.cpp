@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "data/settings_dialogs.h"
@@ -50,15 +51,18 @@ struct FitOutcome {
 };
 FitOutcome last_fit;
 
-// The measurements (ISEQ, standard index) the run has written, each with the
-// fit that stands for it: a measurement written again (after "Stop" and
-// "Start", or by a second run) counts once, by its latest result.
-std::map<std::pair<int32, int32>, std::pair<FitOutcome, OUTPUT_WRITE>> run_results;
+// The measurements the run has written (where each stands in the work file,
+// its ISEQ and standard index: a data file of two runs joined holds each
+// number twice), each with the fit that stands for it: a measurement written
+// again (after "Stop" and "Start", or by a second run) counts once, by its
+// latest result.
+using Measurement = std::tuple<std::int64_t, int32, int32>;
+std::map<Measurement, std::pair<FitOutcome, OUTPUT_WRITE>> run_results;
 
 void write_reflection() {
   const OUTPUT_WRITE W = WRITE_INTEGRATED_REFLECTION();
   const CurrentReflection& CR = CURRENT_REFLECTION;
-  run_results[{CR.ISEQ, CR.STD_INDEX}] = {last_fit, W};
+  run_results[{CURRENT_REFLECTION_PLACE(), CR.ISEQ, CR.STD_INDEX}] = {last_fit, W};
 }
 
 // The counters of the run from its measurements, each counted once.
@@ -80,7 +84,7 @@ void count_run() {
 void report_not_written() {
   for (const auto& entry : run_results)
     if (entry.second.second == OUTPUT_WRITE::TOO_WIDE) {
-      REPORT_NOT_WRITTEN(FIT_COUNTERS.NOT_WRITTEN, entry.first.first);
+      REPORT_NOT_WRITTEN(FIT_COUNTERS.NOT_WRITTEN, std::get<1>(entry.first));
       return;
     }
 }

@@ -22,6 +22,9 @@ namespace {
 constexpr int32 FILTER_RFINE = 1;
 constexpr int32 FILTER_SHELX = 2;
 
+constexpr const char* MSG_FILE_IN_USE_ELSEWHERE =
+    "This file is in use by another running program: choose another";
+
 // The information lines "Output:" and "Format:" empty and out of view.
 void clear_output_lines() {
   gmSetTextSetting(WIDGETS.WIDGET_ID(1, 43), "");
@@ -59,23 +62,65 @@ std::string refusal(RECORD_LAYOUT layout) {
          "another file, or choose " + name;
 }
 
+// Opens path on channel 2 as the one program that writes it (see
+// textio::claim): YES, or REFUSED after a box saying that another program has
+// it open, or NO.
+Opened claim_output(const std::string& path, textio::OpenMode mode) {
+  switch (textio::claim(UNIT::OUTPUT, path, mode)) {
+    case textio::Claim::OPENED: return Opened::YES;
+    case textio::Claim::IN_USE: GUIERR("Kalvoro", MSG_FILE_IN_USE_ELSEWHERE); return Opened::REFUSED;
+    case textio::Claim::FAILED: break;
+  }
+  return Opened::NO;
+}
+
+// Whether an existing file can be kept as the integrated data file: a
+// regular file, not in use by another program, that the program can replace
+// the way it writes replaced records (a copy beside it renamed over it).
+// False after a box that says why not.
+bool can_keep(const std::string& path) {
+  const std::string why = textio::why_not_replaceable(path);
+  if (!why.empty()) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    GUIERR("Kalvoro", name + " cannot be the integrated data file: " + why + ". Choose another file");
+    return false;
+  }
+  if (textio::claimed_elsewhere(path)) {
+    GUIERR("Kalvoro", MSG_FILE_IN_USE_ELSEWHERE);
+    return false;
+  }
+  return true;
+}
+
+// A file with several names (hard links) is one file only until a record in
+// it is replaced: the changed file then takes this name alone.
+void warn_of_other_names(const struct stat& st) {
+  if (st.st_nlink <= 1) return;
+  gmDisplayMessageBox("Open output file",
+                      "This file has " + std::to_string(st.st_nlink) +
+                          " names (hard links). A replaced record is written into a new file under this name "
+                          "only: the other names keep the records as they are now",
+                      GICON_INFORMATION, GBUTTONS_OK);
+}
+
 // Opens path on channel 2: a new file at once; an existing one after the
 // question whether to overwrite (Yes) or append (No). Appended records take
 // the layout of the records already there (the format is chosen first, and
 // another layout is refused) and the file's own line ends; format_chosen
 // says that the format has been chosen here (from the name, the filter and
-// the format wanted, as for a new file).
+// the format wanted, as for a new file). A file that is no regular file, is
+// in use by another program or cannot be replaced in its folder is refused
+// before the question, and nothing is opened that could block.
 Opened open_output(const std::string& path, const OpenFileName& ofn, int32 wanted, bool& format_chosen) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    return textio::open(UNIT::OUTPUT, path, textio::OpenMode::NEW_OR_REPLACE) ? Opened::YES : Opened::NO;
-  }
-  if (::access(path.c_str(), W_OK) != 0) return Opened::NO;
+  if (::stat(path.c_str(), &st) != 0) return claim_output(path, textio::OpenMode::NEW_OR_REPLACE);
+  if (!can_keep(path)) return Opened::REFUSED;
+  warn_of_other_names(st);
   const int32 answer = gmDisplayMessageBox("Open output file", "Output file already exists: Overwrite (YES) or Append (No)",
                                            GICON_QUESTION, GBUTTONS_YES_NO_CANCEL);
   if (answer == GANSWER_CANCEL) return Opened::CANCELLED;
-  if (answer == GANSWER_YES)
-    return textio::open(UNIT::OUTPUT, path, textio::OpenMode::NEW_OR_REPLACE) ? Opened::YES : Opened::NO;
+  if (answer == GANSWER_YES) return claim_output(path, textio::OpenMode::NEW_OR_REPLACE);
   const ExistingRecords existing = READ_EXISTING_RECORDS(path);
   if (!existing.readable) return Opened::NO;
   const int32 before = PROGRAM_STATE.OUTPUT_FORMAT;
@@ -86,9 +131,9 @@ Opened open_output(const std::string& path, const OpenFileName& ofn, int32 wante
     GUIERR("Kalvoro", refusal(existing.layout));
     return Opened::REFUSED;
   }
-  if (!textio::open(UNIT::OUTPUT, path, textio::OpenMode::APPEND)) return Opened::NO;
-  APPEND_OUTPUT_RECORDS(existing.line_end, existing.owes_line_end);
-  return Opened::YES;
+  const Opened opened = claim_output(path, textio::OpenMode::APPEND);
+  if (opened == Opened::YES) APPEND_OUTPUT_RECORDS(existing.line_end, existing.owes_line_end);
+  return opened;
 }
 
 }  // namespace
@@ -130,7 +175,12 @@ void OPEN_OUTPUT_FILE() {
       clear_output_lines();
       return;
     }
-    if (opened == Opened::YES) break;
+    if (opened == Opened::YES) {
+      // Copies a program ended during a commit left beside the file: no
+      // other program of ours holds the file now, so none of them is being written.
+      textio::remove_leftover_copies(UNIT::OUTPUT);
+      break;
+    }
     if (opened == Opened::REFUSED) continue;
     GUIERR("Kalvoro", "Error opening file: Try again");
     ps.OUTPUT_OPEN = 0;

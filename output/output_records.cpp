@@ -3,6 +3,7 @@
 #include "output/output_records.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -10,8 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include <cstring>
+
+#include "data/read_datafile.h"
+#include "data/work_file.h"
+#include "platform/kit.h"
 #include "shell/program_end.h"
 #include "textio/channels.h"
+#include "textio/format.h"
 
 namespace kalvoro {
 
@@ -23,12 +30,20 @@ namespace {
 // memory held below the file's size.
 constexpr std::int64_t MIN_HELD_BYTES = 1 << 16;
 
+// A measurement: the data set it was read from (the fingerprint of the data
+// file's bytes, taken when it was read), where its record stands in the work
+// file, and its sequence number and standard index. The place keeps apart
+// measurements that share a number (two runs joined in one data file, each
+// numbered from 1); the fingerprint keeps two data sets apart whatever their
+// files' names and identities, and takes an identical copy of a data file
+// (an editor's save, a sync tool's replacement) for the same data set.
 struct Key {
-  textio::FileIdentity data;  // the user's data file, not the converted work file
+  textio::Fingerprint data;
+  std::int64_t place = -1;
   int32 ISEQ = 0;
   int32 STD_INDEX = 0;
   bool operator<(const Key& o) const {
-    return std::tie(data, ISEQ, STD_INDEX) < std::tie(o.data, o.ISEQ, o.STD_INDEX);
+    return std::tie(data, place, ISEQ, STD_INDEX) < std::tie(o.data, o.place, o.ISEQ, o.STD_INDEX);
   }
 };
 
@@ -65,21 +80,32 @@ Held& current() {
   return h;
 }
 
-// The data file the user opened, by identity; the last identity of the same
-// name when it can no longer be looked up (moved away while in use).
-textio::FileIdentity data_identity() {
-  static std::string last_path;
-  static textio::FileIdentity last;
-  const ProgramState& ps = PROGRAM_STATE;
-  if (ps.DATA_OPEN != 1) return {};
-  const std::string path = std::string(ps.DATA_DIR.trimmed()) + std::string(ps.DATA_FILE.trimmed());
-  textio::FileIdentity id;
-  if (textio::file_identity(path, id)) {
-    last_path = path;
-    last = id;
-    return id;
-  }
-  return path == last_path ? last : textio::FileIdentity{};
+// The measurement that the current reflection is.
+Key current_measurement(int32 ISEQ, int32 STD_INDEX) {
+  if (PROGRAM_STATE.DATA_OPEN != 1) return {textio::Fingerprint{}, -1, ISEQ, STD_INDEX};
+  return {DATA_SET_FINGERPRINT(), CURRENT_REFLECTION_PLACE(), ISEQ, STD_INDEX};
+}
+
+// Says in a box and in the log which file could not be written and why, how
+// many records it holds (each whole: a failed write leaves the file as it
+// was), and how many results held or being written are lost.
+void report_failure(std::size_t lost) {
+  const int error = textio::last_error(UNIT::OUTPUT);
+  const std::string reason = error != 0 ? std::strerror(error) : "the system gave no reason";
+  const std::string name = std::string(PROGRAM_STATE.OUTPUT_DIR.trimmed()) + PROGRAM_STATE.OUTPUT_FILE.trimmed();
+  const std::int64_t records = textio::count_records(UNIT::OUTPUT);
+  const std::string holds = records < 0 ? std::string("its records cannot be counted")
+                                        : "it holds " + std::to_string(records) + " records, each whole";
+  const std::string lost_text = std::to_string(lost) + (lost == 1 ? " result was" : " results were") + " not written";
+  GUIERR("Kalvoro", "Error writing the integrated data file " + name + ": " + reason + ". " +
+                        static_cast<char>(std::toupper(static_cast<unsigned char>(holds[0]))) + holds.substr(1) +
+                        "; " + lost_text + ".");
+  if (PROGRAM_STATE.LOG_OPEN != 1) return;
+  std::string upper = holds + "; " + lost_text;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  textio::write(UNIT::LOG, textio::SLASH, textio::SLASH, "  ERROR WRITING INTEGRATED DATA FILE ", name, ": ", reason,
+                textio::SLASH, "  ", upper);
+  textio::flush(UNIT::LOG);
 }
 
 bool commit(Held& h) {
@@ -101,6 +127,7 @@ bool commit(Held& h) {
   }
   if (!textio::rewrite(UNIT::OUTPUT, replacements)) {
     h.failed = true;
+    report_failure(h.replaced.size());
     return false;
   }
   std::int64_t shift = 0;
@@ -140,7 +167,7 @@ bool PUT_OUTPUT_RECORDS(int32 ISEQ, int32 STD_INDEX, const std::vector<std::stri
     bytes += r;
     bytes += h.line_end;
   }
-  const Key key{data_identity(), ISEQ, STD_INDEX};
+  const Key key = current_measurement(ISEQ, STD_INDEX);
   const auto it = h.groups.find(key);
   if (it == h.groups.end()) {
     if (bytes.empty()) return true;
@@ -149,6 +176,7 @@ bool PUT_OUTPUT_RECORDS(int32 ISEQ, int32 STD_INDEX, const std::vector<std::stri
     const std::int64_t end = textio::tell(UNIT::OUTPUT);
     if (!textio::append_whole(UNIT::OUTPUT, lead + bytes)) {
       h.failed = true;
+      report_failure(h.replaced.size() + 1);
       return false;
     }
     h.owes_line_end = false;

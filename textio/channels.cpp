@@ -1,7 +1,9 @@
 // File channels by unit number with Fortran sequential-file record semantics.
 #include "textio/channels.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +12,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +35,7 @@ struct Channel {
   std::int64_t pos = 0;         // byte offset of the next record
   std::uint64_t opening = 0;    // tells this opening from every other
   LastOp last = LastOp::NONE;
+  bool claimed = false;         // holds the file's lock (claim), and passes it on to a rewrite's new file
   char* line = nullptr;         // getline's buffer
   std::size_t line_cap = 0;
 };
@@ -41,6 +46,16 @@ std::unordered_map<int, Channel>& channels() {
 }
 
 bool exit_hook_installed = false;
+
+// The system's error of each unit's last failure (kept past a failed open).
+std::unordered_map<int, int>& errors() {
+  static std::unordered_map<int, int> table;
+  return table;
+}
+bool failed(int unit, int error) {
+  errors()[unit] = error != 0 ? error : EIO;
+  return false;
+}
 std::uint64_t openings = 0;
 
 Channel* find(int unit) {
@@ -94,6 +109,8 @@ bool finish(Channel& c) {
   return ok;
 }
 
+bool adopt(int unit, std::FILE* fp, const std::string& path, OpenMode mode, bool carriage_control);
+
 }  // namespace
 
 bool open(int unit, const std::string& name, OpenMode mode, bool carriage_control) {
@@ -112,14 +129,21 @@ bool open(int unit, const std::string& name, OpenMode mode, bool carriage_contro
       break;
     case OpenMode::SCRATCH: fp = open_scratch(); break;
   }
-  if (!fp) return false;
+  if (!fp) return failed(unit, errno);
   struct stat st {};
   if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
     // A folder opens for reading here but is no file: refused, as a Fortran
     // OPEN refuses it, so that the caller asks again instead of failing later.
     std::fclose(fp);
-    return false;
+    return failed(unit, EISDIR);
   }
+  return adopt(unit, fp, path, mode, carriage_control);
+}
+
+namespace {
+// The channel for a stream just opened on path.
+bool adopt(int unit, std::FILE* fp, const std::string& path, OpenMode mode, bool carriage_control) {
+  errors().erase(unit);
   Channel c;
   c.fp = fp;
   c.path = mode == OpenMode::SCRATCH ? std::string() : path;
@@ -133,7 +157,11 @@ bool open(int unit, const std::string& name, OpenMode mode, bool carriage_contro
     if (::realpath(path.c_str(), real)) c.real_path = real;
   }
   if (mode == OpenMode::APPEND) {
-    if (fseeko(fp, 0, SEEK_END) != 0) { std::fclose(fp); return false; }
+    if (fseeko(fp, 0, SEEK_END) != 0) {
+      const int error = errno;
+      std::fclose(fp);
+      return failed(unit, error);
+    }
     c.pos = ftello(fp);
   }
   channels()[unit] = c;
@@ -143,6 +171,7 @@ bool open(int unit, const std::string& name, OpenMode mode, bool carriage_contro
   }
   return true;
 }
+}  // namespace
 
 bool is_open(int unit) { return unit == CONSOLE_UNIT || find(unit) != nullptr; }
 
@@ -268,64 +297,297 @@ void sync_folder(const std::string& folder) {
 
 bool append_whole(int unit, std::string_view bytes) {
   Channel* c = find(unit);
-  if (!c || !writable(*c) || std::fflush(c->fp) != 0) return false;
+  if (!c || !writable(*c)) return failed(unit, EBADF);
+  if (std::fflush(c->fp) != 0) return failed(unit, errno);
   const int fd = fileno(c->fp);
   struct stat st {};
-  if (fstat(fd, &st) != 0) return false;
+  if (fstat(fd, &st) != 0) return failed(unit, errno);
   const std::int64_t size = st.st_size;
-  ssize_t w = 0;
-  do {
-    w = pwrite(fd, bytes.data(), bytes.size(), size);
-  } while (w < 0 && errno == EINTR);
-  const bool ok = w == static_cast<ssize_t>(bytes.size());
+  // A short write is followed by another of the rest, which says why the
+  // system could not take it all (a full disk: ENOSPC).
+  std::size_t done = 0;
+  int error = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = pwrite(fd, bytes.data() + done, bytes.size() - done, size + static_cast<std::int64_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      error = w < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  const bool ok = done == bytes.size();
   // A part of the bytes would be a record cut in the middle.
-  if (!ok && w > 0 && ftruncate(fd, size) != 0) return false;
+  if (!ok && done > 0 && ftruncate(fd, size) != 0) return failed(unit, error);
   const std::int64_t end = ok ? size + static_cast<std::int64_t>(bytes.size()) : size;
   c->last = LastOp::NONE;
-  if (fseeko(c->fp, end, SEEK_SET) != 0) return false;
+  if (fseeko(c->fp, end, SEEK_SET) != 0) return failed(unit, errno);
   c->pos = end;
   if (ok && !bytes.empty()) c->record_written = true;
-  return ok;
+  return ok || failed(unit, error);
 }
+
+namespace {
+
+// Gives the file open on fd the permissions, owner and group of the file of.
+// Without privileges the owner cannot be given; the group still can, when
+// the writer belongs to it: a file shared by a group keeps its group, so its
+// owner (one of the group) can go on writing it. The owner and group come
+// first: changing them clears set-user and set-group bits, which the
+// permissions then restore where allowed.
+bool give_attributes(int fd, const struct stat& of) {
+  if (fchown(fd, of.st_uid, of.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), of.st_gid) != 0) {
+    // Neither: the new file keeps the writer's own group.
+  }
+  return fchmod(fd, of.st_mode & 07777) == 0;
+}
+
+// The folder (with its last "/") and the name of a path.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {std::string(), path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// The pattern of the copies a rewrite writes beside the file: mkstemp fills
+// the six X.
+std::string copy_pattern(const std::string& real_path) {
+  const auto [folder, name] = split_path(real_path);
+  return folder + "." + name + ".kalvoro-XXXXXX";
+}
+
+}  // namespace
 
 bool rewrite(int unit, const std::vector<Replacement>& replacements) {
   Channel* c = find(unit);
-  if (!c || !writable(*c) || c->real_path.empty() || std::fflush(c->fp) != 0) return false;
+  if (!c || !writable(*c) || c->real_path.empty()) return failed(unit, EBADF);
+  if (std::fflush(c->fp) != 0) return failed(unit, errno);
   struct stat held {}, named {};
   // The name must still lead to the file the channel holds, or the rename
   // would put the new file in place of another one.
-  if (fstat(fileno(c->fp), &held) != 0 || ::stat(c->real_path.c_str(), &named) != 0 ||
-      !(identity_of(held) == identity_of(named)))
-    return false;
-  const std::size_t slash = c->real_path.rfind('/');
-  const std::string folder = c->real_path.substr(0, slash + 1);
-  std::string temp = folder + "." + c->real_path.substr(slash + 1) + ".kalvoro-XXXXXX";
+  if (fstat(fileno(c->fp), &held) != 0 || ::stat(c->real_path.c_str(), &named) != 0) return failed(unit, errno);
+  if (!(identity_of(held) == identity_of(named))) return failed(unit, ESTALE);
+  const std::string folder = split_path(c->real_path).first;
+  std::string temp = copy_pattern(c->real_path);
   const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = write_rewritten(*c, fd, held.st_size, replacements);
-  ok = ok && fchmod(fd, held.st_mode & 07777) == 0;
-  if (ok && fchown(fd, held.st_uid, held.st_gid) != 0) {
-    // Only the owner's own group may be given without privileges; the
-    // permissions above stand either way.
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), c->real_path.c_str()) == 0;
+  if (fd < 0) return failed(unit, errno);
+  int error = 0;
+  const auto step = [&error](bool ok) {
+    if (!ok && error == 0) error = errno != 0 ? errno : EIO;
+    return ok;
+  };
+  errno = 0;
+  bool ok = step(write_rewritten(*c, fd, held.st_size, replacements));
+  ok = ok && step(give_attributes(fd, held));
+  ok = ok && step(fsync(fd) == 0);
+  // Locked before it takes the name: there is no moment at which the file
+  // under that name is free for another program.
+  ok = ok && (!c->claimed || step(flock(fd, LOCK_EX | LOCK_NB) == 0));
+  ok = ok && step(::rename(temp.c_str(), c->real_path.c_str()) == 0);
+  std::FILE* fp = ok ? fdopen(fd, "r+b") : nullptr;
+  ok = ok && step(fp != nullptr);
   if (!ok) {
+    ::close(fd);
     ::unlink(temp.c_str());
-    return false;
+    return failed(unit, error);
   }
   sync_folder(folder.empty() ? std::string("/") : folder);
-  std::FILE* fp = std::fopen(c->real_path.c_str(), "r+b");
-  if (!fp || fseeko(fp, 0, SEEK_END) != 0) {
-    if (fp) std::fclose(fp);
-    return false;
+  if (fseeko(fp, 0, SEEK_END) != 0) {
+    // The new file stands under the name already; only its position is lost.
+    const int seek_error = errno;
+    std::fclose(fp);
+    return failed(unit, seek_error);
   }
   std::fclose(c->fp);
   c->fp = fp;
   c->pos = ftello(fp);
   c->last = LastOp::NONE;
   return true;
+}
+
+bool fingerprint(int unit, Fingerprint& print) {
+  const Channel* c = find(unit);
+  if (!c || !c->fp) return false;
+  if (c->last == LastOp::WRITE && std::fflush(c->fp) != 0) return false;
+  const int fd = fileno(c->fp);
+  // MurmurHash3_x64_128 (Austin Appleby, public domain), seed 0, fed in
+  // blocks of 16 bytes; the length is mixed in at the end.
+  constexpr std::uint64_t C1 = 0x87c37b91114253d5ULL, C2 = 0x4cf5ab172b4a5f81ULL;
+  const auto rotl = [](std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
+  const auto fmix = [](std::uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    k *= 0xc4ceb9fe1a85ec53ULL;
+    k ^= k >> 33;
+    return k;
+  };
+  const auto load = [](const unsigned char* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+  };
+  std::uint64_t h1 = 0, h2 = 0, length = 0;
+  std::vector<unsigned char> buf(1 << 20);
+  std::size_t have = 0;  // bytes of buf not yet hashed
+  for (bool end = false; !end;) {
+    const ssize_t got = pread(fd, buf.data() + have, buf.size() - have, static_cast<off_t>(length));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    end = got == 0;
+    length += static_cast<std::uint64_t>(got);
+    have += static_cast<std::size_t>(got);
+    const std::size_t blocks = have / 16;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::uint64_t k1 = load(&buf[16 * b]), k2 = load(&buf[16 * b + 8]);
+      k1 *= C1; k1 = rotl(k1, 31); k1 *= C2; h1 ^= k1;
+      h1 = rotl(h1, 27); h1 += h2; h1 = h1 * 5 + 0x52dce729;
+      k2 *= C2; k2 = rotl(k2, 33); k2 *= C1; h2 ^= k2;
+      h2 = rotl(h2, 31); h2 += h1; h2 = h2 * 5 + 0x38495ab5;
+    }
+    std::copy(buf.begin() + static_cast<std::ptrdiff_t>(16 * blocks), buf.begin() + static_cast<std::ptrdiff_t>(have),
+              buf.begin());
+    have -= 16 * blocks;
+  }
+  std::uint64_t k1 = 0, k2 = 0;
+  for (std::size_t i = have; i-- > 8;) k2 = (k2 << 8) | buf[i];
+  for (std::size_t i = std::min<std::size_t>(have, 8); i-- > 0;) k1 = (k1 << 8) | buf[i];
+  if (have > 8) { k2 *= C2; k2 = rotl(k2, 33); k2 *= C1; h2 ^= k2; }
+  if (have > 0) { k1 *= C1; k1 = rotl(k1, 31); k1 *= C2; h1 ^= k1; }
+  h1 ^= length; h2 ^= length;
+  h1 += h2; h2 += h1;
+  h1 = fmix(h1); h2 = fmix(h2);
+  h1 += h2; h2 += h1;
+  print = {h1, h2};
+  return true;
+}
+
+Claim claim(int unit, const std::string& name, OpenMode mode) {
+  close(unit);
+  const std::string path = name.substr(0, name.find_last_not_of(' ') + 1);
+  if (mode != OpenMode::NEW_OR_REPLACE && mode != OpenMode::APPEND) return failed(unit, EINVAL), Claim::FAILED;
+  // A commit of the program holding the file puts a new file under the name:
+  // the lock taken must be on the file the name leads to, else it is taken again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // Non-blocking: a named pipe opened here would wait for a reader.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return failed(unit, errno), Claim::FAILED;
+    struct stat held {}, named {};
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      const int error = S_ISDIR(held.st_mode) ? EISDIR : errno != 0 ? errno : EINVAL;
+      ::close(fd);
+      return failed(unit, error), Claim::FAILED;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(fd);
+      if (error == EWOULDBLOCK) return Claim::IN_USE;
+      return failed(unit, error), Claim::FAILED;
+    }
+    if (::stat(path.c_str(), &named) != 0 || !(identity_of(held) == identity_of(named))) {
+      ::close(fd);
+      continue;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* fp = nullptr;
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        (mode == OpenMode::NEW_OR_REPLACE && ftruncate(fd, 0) != 0) || !(fp = fdopen(fd, "r+b"))) {
+      const int error = errno;
+      ::close(fd);
+      return failed(unit, error), Claim::FAILED;
+    }
+    if (!adopt(unit, fp, path, mode == OpenMode::APPEND ? mode : OpenMode::NEW_OR_REPLACE, false))
+      return Claim::FAILED;
+    find(unit)->claimed = true;
+    return Claim::OPENED;
+  }
+  return failed(unit, EBUSY), Claim::FAILED;
+}
+
+bool claimed_elsewhere(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // and with it the lock, when it was taken
+  return held;
+}
+
+std::string why_not_replaceable(const std::string& name) {
+  const std::string path = name.substr(0, name.find_last_not_of(' ') + 1);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::string();
+  if (S_ISFIFO(st.st_mode)) return "it is a named pipe, not a file";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a file";
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (::access(path.c_str(), W_OK) != 0) return std::string("it cannot be written (") + std::strerror(errno) + ")";
+  char real[PATH_MAX];
+  if (!::realpath(path.c_str(), real)) return std::string("its folder cannot be found (") + std::strerror(errno) + ")";
+  const std::string folder = split_path(real).first;
+  // New records are written into a copy beside the file, which then takes
+  // its name: the folder must take a new file.
+  std::string probe = copy_pattern(real);
+  const int fd = mkstemp(probe.data());
+  if (fd < 0)
+    return "no file can be created in its folder " + folder + " (" + std::strerror(errno) +
+           "), where the program writes the changed file before it takes the file's place";
+  ::close(fd);
+  ::unlink(probe.c_str());
+  struct stat dir {};
+  const uid_t me = geteuid();
+  if (::stat(folder.empty() ? "." : folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && me != 0 &&
+      me != st.st_uid && me != dir.st_uid)
+    return "it belongs to another user in a shared folder (sticky bit) " + folder +
+           ", where only its owner may put a changed file in its place";
+  return std::string();
+}
+
+int remove_leftover_copies(int unit) {
+  const Channel* c = find(unit);
+  if (!c || !c->claimed || c->real_path.empty()) return 0;
+  const auto [folder, name] = split_path(c->real_path);
+  const std::string stem = "." + name + ".kalvoro-";
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return 0;
+  std::vector<std::string> leftovers;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry.size() != stem.size() + 6 || entry.compare(0, stem.size(), stem) != 0) continue;
+    const bool six = std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(stem.size()), entry.end(),
+                                 [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; });
+    struct stat st {};
+    if (six && ::lstat((folder + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode)) leftovers.push_back(entry);
+  }
+  ::closedir(d);
+  int removed = 0;
+  for (const std::string& entry : leftovers) removed += ::unlink((folder + entry).c_str()) == 0;
+  return removed;
+}
+
+std::int64_t count_records(int unit) {
+  const Channel* c = find(unit);
+  if (!c || (c->last == LastOp::WRITE && std::fflush(c->fp) != 0)) return -1;
+  const int fd = fileno(c->fp);
+  char buf[1 << 16];
+  std::int64_t at = 0, lines = 0;
+  char last = '\n';
+  for (;;) {
+    const ssize_t got = pread(fd, buf, sizeof buf, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    lines += std::count(buf, buf + got, '\n');
+    last = buf[got - 1];
+    at += got;
+  }
+  return lines + (last != '\n');
+}
+
+int last_error(int unit) {
+  const auto it = errors().find(unit);
+  return it == errors().end() ? 0 : it->second;
 }
 
 std::uint64_t opening(int unit) {

@@ -52,6 +52,19 @@ struct FileIdentity {
 // The identity of the file path names now; false when it names none.
 bool file_identity(const std::string& path, FileIdentity& id);
 
+// What tells the contents of one file from every other: a 128-bit hash of
+// its bytes (MurmurHash3, x64 128-bit variant). Two files with the same bytes
+// have the same fingerprint, whatever their names and identities.
+struct Fingerprint {
+  std::uint64_t h1 = 0;
+  std::uint64_t h2 = 0;
+  bool operator==(const Fingerprint& o) const { return h1 == o.h1 && h2 == o.h2; }
+  bool operator<(const Fingerprint& o) const { return h1 != o.h1 ? h1 < o.h1 : h2 < o.h2; }
+};
+// The fingerprint of the whole file open on unit, read without moving its
+// position; false when the unit is not open or a read failed.
+bool fingerprint(int unit, Fingerprint& print);
+
 // True when unit is open on the very file that path names now (the same
 // device and inode), however either was named: a bare name opened before the
 // current folder changed, a path through "..", another link to it.
@@ -91,12 +104,49 @@ struct Replacement {
 // Rewrites the file open for writing on unit with the replacements (in
 // ascending, non-overlapping order) without changing a byte of it in place:
 // the new contents go to a temporary file in the same folder, which is
-// synced, given the file's permissions (and owner where allowed) and renamed
-// over the file (over the file a symbolic link names, so the link stays a
-// link); the unit is then open on the new file, at its end, as the same
-// opening. False when any step fails: the temporary file is removed, and the
+// synced, given the file's permissions, owner and group (the group alone
+// where the owner cannot be given), locked when the unit is claimed, and
+// renamed over the file (over the file a symbolic link names, so the link
+// stays a link; other hard links keep the old contents); the unit is then
+// open on the new file, at its end, as the same opening. False when any step fails: the temporary file is removed, and the
 // file and the unit stay as they were.
 bool rewrite(int unit, const std::vector<Replacement>& replacements);
+
+// Opening a file that one program at a time may write (the integrated data
+// file): an exclusive advisory lock (flock) is taken on the file before any
+// byte of it changes and held while the unit has it open, through every
+// rewrite (the new file is locked before it takes the old one's name), so
+// another program of ours that opens the file meanwhile is refused.
+enum class Claim {
+  OPENED,  // open on unit, locked
+  IN_USE,  // another program holds the file open: nothing changed
+  FAILED,  // not opened (the system's reason in last_error(unit))
+};
+// Opens path on unit for writing in mode NEW_OR_REPLACE (emptied once it is
+// locked) or APPEND, as open does, never blocking: a name that turns out to
+// be no regular file (a named pipe, a device) is refused.
+Claim claim(int unit, const std::string& path, OpenMode mode);
+// Whether another program holds the file path names (false when none does,
+// or the file cannot be looked at). Opens nothing that could block.
+bool claimed_elsewhere(const std::string& path);
+// Why a file at path could not be kept as a file the program rewrites (new
+// contents in a copy beside it, renamed over it): empty when it can be, or
+// does not exist. Says what the name is when it is no regular file, whether
+// it can be written, whether a file can be created in its folder, and
+// whether the sticky bit of the folder forbids renaming over it.
+std::string why_not_replaceable(const std::string& path);
+// Deletes the copies a program ended during a rewrite left beside the file
+// open on unit (".<name>.kalvoro-" and six characters, in its folder). Only
+// for a claimed unit: no other program of ours is writing one of them.
+// Returns how many were deleted.
+int remove_leftover_copies(int unit);
+// The number of records (lines) of the file open on unit; a last line
+// without its line end counts. -1 when it cannot be read.
+std::int64_t count_records(int unit);
+// The system's error number of the last failure of open, claim, append_whole
+// or rewrite on unit (kept after a failed claim, when the unit is closed);
+// 0 when none failed.
+int last_error(int unit);
 
 // A number that tells this opening of the unit from every other one (0 when
 // the unit is not open): a file reopened under the same name gets a new one.

@@ -94,8 +94,10 @@ std::size_t shelx_runs(const std::string& text, std::size_t first_width, std::si
   return first;
 }
 
-// A data file is told from another by identity, not by its name or its
-// contents: a copy of the example under another name is another data set.
+// A data set is told from another by the bytes of its data file, not by the
+// file's name or identity: another data set (the example's counts doubled)
+// keeps its records beside the first one's, and a byte-identical copy under
+// another name is the same data set, whose records it replaces.
 TEST(IntegratedStore, TwoDataFilesKeepTheirRecordsAndTheSameFileReopenedReplacesItsOwn) {
   SessionFolder single;
   const SessionResult one = single.run(OPEN + RFINE_OUTPUT + WHOLE_RUN + LEAVE);
@@ -103,14 +105,33 @@ TEST(IntegratedStore, TwoDataFilesKeepTheirRecordsAndTheSameFileReopenedReplaces
   const std::string alone = single.read("run.int");
   ASSERT_EQ(rfine_keys(alone).size(), std::size_t(EXAMPLE));
 
+  std::string doubled;
+  for (const std::string& l : file_lines(single.read("alanine.rfl"))) {
+    if (l.rfind("S", 0) != 0) {
+      doubled += l + "\n";
+      continue;
+    }
+    doubled += "S";
+    for (std::size_t at = 1; at + 8 <= l.size(); at += 8) {
+      char field[16];
+      std::snprintf(field, sizeof field, "%8ld", 2 * std::atol(l.substr(at, 8).c_str()));
+      doubled += field;
+    }
+    doubled += "\n";
+  }
   SessionFolder f;
-  f.copy_example("alanine.rfl", "second.rfl");
+  f.write("second.rfl", doubled);
+  f.copy_example("alanine.rfl", "copy.rfl");
   const std::string two_sets = OPEN + RFINE_OUTPUT + WHOLE_RUN + open_data("second.rfl") + WHOLE_RUN;
-  SessionResult r = f.run(two_sets + LEAVE);
+  SessionResult r = f.run(two_sets + open_data("copy.rfl") + WHOLE_RUN + LEAVE);
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   const std::string both = f.read("run.int");
-  EXPECT_EQ(rfine_keys(both).size(), 2u * EXAMPLE);
-  EXPECT_TRUE(both == alone + alone) << "each data set's records, in the order written";
+  const std::vector<long> both_keys = rfine_keys(both);
+  ASSERT_EQ(both_keys.size(), 2u * EXAMPLE);
+  EXPECT_EQ(both.substr(0, alone.size()), alone) << "the first data set's records, then the second's";
+  EXPECT_NE(both.substr(alone.size()), alone) << "the second data set's records are its own fits";
+  for (int n = 0; n < EXAMPLE; ++n)
+    EXPECT_EQ(both_keys[static_cast<std::size_t>(n)], both_keys[static_cast<std::size_t>(EXAMPLE + n)]) << n;
 
   // The first data file opened again, now with an orientation matrix: its
   // records are replaced where they stand, the second's stay as they were.
@@ -121,12 +142,12 @@ TEST(IntegratedStore, TwoDataFilesKeepTheirRecordsAndTheSameFileReopenedReplaces
   const std::string again = f.read("run.int");
   const std::vector<long> keys = rfine_keys(again);
   ASSERT_EQ(keys.size(), 2u * EXAMPLE);
-  const std::vector<std::string> lines = file_lines(again), before = file_lines(alone);
+  const std::vector<std::string> lines = file_lines(again), before = file_lines(alone), second = file_lines(both);
   int changed = 0;
   for (int n = 0; n < EXAMPLE; ++n) {
     EXPECT_EQ(keys[static_cast<std::size_t>(n)], rfine_key(before[static_cast<std::size_t>(n)])) << n;
     changed += lines[static_cast<std::size_t>(n)] != before[static_cast<std::size_t>(n)];
-    EXPECT_EQ(lines[static_cast<std::size_t>(EXAMPLE + n)], before[static_cast<std::size_t>(n)]) << n;
+    EXPECT_EQ(lines[static_cast<std::size_t>(EXAMPLE + n)], second[static_cast<std::size_t>(EXAMPLE + n)]) << n;
   }
   EXPECT_GT(changed, 0) << "the refit with the matrix changed no record of the first data set";
 }
