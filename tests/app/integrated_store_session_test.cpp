@@ -176,12 +176,16 @@ int run_on_small_disk(const SessionFolder& f, const std::string& script, int siz
 // The second run after "Calc UB" lengthens every Shelx record (32 columns
 // without a matrix, 80 with one): on a file system with room for the first
 // run and not for the second, the program ends on the write error and the
-// file holds the first run's records, each whole.
+// file holds the first run's records, each whole. The box and the log say
+// which file, the system's reason, how many records it holds and how many
+// results were not written.
 TEST(IntegratedStore, AFullDiskLeavesEveryRecordWhole) {
   SessionFolder f;
   example_without_ub(f);
-  const std::string script = open_noub_into("disk/run.hkl") + WHOLE_RUN + PREPROCESS_AND_CALC_UB + AUTO +
-                             FROM_THE_FIRST + START + TO_THE_END + LEAVE;
+  const std::string script = open_noub_into("disk/run.hkl") +
+                             // The output file's folder is the current one now: the log beside the full disk.
+                             "menu \"File/Open log file\"\nbrowse \"../run.log\"\n" +
+                             WHOLE_RUN + PREPROCESS_AND_CALC_UB + AUTO + FROM_THE_FIRST + START + TO_THE_END + LEAVE;
   // 64 KiB with 40 filled: the first run's 12 KiB fit, the second's 28 do not.
   const int status = run_on_small_disk(f, script, 64, 40);
   if (status < 0) GTEST_SKIP() << "no small file system can be mounted here (needs unshare and tmpfs)";
@@ -191,7 +195,25 @@ TEST(IntegratedStore, AFullDiskLeavesEveryRecordWhole) {
   EXPECT_NE(transcript.find("end 1 \"ERROR WRITING INTEGRATED DATA FILE\""), std::string::npos) << transcript;
   // The first run's records, each whole, then what the second added (a fit
   // rejected before, accepted now) before the disk was full.
-  EXPECT_GT(shelx_runs(f.read("after/run.hkl"), 32, 80), 300u);
+  const std::string after = f.read("after/run.hkl");
+  EXPECT_GT(shelx_runs(after, 32, 80), 300u);
+  const std::size_t records = file_lines(after).size();
+  const std::string why = "Error writing the integrated data file " + f.path("disk/run.hkl") +
+                          ": No space left on device. It holds " + std::to_string(records) + " records, each whole; ";
+  const std::string shown = "error \"Kalvoro\" \"" + why;
+  const std::size_t box = transcript.find(shown);
+  ASSERT_NE(box, std::string::npos) << why << "\n" << transcript;
+  const int lost = std::atoi(transcript.substr(box + shown.size()).c_str());
+  EXPECT_GT(lost, 0) << transcript.substr(box);
+  EXPECT_NE(transcript.find(std::to_string(lost) + " results were not written.\"", box), std::string::npos);
+  const std::string log = f.read("run.log");
+  EXPECT_NE(log.find("\n ERROR WRITING INTEGRATED DATA FILE " + f.path("disk/run.hkl") + ": No space left on device"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\n IT HOLDS " + std::to_string(records) + " RECORDS, EACH WHOLE; " + std::to_string(lost) +
+                     " RESULTS WERE NOT WRITTEN"),
+            std::string::npos)
+      << log;
   // Nothing of the failed rewrite is left beside the file.
   EXPECT_FALSE(std::system(("ls -A '" + f.path("after") + "' | grep -q kalvoro-").c_str()) == 0);
 }
