@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
-
-#include <cstring>
 
 #include "data/read_datafile.h"
 #include "data/work_file.h"

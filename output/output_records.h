@@ -1,6 +1,7 @@
 // The record groups of the open integrated data file by measurement: each
-// measurement (the data file it was read from, its sequence number and
-// standard index) is held at most once in a file the program has open, and a
+// measurement (the data set it was read from, known by the bytes of its data
+// file, and where its record stands in the work file, with its sequence
+// number and standard index) is held at most once in a file the program has open, and a
 // new result for it replaces the group written before instead of being
 // appended. Groups that stood in a file before it was opened for appending
 // are not known here and are never replaced.
@@ -18,17 +19,21 @@
 
 namespace kalvoro {
 
-// Puts the record group of the measurement (ISEQ, STD_INDEX) of the data file
-// open now into the file on the output channel: a group written for it since
+// Puts the record group of the current reflection's measurement (ISEQ,
+// STD_INDEX, its place in the work file of the data set read last) into the
+// file on the output channel: a group written for it since
 // the file was opened is replaced (at the next commit), else the group is
 // appended at once. No records remove that group (a measurement the file no
-// longer holds). Returns false when a write failed; the file then holds every
-// group whole, as it was before the failed write.
+// longer holds). Returns false when a write failed, after a box and a log
+// line that say which file, why, how many records it holds and how many
+// results are lost; the file then holds every group whole, as it was before
+// the failed write.
 bool PUT_OUTPUT_RECORDS(int32 ISEQ, int32 STD_INDEX, const std::vector<std::string>& RECORDS);
 
 // Writes the replacements held for the open file into it (when a run stops or
-// ends, after a manual "Accept", before the file is closed). A failure ends
-// the program with "ERROR WRITING INTEGRATED DATA FILE", the file as it was.
+// ends, after a manual "Accept", before the file is closed). A failure is
+// reported as for PUT_OUTPUT_RECORDS and ends the program with "ERROR WRITING
+// INTEGRATED DATA FILE", the file as it was.
 void COMMIT_OUTPUT_RECORDS();
 
 // How the file opened for appending on the output channel ends its lines

@@ -383,11 +383,13 @@ bool rewrite(int unit, const std::vector<Replacement>& replacements) {
   // Locked before it takes the name: there is no moment at which the file
   // under that name is free for another program.
   ok = ok && (!c->claimed || step(flock(fd, LOCK_EX | LOCK_NB) == 0));
-  ok = ok && step(::rename(temp.c_str(), c->real_path.c_str()) == 0);
+  // The stream the channel goes on with, before the new file takes the name.
   std::FILE* fp = ok ? fdopen(fd, "r+b") : nullptr;
   ok = ok && step(fp != nullptr);
+  ok = ok && step(::rename(temp.c_str(), c->real_path.c_str()) == 0);
   if (!ok) {
-    ::close(fd);
+    if (fp) std::fclose(fp);
+    else ::close(fd);
     ::unlink(temp.c_str());
     return failed(unit, error);
   }
