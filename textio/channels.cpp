@@ -1,5 +1,6 @@
 // File channels by unit number with Fortran sequential-file record semantics.
 #include "textio/channels.h"
+#include "textio/file_checks.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -342,20 +343,6 @@ bool give_attributes(int fd, const struct stat& of) {
   return fchmod(fd, of.st_mode & 07777) == 0;
 }
 
-// The folder (with its last "/") and the name of a path.
-std::pair<std::string, std::string> split_path(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {std::string(), path};
-  return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
-// The pattern of the copies a rewrite writes beside the file: mkstemp fills
-// the six X.
-std::string copy_pattern(const std::string& real_path) {
-  const auto [folder, name] = split_path(real_path);
-  return folder + "." + name + ".kalvoro-XXXXXX";
-}
-
 }  // namespace
 
 bool rewrite(int unit, const std::vector<Replacement>& replacements) {
@@ -411,57 +398,13 @@ bool fingerprint(int unit, Fingerprint& print) {
   const Channel* c = find(unit);
   if (!c || !c->fp) return false;
   if (c->last == LastOp::WRITE && std::fflush(c->fp) != 0) return false;
-  const int fd = fileno(c->fp);
-  // MurmurHash3_x64_128 (Austin Appleby, public domain), seed 0, fed in
-  // blocks of 16 bytes; the length is mixed in at the end.
-  constexpr std::uint64_t C1 = 0x87c37b91114253d5ULL, C2 = 0x4cf5ab172b4a5f81ULL;
-  const auto rotl = [](std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
-  const auto fmix = [](std::uint64_t k) {
-    k ^= k >> 33;
-    k *= 0xff51afd7ed558ccdULL;
-    k ^= k >> 33;
-    k *= 0xc4ceb9fe1a85ec53ULL;
-    k ^= k >> 33;
-    return k;
-  };
-  const auto load = [](const unsigned char* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-  };
-  std::uint64_t h1 = 0, h2 = 0, length = 0;
-  std::vector<unsigned char> buf(1 << 20);
-  std::size_t have = 0;  // bytes of buf not yet hashed
-  for (bool end = false; !end;) {
-    const ssize_t got = pread(fd, buf.data() + have, buf.size() - have, static_cast<off_t>(length));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    end = got == 0;
-    length += static_cast<std::uint64_t>(got);
-    have += static_cast<std::size_t>(got);
-    const std::size_t blocks = have / 16;
-    for (std::size_t b = 0; b < blocks; ++b) {
-      std::uint64_t k1 = load(&buf[16 * b]), k2 = load(&buf[16 * b + 8]);
-      k1 *= C1; k1 = rotl(k1, 31); k1 *= C2; h1 ^= k1;
-      h1 = rotl(h1, 27); h1 += h2; h1 = h1 * 5 + 0x52dce729;
-      k2 *= C2; k2 = rotl(k2, 33); k2 *= C1; h2 ^= k2;
-      h2 = rotl(h2, 31); h2 += h1; h2 = h2 * 5 + 0x38495ab5;
-    }
-    std::copy(buf.begin() + static_cast<std::ptrdiff_t>(16 * blocks), buf.begin() + static_cast<std::ptrdiff_t>(have),
-              buf.begin());
-    have -= 16 * blocks;
-  }
-  std::uint64_t k1 = 0, k2 = 0;
-  for (std::size_t i = have; i-- > 8;) k2 = (k2 << 8) | buf[i];
-  for (std::size_t i = std::min<std::size_t>(have, 8); i-- > 0;) k1 = (k1 << 8) | buf[i];
-  if (have > 8) { k2 *= C2; k2 = rotl(k2, 33); k2 *= C1; h2 ^= k2; }
-  if (have > 0) { k1 *= C1; k1 = rotl(k1, 31); k1 *= C2; h1 ^= k1; }
-  h1 ^= length; h2 ^= length;
-  h1 += h2; h2 += h1;
-  h1 = fmix(h1); h2 = fmix(h2);
-  h1 += h2; h2 += h1;
-  print = {h1, h2};
-  return true;
+  return hash_descriptor(fileno(c->fp), print);
+}
+
+std::int64_t count_records(int unit) {
+  const Channel* c = find(unit);
+  if (!c || (c->last == LastOp::WRITE && std::fflush(c->fp) != 0)) return -1;
+  return count_lines(fileno(c->fp));
 }
 
 Claim claim(int unit, const std::string& name, OpenMode mode) {
@@ -506,46 +449,6 @@ Claim claim(int unit, const std::string& name, OpenMode mode) {
   return failed(unit, EBUSY), Claim::FAILED;
 }
 
-bool claimed_elsewhere(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);  // and with it the lock, when it was taken
-  return held;
-}
-
-std::string why_not_replaceable(const std::string& name) {
-  const std::string path = name.substr(0, name.find_last_not_of(' ') + 1);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::string();
-  if (S_ISFIFO(st.st_mode)) return "it is a named pipe, not a file";
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a file";
-  if (S_ISDIR(st.st_mode)) return "it is a folder";
-  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-  if (::access(path.c_str(), W_OK) != 0) return std::string("it cannot be written (") + std::strerror(errno) + ")";
-  char real[PATH_MAX];
-  if (!::realpath(path.c_str(), real)) return std::string("its folder cannot be found (") + std::strerror(errno) + ")";
-  const std::string folder = split_path(real).first;
-  // New records are written into a copy beside the file, which then takes
-  // its name: the folder must take a new file.
-  std::string probe = copy_pattern(real);
-  const int fd = mkstemp(probe.data());
-  if (fd < 0)
-    return "no file can be created in its folder " + folder + " (" + std::strerror(errno) +
-           "), where the program writes the changed file before it takes the file's place";
-  ::close(fd);
-  ::unlink(probe.c_str());
-  struct stat dir {};
-  const uid_t me = geteuid();
-  if (::stat(folder.empty() ? "." : folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && me != 0 &&
-      me != st.st_uid && me != dir.st_uid)
-    return "it belongs to another user in a shared folder (sticky bit) " + folder +
-           ", where only its owner may put a changed file in its place";
-  return std::string();
-}
-
 int remove_leftover_copies(int unit) {
   const Channel* c = find(unit);
   if (!c || !c->claimed || c->real_path.empty()) return 0;
@@ -566,25 +469,6 @@ int remove_leftover_copies(int unit) {
   int removed = 0;
   for (const std::string& entry : leftovers) removed += ::unlink((folder + entry).c_str()) == 0;
   return removed;
-}
-
-std::int64_t count_records(int unit) {
-  const Channel* c = find(unit);
-  if (!c || (c->last == LastOp::WRITE && std::fflush(c->fp) != 0)) return -1;
-  const int fd = fileno(c->fp);
-  char buf[1 << 16];
-  std::int64_t at = 0, lines = 0;
-  char last = '\n';
-  for (;;) {
-    const ssize_t got = pread(fd, buf, sizeof buf, at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) break;
-    lines += std::count(buf, buf + got, '\n');
-    last = buf[got - 1];
-    at += got;
-  }
-  return lines + (last != '\n');
 }
 
 int last_error(int unit) {
