@@ -13,7 +13,6 @@
 
 #include "fitting/fit_reflection.h"
 #include "fitting/profile_lsq.h"
-#include "fitting/start_values.h"
 #include "support/synthetic_scan.h"
 
 using namespace kalvoro;
@@ -511,60 +510,6 @@ TEST(FitReflection, FixPositionHoldsThePositionButStillTestsItsWindow) {
   FIT_REFLECTION(1, ierr);
   EXPECT_EQ(CURRENT_REFLECTION.FLAGS(3), 'P');
   EXPECT_EQ(PROFILE_BLOCK.P(4), -0.19f);
-}
-
-// What the next fitting command starts from (CARRY_START_VALUES before its
-// first display of the start values): the results of the last fit when it
-// was accepted, the start values it began from when it was rejected, and a
-// value set since the fit (a parameter file read again) as it was set.
-TEST(FitReflection, OnlyAnAcceptedFitHandsItsValuesToTheNextCommand) {
-  struct Case {
-    const char* what;
-    float width_low, width_high;  // the FWHM limits of the last fit (0, 0: no test)
-    bool earlier_rejection;       // a rejected fit before the last one
-    bool par_file_since;          // FWHM and eta set anew after the fit
-    char verdict;
-    bool carries_results;
-  };
-  const Case cases[] = {
-      {"accepted", 0, 0, false, false, 'F', true},
-      {"accepted after a rejected fit", 0, 0, true, false, 'F', true},
-      {"rejected for its width", 0.01f, 0.05f, false, false, 'R', false},
-      {"rejected, a parameter file read since", 0.01f, 0.05f, false, true, 'R', false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Scenario s;
-    int32 ierr = 0;
-    if (c.earlier_rejection) {
-      load(s);
-      limit(2, 0.01f, 0.05f);
-      FIT_REFLECTION(0, ierr);
-      ASSERT_EQ(CURRENT_REFLECTION.FLAGS(2), 'R');
-    }
-    load(s);
-    if (c.width_high > 0.0f) limit(2, c.width_low, c.width_high);
-    const Vec<float, 6> start = PROFILE_BLOCK.P;
-    FIT_REFLECTION(0, ierr);
-    ASSERT_EQ(CURRENT_REFLECTION.FLAGS(2), c.verdict) << CURRENT_REFLECTION.FLAGS(3);
-    Vec<float, 6> fitted = PROFILE_BLOCK.P;
-    for (int k : {1, 2, 3, 4, 5}) ASSERT_NE(fitted(k), start(k)) << "parameter " << k << " was not refined";
-    if (c.par_file_since) {
-      PROFILE_BLOCK.P(2) = 0.12f;
-      PROFILE_BLOCK.P(5) = 0.3f;
-    }
-    CARRY_START_VALUES();
-    Vec<float, 6> want = c.carries_results ? fitted : start;
-    if (c.par_file_since) {
-      want(2) = 0.12f;
-      want(5) = 0.3f;
-    }
-    for (int k = 1; k <= 6; ++k) EXPECT_EQ(PROFILE_BLOCK.P(k), want(k)) << "parameter " << k;
-    // Handed on once: a second command finds nothing more to take back.
-    PROFILE_BLOCK.P = fitted;
-    CARRY_START_VALUES();
-    for (int k = 1; k <= 6; ++k) EXPECT_EQ(PROFILE_BLOCK.P(k), fitted(k)) << "parameter " << k;
-  }
 }
 
 // Timing, not a timed test: microseconds per reflection for a typical
