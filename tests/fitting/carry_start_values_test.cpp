@@ -29,14 +29,8 @@ void load(float width_low, float width_high) {
   kt::SeededRandom rng(11);
   kt::load_reflection(g, kt::poisson_counts(g, t, rng));
   CURRENT_REFLECTION.FLAGS = "N     ";
+  kt::refine_all_without_tests();
   ProfileBlock& pb = PROFILE_BLOCK;
-  for (int k = 1; k <= 6; ++k) {
-    pb.RFLAG(k) = 1;
-    pb.LIMFLAG(k) = 0;
-    pb.FITLIM(k, 1) = -1e6f;
-    pb.FITLIM(k, 2) = 1e6f;
-  }
-  pb.LIMFLAG(7) = 0;
   if (width_high > 0.0f) {
     pb.LIMFLAG(2) = 1;
     pb.FITLIM(2, 1) = width_low;
