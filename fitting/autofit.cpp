@@ -76,6 +76,7 @@ void count_run() {
     if (F.PASS2_OK) FC.PASS2_OK += 1;
     if (entry.second.second == OUTPUT_WRITE::LEFT_OUT) FC.SHELX_LEFT_OUT += 1;
     if (entry.second.second == OUTPUT_WRITE::TOO_WIDE) FC.NOT_WRITTEN += 1;
+    if (entry.second.second != OUTPUT_WRITE::NO_FILE) FC.WROTE_OUTPUT = 1;
   }
 }
 
@@ -247,6 +248,7 @@ void AUTOFIT() {
   PEAK_DEFAULTS_DIALOG(QUIT);
   if (QUIT == 1) return;
 
+  CARRY_START_VALUES();
   SHOW_FIT_CONTROLS();
   START_VALUES();
   SHOW_FIT_CONTROLS();

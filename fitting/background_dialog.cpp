@@ -37,7 +37,9 @@ void SHOW_BACKGROUND_OPTIONS() {
   const Mat<float, 6, 3>& PKPAR = PROFILE_BLOCK.PKPAR;
   for (int k = 0; k < 3; ++k) gmSetValueSetting(widget(COEFF_A + k), PKPAR(1, 1 + k));
   gmSetValueSetting(widget(STEPS_FIELD), static_cast<float>(BS.NSTEP_BG));
-  if (known_option(BS.BG_OPTION)) gmSetToggleSwitch(widget(OPTION_TOGGLE + BS.BG_OPTION), 1);
+  // An option outside the table (a parameter file's "BACKGR 5") is used as
+  // "None", and shown so: not whatever option was chosen here before.
+  gmSetToggleSwitch(widget(OPTION_TOGGLE + (known_option(BS.BG_OPTION) ? BS.BG_OPTION : BG_OPTION::NONE)), 1);
 
   int32 COEFFS = GSTATUS_OUT_OF_VIEW, STEPS = GSTATUS_OUT_OF_VIEW, HEADING = GSTATUS_OUT_OF_VIEW;
   if (BS.BG_OPTION == BG_OPTION::EXPONENTIAL) COEFFS = HEADING = GSTATUS_SELECTABLE;

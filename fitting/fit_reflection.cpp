@@ -6,6 +6,7 @@
 
 #include "data/work_file.h"
 #include "fitting/profile_lsq.h"
+#include "fitting/start_values.h"
 
 namespace kalvoro {
 
@@ -79,9 +80,7 @@ void reject(char LETTER) {
   CURRENT_REFLECTION.FLAGS(FIT_FLAGS::REASON) = LETTER;
 }
 
-}  // namespace
-
-void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR) {
+void fit_and_classify(int32 FIX_POSITION, int32& IERR) {
   CurrentReflection& CR = CURRENT_REFLECTION;
   ProfileBlock& PB = PROFILE_BLOCK;
   RESULTS.FIT_I = 0.0f;
@@ -132,6 +131,14 @@ void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR) {
   }
 
   FILL_FIT_RESULTS(IERR);
+}
+
+}  // namespace
+
+void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR) {
+  const Vec<float, 6> START = PROFILE_BLOCK.P;
+  fit_and_classify(FIX_POSITION, IERR);
+  NOTE_FIT_END(START, CURRENT_REFLECTION.FLAGS(FIT_FLAGS::VERDICT) != FIT_FLAGS::REJECTED);
 }
 
 void FILL_FIT_RESULTS(int32& IERR) {

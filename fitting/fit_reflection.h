@@ -15,6 +15,8 @@ namespace kalvoro {
 // IERR = 1 when the summation found no valid background / peak limits.
 // RWP, CHI2 and ESD start at 0, so a fit that ends before evaluating the scan
 // leaves 0 there. With one wavelength the Iratio limit does not apply.
+// A rejected fit leaves its results in P and its start values with
+// NOTE_FIT_END, so that the next command does not start from those results.
 void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR);
 
 // RESULTS from the fit now in P, ESD and CALC, whatever its verdict: the

@@ -121,6 +121,7 @@ Tick fit_next(float threshold) {
 
 void PREPROCESS_DIALOG() {
   if (!READY_TO_FIT()) return;
+  CARRY_START_VALUES();
   SHOW_FIT_CONTROLS();
   START_VALUES();
   SHOW_FIT_CONTROLS();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "data/par_file.h"
 #include "fitting/background.h"
@@ -81,6 +83,23 @@ void read_switches() {
 }
 
 float field(int j) { return gmEnqValueSetting(widget(j)); }
+
+// The last fit, while it stands rejected: the start values it began from and
+// the results it left in P.
+struct RejectedFit {
+  bool KEPT = false;
+  Vec<float, 6> START;
+  Vec<float, 6> RESULT;
+};
+RejectedFit rejected_fit;
+
+// Bit for bit, so that a result that is no number is recognised too.
+bool same_bits(float a, float b) {
+  std::uint32_t x = 0, y = 0;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
 
 }  // namespace
 
@@ -191,6 +210,20 @@ void SHOW_FIT_RESULTS() {
   gmSetWidgetStatus(widget(FLAGS_DISPLAY), GSTATUS_SELECTABLE);
   gmSetTextSetting(widget(FLAGS_DISPLAY), CURRENT_REFLECTION.FLAGS.view());
   gmDrawWindow(widget(WINDOW));
+}
+
+void NOTE_FIT_END(const Vec<float, 6>& START, bool ACCEPTED) {
+  rejected_fit.KEPT = !ACCEPTED;
+  rejected_fit.START = START;
+  rejected_fit.RESULT = PROFILE_BLOCK.P;
+}
+
+void CARRY_START_VALUES() {
+  if (!rejected_fit.KEPT) return;
+  Vec<float, 6>& P = PROFILE_BLOCK.P;
+  for (int k = 1; k <= 6; ++k)
+    if (same_bits(P(k), rejected_fit.RESULT(k))) P(k) = rejected_fit.START(k);
+  rejected_fit.KEPT = false;
 }
 
 }  // namespace kalvoro

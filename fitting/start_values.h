@@ -8,6 +8,8 @@
 // parameter k (PARAMETER_INDEX, 7 for the Rwp row).
 #pragma once
 
+#include "records/records.h"
+
 namespace kalvoro {
 
 // Start values P, refine and default switches and the limits into the
@@ -32,5 +34,19 @@ void RESET_PEAK_DEFAULTS();
 
 // The fitted values, esds, Rwp and flags of the last fit into the dialogue.
 void SHOW_FIT_RESULTS();
+
+// FIT_REFLECTION has fitted the current reflection from START. After a
+// rejection its results stay in P (the plot, the dialogue and the output
+// record show them) and START is kept for CARRY_START_VALUES; an accepted fit
+// drops what an earlier rejection kept.
+void NOTE_FIT_END(const Vec<float, 6>& START, bool ACCEPTED);
+
+// Run by a fitting command before its first SHOW_FIT_CONTROLS, which copies
+// P into the start-value fields. Only an accepted fit hands its results on:
+// after a rejected one (a least-squares error leaves a width of 0.004 and an
+// eta of 1.7), every P(k) that still holds that fit's result takes back the
+// start value the fit began from, which the user's own edits had gone into.
+// A value set since (a parameter file read again, new start values) stays.
+void CARRY_START_VALUES();
 
 }  // namespace kalvoro

@@ -82,6 +82,7 @@ struct FitCounters {
   int32 PASS2_TRIED = 0;
   int32 SHELX_LEFT_OUT = 0;  // reflections of the run not written to a "Shelx hkl" file
   int32 NOT_WRITTEN = 0;     // reflections of the run left out of the file as too wide for a field
+  int32 WROTE_OUTPUT = 0;    // 1 when the run handed its reflections to the integrated data file
   Text<11> REASON_LETTERS{" ECDBIPWRFS"};
 };
 

@@ -73,7 +73,6 @@ std::string FIT_SETTING_TEXT(int k) {
       if (pb.RFLAG(1) != 0) break;
       if (pb.DFLAG(1) != 1) return setting("FIXED TO AVERAGE OF END STEPS");
       switch (BACKGROUND_SETTINGS.BG_OPTION) {
-        case BG_OPTION::NONE: return setting("FIXED TO AVERAGE OF END STEPS");
         case BG_OPTION::SPLINE: return setting("FIXED TO AVERAGE VALUE FOR 2THETA");
         case BG_OPTION::EXPONENTIAL:
           return setting(textio::fmt("FIXED AT ", F{pb.PKPAR(1, 1), 4, 2}, "EXP(-", F{pb.PKPAR(1, 2), 4, 2},
@@ -81,11 +80,10 @@ std::string FIT_SETTING_TEXT(int k) {
         case BG_OPTION::FROM_SCAN:
           return setting(textio::fmt("FIXED TO AVERAGE OF ", I{BACKGROUND_SETTINGS.NSTEP_BG, 3}, " END STEPS"));
         default:
-          // An option outside the table (possible from a parameter file)
-          // leaves the parameter described as refined.
-          break;
+          // "None", and an option outside the table (a parameter file's
+          // "BACKGR 5"), which the start values treat as "None".
+          return setting("FIXED TO AVERAGE OF END STEPS");
       }
-      break;
     case PARAMETER_INDEX::FWHM:
       if (pb.RFLAG(2) != 0) break;
       if (pb.DFLAG(2) == 1)
@@ -150,7 +148,9 @@ void WRITE_FIT_SUMMARY(std::int32_t channel) {
   textio::write(channel, X{11}, I{fc.PASS2_TRIED, 5}, " REFLECTIONS REFITTED, ", I{fc.PASS2_OK, 5}, " RECOVERED", SLASH,
                 X{11}, I{passed, 5}, " TOTAL REFLECTIONS PASSED");
 
-  if (PROGRAM_STATE.OUTPUT_OPEN == 1) {
+  // Only a run that wrote to the integrated data file names it: "Preprocess"
+  // writes nothing there, whatever file is open.
+  if (PROGRAM_STATE.OUTPUT_OPEN == 1 && fc.WROTE_OUTPUT == 1) {
     textio::write(channel, SLASH, X{11}, "THESE REFLECTIONS WRITTEN TO: ", A{PROGRAM_STATE.OUTPUT_FILE.view(), 20});
     // HKLF 4 has no flag: rejected fits (and 0 0 0, its end record) stay out.
     if (PROGRAM_STATE.OUTPUT_FORMAT == OUTPUT_FORMAT::SHELX_HKL)

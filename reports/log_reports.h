@@ -19,8 +19,9 @@ void WRITE_TYPE_SUMMARY(std::int32_t channel);
 
 // The integration report from PROFILE_BLOCK's switches and defaults,
 // BG_OPTION, IRATIO, CELL and UB (while UB_FLAG is 1), FIT_COUNTERS,
-// SKIP_WEAK and the output file (while OUTPUT_OPEN is 1: its name, the
-// reflections left out of a Shelx file, and those no field could hold).
+// SKIP_WEAK and the output file (while OUTPUT_OPEN is 1 and the counted run
+// wrote to it: its name, the reflections left out of a Shelx file, and those
+// no field could hold).
 void WRITE_FIT_SUMMARY(std::int32_t channel);
 
 // The 50-character setting text of profile parameter k (1 BACKGROUND to

@@ -59,16 +59,8 @@ void load(Scenario& s) {
   }
   kt::load_reflection(s.g, s.counts);
   CURRENT_REFLECTION.FLAGS = "N     ";
-  ProfileBlock& pb = PROFILE_BLOCK;
-  for (int k = 1; k <= 6; ++k) {
-    pb.RFLAG(k) = 1;
-    pb.LIMFLAG(k) = 0;
-    pb.FITLIM(k, 1) = -1e6f;
-    pb.FITLIM(k, 2) = 1e6f;
-  }
-  pb.LIMFLAG(7) = 0;
-  pb.RWPMAX = 1.0f;
-  pb.P = kt::rough_start(s.t);
+  kt::refine_all_without_tests();
+  PROFILE_BLOCK.P = kt::rough_start(s.t);
   if (s.controls) s.controls();
 }
 

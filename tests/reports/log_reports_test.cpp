@@ -78,6 +78,21 @@ TEST_F(LogReports, FitSummaryAllFixedWithCellAndOutputFile) {
   EXPECT_EQ(written(WRITE_FIT_SUMMARY, true), as_log(expected));
 }
 
+// An open output file is named only when the counted run wrote to it: after
+// "Preprocess", which writes nothing there, the report ends as without one.
+TEST_F(LogReports, FitSummaryNamesTheOutputFileOnlyAfterARunThatWroteToIt) {
+  kalvoro::testing::set_fixed_fit_summary_state();
+  const std::string wrote = written(WRITE_FIT_SUMMARY, false);
+  ASSERT_NE(wrote.find("THESE REFLECTIONS WRITTEN TO: alanine_293K_integra"), std::string::npos) << wrote;
+  FIT_COUNTERS.WROTE_OUTPUT = 0;
+  const std::string nothing = written(WRITE_FIT_SUMMARY, false);
+  EXPECT_EQ(nothing.find("WRITTEN TO"), std::string::npos) << nothing;
+  // Only the empty line and the name line are gone.
+  const std::size_t name = wrote.find("\n\n           THESE REFLECTIONS WRITTEN TO: ");
+  ASSERT_NE(name, std::string::npos);
+  EXPECT_EQ(nothing, wrote.substr(0, name + 1) + wrote.substr(wrote.find('\n', name + 2) + 1));
+}
+
 TEST_F(LogReports, FitSummaryFieldsTooNarrowShowAsterisks) {
   ProfileBlock& pb = PROFILE_BLOCK;
   set(pb.RFLAG, {0, 0, 1, 1, 1, 1});
@@ -107,7 +122,8 @@ TEST_F(LogReports, SettingTexts) {
       {"background option 1", 1, 0, 1, 1, "FIXED TO AVERAGE VALUE FOR 2THETA"},
       {"background option 3", 1, 0, 1, 3, "FIXED TO AVERAGE OF   7 END STEPS"},
       {"background without its D switch", 1, 0, 0, 2, "FIXED TO AVERAGE OF END STEPS"},
-      {"background option outside the table", 1, 0, 1, 5, "REFINED"},
+      // Used as "None" (BACKGROUND_AT), so described as "None" is.
+      {"background option outside the table", 1, 0, 1, 5, "FIXED TO AVERAGE OF END STEPS"},
       {"background refined", 1, 1, 1, 2, "REFINED"},
       {"FWHM from its defaults", 2, 0, 1, 3, "FIXED AT 0.100+0.050TAN(THETA)"},
       {"FWHM from the profile", 2, 0, 0, 3, "FIXED AT VALUE DETERMINED FROM PROFILE"},

@@ -70,8 +70,8 @@ inline void set_refined_fit_summary_state() {
 }
 
 // fit_summary_fixed.txt: everything fixed from its defaults, a cell and a
-// matrix, an output file, weak reflections skipped, some recovered in the
-// second pass.
+// matrix, an output file the run wrote to, weak reflections skipped, some
+// recovered in the second pass.
 inline void set_fixed_fit_summary_state() {
   ProfileBlock& pb = PROFILE_BLOCK;
   set(pb.RFLAG, {0, 0, 0, 0, 0, 0});
@@ -91,6 +91,7 @@ inline void set_fixed_fit_summary_state() {
   PROGRAM_STATE.SKIP_WEAK = 1;
   PROGRAM_STATE.OUTPUT_OPEN = 1;
   PROGRAM_STATE.OUTPUT_FILE = "alanine_293K_integrated.int";
+  FIT_COUNTERS.WROTE_OUTPUT = 1;
   PROGRAM_STATE.DATA_FILE = "alanine_293K_mo_run2.dat";
   set_fit_counts({100, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0});
   FIT_COUNTERS.PASS2_TRIED = 5;

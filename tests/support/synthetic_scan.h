@@ -191,6 +191,20 @@ inline void load_reflection(const ScanGeometry& g, const std::vector<float>& cou
   INSTRUMENT.MONO_CORR = static_cast<float>(g.mono_corr);
 }
 
+// The fitting controls of a plain fit: everything refined, every test off
+// with limits that pass anything, and an Rwp limit of 1.
+inline void refine_all_without_tests() {
+  kalvoro::ProfileBlock& pb = kalvoro::PROFILE_BLOCK;
+  for (int k = 1; k <= 6; ++k) {
+    pb.RFLAG(k) = 1;
+    pb.LIMFLAG(k) = 0;
+    pb.FITLIM(k, 1) = -1e6f;
+    pb.FITLIM(k, 2) = 1e6f;
+  }
+  pb.LIMFLAG(7) = 0;
+  pb.RWPMAX = 1.0f;
+}
+
 // The truth as a start-value vector P(1..6).
 inline kalvoro::Vec<float, 6> as_parameters(const ProfileTruth& t) {
   kalvoro::Vec<float, 6> p;

@@ -1,0 +1,89 @@
+// What a fit hands on to the next fitting command (CARRY_START_VALUES before
+// the command's first display of the start values): the results of the last
+// fit when it was accepted, the start values it began from when it was
+// rejected, and a value set since the fit (a parameter file read again) as
+// it was set.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fitting/fit_reflection.h"
+#include "fitting/start_values.h"
+#include "support/synthetic_scan.h"
+
+using namespace kalvoro;
+namespace kt = kalvoro_test;
+
+namespace {
+
+// A strong peak on a high background, everything refined from start values
+// somewhat off the truth, every test off but the width limits given
+// (high = 0: none).
+void load(float width_low, float width_high) {
+  RESET_RECORDS();
+  kt::ScanGeometry g;
+  g.step = 0.03;
+  kt::ProfileTruth t;
+  t.background = 1000.0;
+  t.eta = 0.3;
+  kt::SeededRandom rng(11);
+  kt::load_reflection(g, kt::poisson_counts(g, t, rng));
+  CURRENT_REFLECTION.FLAGS = "N     ";
+  kt::refine_all_without_tests();
+  ProfileBlock& pb = PROFILE_BLOCK;
+  if (width_high > 0.0f) {
+    pb.LIMFLAG(2) = 1;
+    pb.FITLIM(2, 1) = width_low;
+    pb.FITLIM(2, 2) = width_high;
+  }
+  pb.P = kt::rough_start(t);
+}
+
+TEST(CarryStartValues, OnlyAnAcceptedFitHandsItsValuesToTheNextCommand) {
+  struct Case {
+    const char* what;
+    float width_low, width_high;  // the FWHM limits of the last fit (0, 0: no test)
+    bool earlier_rejection;       // a rejected fit before the last one
+    bool par_file_since;          // FWHM and eta set anew after the fit
+    char verdict;
+    bool carries_results;
+  };
+  const Case cases[] = {
+      {"accepted", 0, 0, false, false, 'F', true},
+      {"accepted after a rejected fit", 0, 0, true, false, 'F', true},
+      {"rejected for its width", 0.01f, 0.05f, false, false, 'R', false},
+      {"rejected, a parameter file read since", 0.01f, 0.05f, false, true, 'R', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32 ierr = 0;
+    if (c.earlier_rejection) {
+      load(0.01f, 0.05f);
+      FIT_REFLECTION(0, ierr);
+      ASSERT_EQ(CURRENT_REFLECTION.FLAGS(2), 'R');
+    }
+    load(c.width_low, c.width_high);
+    const Vec<float, 6> start = PROFILE_BLOCK.P;
+    FIT_REFLECTION(0, ierr);
+    ASSERT_EQ(CURRENT_REFLECTION.FLAGS(2), c.verdict) << CURRENT_REFLECTION.FLAGS(3);
+    const Vec<float, 6> fitted = PROFILE_BLOCK.P;
+    for (int k : {1, 2, 3, 4, 5}) ASSERT_NE(fitted(k), start(k)) << "parameter " << k << " was not refined";
+    if (c.par_file_since) {
+      PROFILE_BLOCK.P(2) = 0.12f;
+      PROFILE_BLOCK.P(5) = 0.3f;
+    }
+    CARRY_START_VALUES();
+    Vec<float, 6> want = c.carries_results ? fitted : start;
+    if (c.par_file_since) {
+      want(2) = 0.12f;
+      want(5) = 0.3f;
+    }
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(PROFILE_BLOCK.P(k), want(k)) << "parameter " << k;
+    // Handed on once: a second command finds nothing more to take back.
+    PROFILE_BLOCK.P = fitted;
+    CARRY_START_VALUES();
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(PROFILE_BLOCK.P(k), fitted(k)) << "parameter " << k;
+  }
+}
+
+}  // namespace
