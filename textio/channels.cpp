@@ -25,6 +25,9 @@ struct Channel {
   std::FILE* fp = nullptr;
   std::string path;
   std::string real_path;        // the file itself when opened (links resolved, absolute): where a rewrite goes
+  std::string beside;           // WHOLE_FILE: the new file being written beside the name ...
+  std::string target;           // ... and the file it replaces at the close (links resolved, absolute)
+  bool failed = false;          // a write failed since the file was opened
   OpenMode mode = OpenMode::READ_ONLY;
   bool carriage_control = false;
   bool record_written = false;  // a record was written since the file was opened
@@ -82,27 +85,127 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-bool finish(Channel& c) {
+// Gives the file open on fd the permissions (and the owner, where allowed) of
+// the file of.
+bool give_attributes(int fd, const struct stat& of) {
+  if (fchmod(fd, of.st_mode & 07777) != 0) return false;
+  if (fchown(fd, of.st_uid, of.st_gid) != 0) {
+    // Only the owner's own group may be given without privileges; the
+    // permissions above stand either way.
+  }
+  return true;
+}
+
+// Makes a rename in the folder durable. Some file systems cannot sync a
+// folder; the rename has happened all the same, so that is no failure.
+void sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  fsync(fd);
+  ::close(fd);
+}
+
+std::string folder_of(const std::string& real_path) {
+  const std::size_t slash = real_path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : real_path.substr(0, slash);
+}
+
+// The temporary file beside real_path, created empty ("XXXXXX" made unique);
+// -1 when it cannot be created. Dotted, so that a listing passes over it.
+int create_beside(const std::string& real_path, std::string& temp) {
+  const std::size_t slash = real_path.rfind('/');
+  // Cut so that the temporary name stays within a folder entry's 255 bytes.
+  std::string name = real_path.substr(slash + 1).substr(0, 200);
+  temp = real_path.substr(0, slash + 1) + "." + name + ".kalvoro-XXXXXX";
+  return mkstemp(temp.data());
+}
+
+// Opens a WHOLE_FILE channel on the file beside path (beside and target set),
+// or on path itself when it is no plain file (a device: target left empty);
+// nullptr where a plain create would fail.
+std::FILE* open_beside(const std::string& path, std::string& beside, std::string& target) {
+  char real[PATH_MAX];
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return nullptr;
+    if (!S_ISREG(st.st_mode)) return std::fopen(path.c_str(), "w+b");
+    // A file the user may not write (read-only) is refused, as its plain
+    // create would be, though the folder would let a new file replace it.
+    const int probe = ::open(path.c_str(), O_WRONLY);
+    if (probe < 0) return nullptr;
+    ::close(probe);
+    if (!::realpath(path.c_str(), real)) return nullptr;
+    target = real;
+  } else {
+    // A new file, in the folder the name names now: the dialogues change the
+    // current folder before the close.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || !::realpath(folder.c_str(), real)) return nullptr;
+    target = std::string(real) + (std::string(real) == "/" ? "" : "/") + name;
+  }
+  const int fd = create_beside(target, beside);
+  if (fd < 0) return nullptr;
+  std::FILE* fp = fdopen(fd, "w+b");
+  if (!fp) {
+    ::close(fd);
+    ::unlink(beside.c_str());
+  }
+  return fp;
+}
+
+// The permissions a plain create gives a new file: 0666 less the umask.
+mode_t created_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Syncs the finished file beside the name and gives it the attributes of
+// the file it replaces (or of a new file).
+bool ready_to_replace(const Channel& c) {
+  const int fd = fileno(c.fp);
+  if (std::fflush(c.fp) != 0 || fsync(fd) != 0) return false;
+  struct stat old {};
+  if (::stat(c.target.c_str(), &old) == 0) return give_attributes(fd, old);
+  return fchmod(fd, created_mode()) == 0;
+}
+
+// Closes the channel. A WHOLE_FILE channel's file replaces the file its name
+// names only when keep is true and every write succeeded; otherwise it is
+// removed and the old file stays.
+bool finish(Channel& c, bool keep = true) {
   bool ok = true;
   if (c.carriage_control && c.record_written && writable(c)) {
     // The line feed after the last record is written at close.
     if (sync_to(c, LastOp::WRITE)) ok = std::fputc('\n', c.fp) != EOF;
     else ok = false;
   }
-  if (std::fclose(c.fp) != 0) ok = false;
+  const bool whole = !c.beside.empty();
+  keep = keep && ok && !c.failed && (!whole || ready_to_replace(c));
+  if (std::fclose(c.fp) != 0) ok = keep = false;
   std::free(c.line);
-  return ok;
+  if (!whole) return ok;
+  if (keep && ::rename(c.beside.c_str(), c.target.c_str()) == 0) {
+    sync_folder(folder_of(c.target));
+    return ok;
+  }
+  ::unlink(c.beside.c_str());
+  return false;
 }
 
 }  // namespace
 
 bool open(int unit, const std::string& name, OpenMode mode, bool carriage_control) {
   if (unit == CONSOLE_UNIT) return false;
-  close(unit);
+  // A file written whole that was not closed is no finished file.
+  discard(unit);
   // Trailing blanks of the name are not part of it, as in a Fortran OPEN: the
   // kit's browser hands back its name blank-padded to 30 characters.
   const std::string path = name.substr(0, name.find_last_not_of(' ') + 1);
   std::FILE* fp = nullptr;
+  std::string beside, target;
   switch (mode) {
     case OpenMode::READ_ONLY: fp = std::fopen(path.c_str(), "rb"); break;
     case OpenMode::NEW_OR_REPLACE: fp = std::fopen(path.c_str(), "w+b"); break;
@@ -111,6 +214,7 @@ bool open(int unit, const std::string& name, OpenMode mode, bool carriage_contro
       fp = std::fopen(path.c_str(), file_exists(path) ? "r+b" : "w+b");
       break;
     case OpenMode::SCRATCH: fp = open_scratch(); break;
+    case OpenMode::WHOLE_FILE: fp = open_beside(path, beside, target); break;
   }
   if (!fp) return false;
   struct stat st {};
@@ -122,11 +226,13 @@ bool open(int unit, const std::string& name, OpenMode mode, bool carriage_contro
   }
   Channel c;
   c.fp = fp;
+  c.beside = beside;
+  c.target = target;
   c.path = mode == OpenMode::SCRATCH ? std::string() : path;
   c.mode = mode;
   c.carriage_control = carriage_control;
   c.opening = ++openings;
-  if (mode != OpenMode::SCRATCH) {
+  if (mode != OpenMode::SCRATCH && beside.empty()) {
     // Taken now: the dialogues change the current folder, and a link keeps
     // naming the file while the program writes a new one in its place.
     char real[PATH_MAX];
@@ -186,9 +292,19 @@ bool close(int unit) {
   return ok;
 }
 
+void discard(int unit) {
+  auto& t = channels();
+  auto it = t.find(unit);
+  if (it == t.end()) return;
+  finish(it->second, false);
+  t.erase(it);
+}
+
 void close_all() {
   auto& t = channels();
-  for (auto& entry : t) finish(entry.second);
+  // The program ends here also on an error, or in the middle of a command:
+  // a file being written whole is not put in place unfinished.
+  for (auto& entry : t) finish(entry.second, false);
   t.clear();
   std::fflush(stdout);
 }
@@ -255,15 +371,6 @@ bool write_rewritten(const Channel& c, int fd, std::int64_t size, const std::vec
   return copy_range(in, fd, at, size, buf);
 }
 
-// Makes a rename in the folder durable. Some file systems cannot sync a
-// folder; the rename has happened all the same, so that is no failure.
-void sync_folder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 bool append_whole(int unit, std::string_view bytes) {
@@ -297,17 +404,11 @@ bool rewrite(int unit, const std::vector<Replacement>& replacements) {
   if (fstat(fileno(c->fp), &held) != 0 || ::stat(c->real_path.c_str(), &named) != 0 ||
       !(identity_of(held) == identity_of(named)))
     return false;
-  const std::size_t slash = c->real_path.rfind('/');
-  const std::string folder = c->real_path.substr(0, slash + 1);
-  std::string temp = folder + "." + c->real_path.substr(slash + 1) + ".kalvoro-XXXXXX";
-  const int fd = mkstemp(temp.data());
+  std::string temp;
+  const int fd = create_beside(c->real_path, temp);
   if (fd < 0) return false;
   bool ok = write_rewritten(*c, fd, held.st_size, replacements);
-  ok = ok && fchmod(fd, held.st_mode & 07777) == 0;
-  if (ok && fchown(fd, held.st_uid, held.st_gid) != 0) {
-    // Only the owner's own group may be given without privileges; the
-    // permissions above stand either way.
-  }
+  ok = ok && give_attributes(fd, held);
   ok = ok && fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), c->real_path.c_str()) == 0;
@@ -315,7 +416,7 @@ bool rewrite(int unit, const std::vector<Replacement>& replacements) {
     ::unlink(temp.c_str());
     return false;
   }
-  sync_folder(folder.empty() ? std::string("/") : folder);
+  sync_folder(folder_of(c->real_path));
   std::FILE* fp = std::fopen(c->real_path.c_str(), "r+b");
   if (!fp || fseeko(fp, 0, SEEK_END) != 0) {
     if (fp) std::fclose(fp);
@@ -419,6 +520,7 @@ bool write_record(int unit, std::string_view record) {
   const std::size_t n = std::fwrite(out.data(), 1, out.size(), c->fp);
   c->pos += static_cast<std::int64_t>(n);
   c->record_written = true;
+  if (n != out.size()) c->failed = true;
   return n == out.size();
 }
 
