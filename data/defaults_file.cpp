@@ -131,9 +131,10 @@ void WRITE_DEFAULTS() {
     path = ps.DEFAULTS_PATH.trimmed();
     if (path.empty() || file_exists(path)) return;
   }
-  // Reopened empty: what the file held before is replaced, not overwritten
-  // in place with the rest of a longer old file left behind it.
-  if (!textio::open(UNIT::DEFAULTS, path, textio::OpenMode::NEW_OR_REPLACE, true)) {
+  // Written anew beside itself and put in its place only whole: what the
+  // file held before is replaced, not overwritten in place with the rest of a
+  // longer old file left behind it, nor lost to a full disk.
+  if (!textio::open(UNIT::DEFAULTS, path, textio::OpenMode::WHOLE_FILE, true)) {
     std::fprintf(stderr, "Kalvoro: cannot rewrite the defaults file %s\n", path.c_str());
     return;
   }

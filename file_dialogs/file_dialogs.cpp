@@ -199,7 +199,7 @@ void OPEN_STD_FILE(std::int32_t& status, int channel) {
     status = STD_FILE_DECLINED;
     return;
   }
-  if (!textio::open(channel, buffer, textio::OpenMode::NEW_OR_REPLACE)) return;
+  if (!textio::open(channel, buffer, textio::OpenMode::WHOLE_FILE)) return;
   status = 0;
   log_opened("  STANDARD DATA FILE OPENED: ", buffer, 60);
 }
@@ -242,7 +242,7 @@ void OPEN_EXP_FILE(std::int32_t& status) {
     if (name.size() > static_cast<std::size_t>(BROWSE_NAME_LENGTH)) name.resize(BROWSE_NAME_LENGTH);
   }
   const BrowserFile f{"Create Experiment File", "*.exp|(Experiment File)|*.*|(All)", ".exp", UNIT::EXPERIMENT,
-                      textio::OpenMode::NEW_OR_REPLACE, false, true, "Error opening exp file: Try again"};
+                      textio::OpenMode::WHOLE_FILE, false, true, "Error opening exp file: Try again"};
   if (browse_and_open(f, name, start)) status = 0;
 }
 

@@ -17,6 +17,8 @@
 
 namespace kalvoro {
 
+const char* const MSG_CIF_NOT_WRITTEN = "Error writing the Cif file";
+
 using textio::A;
 using textio::F;
 using textio::I;
@@ -176,7 +178,8 @@ void WRITE_CIF() {
     GUIERR("Kalvoro", MSG_FILE_IN_USE);
     return;
   }
-  if (!textio::open(unit, name, textio::OpenMode::NEW_OR_REPLACE)) return;
+  // Written beside its name, replacing the file of that name only once whole.
+  if (!textio::open(unit, name, textio::OpenMode::WHOLE_FILE)) return;
 
   const std::string stars(60, '*');
   textio::write(unit, "#", stars, SLASH, "#", SLASH, "#  Information concerning data integration ", SLASH,
@@ -245,7 +248,11 @@ void WRITE_CIF() {
   long long reflections = 0;  // summed in 64 bits: counts near the 32-bit limit must not wrap
   for (int t : {1, 2, 3, 4, 5, 7}) reflections += TYPE_COUNTS.TYPE_COUNT(t);
   textio::write(unit, SLASH, SLASH, A{"_diffrn_reflns_number", 32}, I{reflections, 5});
-  textio::close(unit);
+  // The channel remembers a failed write: the close then keeps the old file.
+  if (!textio::close(unit)) {
+    GUIERR("Kalvoro", MSG_CIF_NOT_WRITTEN);
+    return;
+  }
 
   gmDisplayMessageBox("KALVORO", "Cif created successfully", GICON_INFORMATION, GBUTTONS_OK);
 }

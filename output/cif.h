@@ -13,7 +13,10 @@ namespace kalvoro {
 // box. Each cell value with an esd below 1 is left in CELL reduced to the
 // decimals written. When the file cannot be opened nothing happens; a file in
 // use by the program (the log, say) is refused with a box and left as it is.
+// The file is written beside its name and replaces the old one only whole: a
+// failed write leaves that file as it was, with MSG_CIF_NOT_WRITTEN.
 void WRITE_CIF();
+extern const char* const MSG_CIF_NOT_WRITTEN;
 
 // The CIF's file name: the data file's folder (when its name has one), the
 // characters of its base name before the first ".", and "_kalvoro.cif"; at

@@ -56,9 +56,14 @@ void WRITE_EXP_FILE() {
                      I{in.MONO_PARALLEL, 5}) &&
        ok;
   ok = textio::write(unit, "PARITY 1,1,1,1", SLASH, "BLAXES 1,2,3", SLASH, SLASH) && ok;
-  // The reports do not say whether their writes reached the file; the close
-  // does (a full disk shows there at the latest).
-  ok = textio::close(unit) && ok;
+  // The reports do not say whether their writes reached the file; the channel
+  // remembers a failed write, and the close puts the file in place of the one
+  // of its name only when it was written whole (a full disk shows there at
+  // the latest).
+  if (ok)
+    ok = textio::close(unit);
+  else
+    textio::discard(unit);
   if (!ok) GUIERR("Kalvoro", "Error writing the experiment file");
 }
 

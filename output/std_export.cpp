@@ -31,6 +31,10 @@ constexpr float BEYOND_WORK_FILE_COUNTS = 100000000.0f;
 
 void inform(const char* text) { gmDisplayMessageBox("KALVORO", text, GICON_INFORMATION, GBUTTONS_OK); }
 
+constexpr const char* WRITTEN = "Standard data file written successfully";
+// A header alone is no data set: no reader takes it for one.
+constexpr const char* NO_REFLECTION = "The data set holds no reflection: no standard data file written";
+
 // The counts of the current reflection cut to whole numbers, as the writer takes them.
 void whole_counts(Vec<int32, MAX_STEPS>& counts) {
   const CurrentReflection& c = CURRENT_REFLECTION;
@@ -55,11 +59,11 @@ const char* copy_reflections(int unit) {
   CurrentReflection& c = CURRENT_REFLECTION;
   Vec<int32, MAX_STEPS> counts;
   const Vec<int32, 3> no_hkl;
-  for (;;) {
+  for (long written = 0;; ++written) {
     status = 0;
     READ_STD_REFLECTION(work, ACCESS_MODE::NEXT, 0, no_hkl, status);
     if (status == READ_STATUS::READ_ERROR) return "Error reading scratch file";
-    if (status == READ_STATUS::END_OF_DATA) return "Standard data file written successfully";
+    if (status == READ_STATUS::END_OF_DATA) return written > 0 ? WRITTEN : NO_REFLECTION;
     whole_counts(counts);
     float time_factor = c.TIME_FACTOR;
     WRITE_STD_REFLECTION(unit, status, c.ISEQ, c.HKL, 0.0f, c.ANGLES, c.NSTEPS, c.STEP, time_factor,
@@ -79,15 +83,18 @@ void WRITE_STD_FILE() {
     return;
   }
   WORKING_WINDOW(1);
-  const char* outcome = nullptr;
   // The copy reads the work file to its end and leaves it there, with the last
   // reflection read current: a fitting command started afterwards goes on
   // from there, as after any command that reads the whole file.
-  outcome = copy_reflections(UNIT::EXPERIMENT);
-  // What stayed in the buffer is written at the close: a full disk shows only there.
-  const bool closed = textio::close(UNIT::EXPERIMENT);
+  const char* outcome = copy_reflections(UNIT::EXPERIMENT);
+  // The file is written beside its name and put in its place only whole: a
+  // copy that stopped short leaves the file chosen as it was (or none). What
+  // stayed in the buffer is written at the close: a full disk may show only there.
+  if (outcome != WRITTEN)
+    textio::discard(UNIT::EXPERIMENT);
+  else if (!textio::close(UNIT::EXPERIMENT))
+    outcome = "Error writing standard data file";
   WORKING_WINDOW(0);
-  if (!closed) outcome = "Error writing standard data file";
   inform(outcome);
 }
 

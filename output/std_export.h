@@ -8,9 +8,10 @@ namespace kalvoro {
 // "Create Standard Data File" dialogue: the header from TITLE, CELL, UB and
 // ATTEN, then every reflection (those of type W left out while "Skip weak
 // reflns" is on), readable again as a Standard input file. A box reports the
-// outcome. The work file's read position and the current reflection are put
-// back afterwards, so a fitting command started next goes on from the
-// reflection on screen.
+// outcome. The file replaces the one of its name only when written whole: an
+// export that fails (or finds no reflection to write) leaves that file as it
+// was, and creates none. The work file is left at the end of its data with
+// the last reflection current.
 void WRITE_STD_FILE();
 
 // Appends the observed and calculated profile of the current reflection to a

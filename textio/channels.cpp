@@ -30,6 +30,9 @@ struct Channel {
   std::FILE* fp = nullptr;
   std::string path;
   std::string real_path;        // the file itself when opened (links resolved, absolute): where a rewrite goes
+  std::string beside;           // WHOLE_FILE: the new file being written beside the name ...
+  std::string target;           // ... and the file it replaces at the close (links resolved, absolute)
+  bool failed = false;          // a write failed since the file was opened
   OpenMode mode = OpenMode::READ_ONLY;
   bool carriage_control = false;
   bool record_written = false;  // a record was written since the file was opened
@@ -98,29 +101,53 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-bool finish(Channel& c) {
+// Syncs the finished file beside the name and gives it the attributes of
+// the file it replaces (or of a new file).
+bool ready_to_replace(const Channel& c) {
+  const int fd = fileno(c.fp);
+  if (std::fflush(c.fp) != 0 || fsync(fd) != 0) return false;
+  struct stat old {};
+  if (::stat(c.target.c_str(), &old) == 0) return give_attributes(fd, old);
+  return fchmod(fd, created_mode()) == 0;
+}
+
+// Closes the channel. A WHOLE_FILE channel's file replaces the file its name
+// names only when keep is true and every write succeeded; otherwise it is
+// removed and the old file stays.
+bool finish(Channel& c, bool keep = true) {
   bool ok = true;
   if (c.carriage_control && c.record_written && writable(c)) {
     // The line feed after the last record is written at close.
     if (sync_to(c, LastOp::WRITE)) ok = std::fputc('\n', c.fp) != EOF;
     else ok = false;
   }
-  if (std::fclose(c.fp) != 0) ok = false;
+  const bool whole = !c.beside.empty();
+  keep = keep && ok && !c.failed && (!whole || ready_to_replace(c));
+  if (std::fclose(c.fp) != 0) ok = keep = false;
   std::free(c.line);
-  return ok;
+  if (!whole) return ok;
+  if (keep && ::rename(c.beside.c_str(), c.target.c_str()) == 0) {
+    sync_folder(folder_of(c.target));
+    return ok;
+  }
+  ::unlink(c.beside.c_str());
+  return false;
 }
 
-bool adopt(int unit, std::FILE* fp, const std::string& path, OpenMode mode, bool carriage_control);
+bool adopt(int unit, std::FILE* fp, const std::string& path, OpenMode mode, bool carriage_control,
+           const std::string& beside = std::string(), const std::string& target = std::string());
 
 }  // namespace
 
 bool open(int unit, const std::string& name, OpenMode mode, bool carriage_control) {
   if (unit == CONSOLE_UNIT) return false;
-  close(unit);
+  // A file written whole that was not closed is no finished file.
+  discard(unit);
   // Trailing blanks of the name are not part of it, as in a Fortran OPEN: the
   // kit's browser hands back its name blank-padded to 30 characters.
   const std::string path = name.substr(0, name.find_last_not_of(' ') + 1);
   std::FILE* fp = nullptr;
+  std::string beside, target;
   switch (mode) {
     case OpenMode::READ_ONLY: fp = std::fopen(path.c_str(), "rb"); break;
     case OpenMode::NEW_OR_REPLACE: fp = std::fopen(path.c_str(), "w+b"); break;
@@ -129,6 +156,7 @@ bool open(int unit, const std::string& name, OpenMode mode, bool carriage_contro
       fp = std::fopen(path.c_str(), file_exists(path) ? "r+b" : "w+b");
       break;
     case OpenMode::SCRATCH: fp = open_scratch(); break;
+    case OpenMode::WHOLE_FILE: fp = open_beside(path, beside, target); break;
   }
   if (!fp) return failed(unit, errno);
   struct stat st {};
@@ -138,20 +166,23 @@ bool open(int unit, const std::string& name, OpenMode mode, bool carriage_contro
     std::fclose(fp);
     return failed(unit, EISDIR);
   }
-  return adopt(unit, fp, path, mode, carriage_control);
+  return adopt(unit, fp, path, mode, carriage_control, beside, target);
 }
 
 namespace {
 // The channel for a stream just opened on path.
-bool adopt(int unit, std::FILE* fp, const std::string& path, OpenMode mode, bool carriage_control) {
+bool adopt(int unit, std::FILE* fp, const std::string& path, OpenMode mode, bool carriage_control,
+           const std::string& beside, const std::string& target) {
   errors().erase(unit);
   Channel c;
   c.fp = fp;
+  c.beside = beside;
+  c.target = target;
   c.path = mode == OpenMode::SCRATCH ? std::string() : path;
   c.mode = mode;
   c.carriage_control = carriage_control;
   c.opening = ++openings;
-  if (mode != OpenMode::SCRATCH) {
+  if (mode != OpenMode::SCRATCH && beside.empty()) {
     // Taken now: the dialogues change the current folder, and a link keeps
     // naming the file while the program writes a new one in its place.
     char real[PATH_MAX];
@@ -216,9 +247,19 @@ bool close(int unit) {
   return ok;
 }
 
+void discard(int unit) {
+  auto& t = channels();
+  auto it = t.find(unit);
+  if (it == t.end()) return;
+  finish(it->second, false);
+  t.erase(it);
+}
+
 void close_all() {
   auto& t = channels();
-  for (auto& entry : t) finish(entry.second);
+  // The program ends here also on an error, or in the middle of a command:
+  // a file being written whole is not put in place unfinished.
+  for (auto& entry : t) finish(entry.second, false);
   t.clear();
   std::fflush(stdout);
 }
@@ -285,15 +326,6 @@ bool write_rewritten(const Channel& c, int fd, std::int64_t size, const std::vec
   return copy_range(in, fd, at, size, buf);
 }
 
-// Makes a rename in the folder durable. Some file systems cannot sync a
-// folder; the rename has happened all the same, so that is no failure.
-void sync_folder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 bool append_whole(int unit, std::string_view bytes) {
@@ -328,23 +360,6 @@ bool append_whole(int unit, std::string_view bytes) {
   return ok || failed(unit, error);
 }
 
-namespace {
-
-// Gives the file open on fd the permissions, owner and group of the file of.
-// Without privileges the owner cannot be given; the group still can, when
-// the writer belongs to it: a file shared by a group keeps its group, so its
-// owner (one of the group) can go on writing it. The owner and group come
-// first: changing them clears set-user and set-group bits, which the
-// permissions then restore where allowed.
-bool give_attributes(int fd, const struct stat& of) {
-  if (fchown(fd, of.st_uid, of.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), of.st_gid) != 0) {
-    // Neither: the new file keeps the writer's own group.
-  }
-  return fchmod(fd, of.st_mode & 07777) == 0;
-}
-
-}  // namespace
-
 bool rewrite(int unit, const std::vector<Replacement>& replacements) {
   Channel* c = find(unit);
   if (!c || !writable(*c) || c->real_path.empty()) return failed(unit, EBADF);
@@ -354,9 +369,8 @@ bool rewrite(int unit, const std::vector<Replacement>& replacements) {
   // would put the new file in place of another one.
   if (fstat(fileno(c->fp), &held) != 0 || ::stat(c->real_path.c_str(), &named) != 0) return failed(unit, errno);
   if (!(identity_of(held) == identity_of(named))) return failed(unit, ESTALE);
-  const std::string folder = split_path(c->real_path).first;
-  std::string temp = copy_pattern(c->real_path);
-  const int fd = mkstemp(temp.data());
+  std::string temp;
+  const int fd = create_beside(c->real_path, temp);
   if (fd < 0) return failed(unit, errno);
   int error = 0;
   const auto step = [&error](bool ok) {
@@ -380,7 +394,7 @@ bool rewrite(int unit, const std::vector<Replacement>& replacements) {
     ::unlink(temp.c_str());
     return failed(unit, error);
   }
-  sync_folder(folder.empty() ? std::string("/") : folder);
+  sync_folder(folder_of(c->real_path));
   if (fseeko(fp, 0, SEEK_END) != 0) {
     // The new file stands under the name already; only its position is lost.
     const int seek_error = errno;
@@ -452,8 +466,8 @@ Claim claim(int unit, const std::string& name, OpenMode mode) {
 int remove_leftover_copies(int unit) {
   const Channel* c = find(unit);
   if (!c || !c->claimed || c->real_path.empty()) return 0;
-  const auto [folder, name] = split_path(c->real_path);
-  const std::string stem = "." + name + ".kalvoro-";
+  const auto [folder, pattern] = split_path(copy_pattern(c->real_path));
+  const std::string stem = pattern.substr(0, pattern.size() - 6);  // without the six X
   DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!d) return 0;
   std::vector<std::string> leftovers;
@@ -567,6 +581,7 @@ bool write_record(int unit, std::string_view record) {
   const std::size_t n = std::fwrite(out.data(), 1, out.size(), c->fp);
   c->pos += static_cast<std::int64_t>(n);
   c->record_written = true;
+  if (n != out.size()) c->failed = true;
   return n == out.size();
 }
 

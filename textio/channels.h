@@ -16,6 +16,7 @@ enum class OpenMode {
   APPEND,          // created when missing, positioned at its end
   READ_WRITE,      // an existing file, or a new one, positioned at its start, not emptied
   SCRATCH,         // a nameless temporary file, gone when closed and at process end
+  WHOLE_FILE,      // a file written whole: see open
 };
 
 // What a read returns.
@@ -34,6 +35,16 @@ enum class ReadResult {
 // not part of the name (a blank-padded name opens the file it names).
 // Returns false, with the unit left closed, when the file cannot be opened in
 // that mode.
+//
+// WHOLE_FILE: the records go to a new file beside the name (".<name>.kalvoro-
+// XXXXXX" in the same folder); close puts it in place of the file the name
+// names (renamed over it once synced, with its permissions and owner; a new
+// file gets those of a plain create; a symbolic link stays a link). Until
+// then the name holds what it held before. A write that failed, discard, or
+// a program end before the close (close_all) remove the new file and leave
+// the old one as it was. A name that cannot be written as a file would be
+// (a read-only file, a folder) is refused as NEW_OR_REPLACE refuses it. A
+// name that is no plain file (a device) is written directly.
 bool open(int unit, const std::string& path, OpenMode mode, bool carriage_control = false);
 
 // Unit 6 is the console: it is always open for writing and never closed.
@@ -72,9 +83,15 @@ bool holds_file(int unit, const std::string& path);
 // True when the two paths name the same existing file (device and inode).
 bool same_file(const std::string& a, const std::string& b);
 // Flushes and closes; a scratch file is deleted. Closing a closed unit does
-// nothing. False when the system reported a failure writing what was buffered.
+// nothing. False when the system reported a failure writing what was buffered;
+// for a WHOLE_FILE unit also when a write failed or the file could not be put
+// in place (the name then holds what it held before).
 bool close(int unit);
-// Flushes and closes every open unit (the program end; also run at process exit).
+// Closes a WHOLE_FILE unit without putting what was written in place: the
+// name keeps what it held before. Any other unit is closed as by close.
+void discard(int unit);
+// Flushes and closes every open unit (the program end; also run at process
+// exit). A WHOLE_FILE unit still open is discarded: its file was not finished.
 void close_all();
 bool flush(int unit);
 

@@ -25,7 +25,9 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
 
 std::string copy_pattern(const std::string& real_path) {
   const auto [folder, name] = split_path(real_path);
-  return folder + "." + name + ".kalvoro-XXXXXX";
+  // Dotted, so that a listing passes over it; the name cut so that the copy's
+  // stays within a folder entry's 255 bytes.
+  return folder + "." + name.substr(0, 200) + ".kalvoro-XXXXXX";
 }
 
 bool hash_descriptor(int fd, Fingerprint& print) {
@@ -137,6 +139,82 @@ std::string why_not_replaceable(const std::string& name) {
     return "it belongs to another user in a shared folder (sticky bit) " + folder +
            ", where only its owner may put a changed file in its place";
   return std::string();
+}
+
+// Gives the file open on fd the permissions, owner and group of the file of.
+// Without privileges the owner cannot be given; the group still can, when
+// the writer belongs to it: a file shared by a group keeps its group, so its
+// owner (one of the group) can go on writing it. The owner and group come
+// first: changing them clears set-user and set-group bits, which the
+// permissions then restore where allowed.
+bool give_attributes(int fd, const struct stat& of) {
+  if (fchown(fd, of.st_uid, of.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), of.st_gid) != 0) {
+    // Neither: the new file keeps the writer's own group.
+  }
+  return fchmod(fd, of.st_mode & 07777) == 0;
+}
+
+// Makes a rename in the folder durable. Some file systems cannot sync a
+// folder; the rename has happened all the same, so that is no failure.
+void sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  fsync(fd);
+  ::close(fd);
+}
+
+std::string folder_of(const std::string& real_path) {
+  const std::string folder = split_path(real_path).first;
+  return folder.empty() ? std::string(".") : folder;
+}
+
+// The temporary file beside real_path, created empty ("XXXXXX" made unique);
+// -1 when it cannot be created.
+int create_beside(const std::string& real_path, std::string& temp) {
+  temp = copy_pattern(real_path);
+  return mkstemp(temp.data());
+}
+
+// Opens a WHOLE_FILE channel on the file beside path (beside and target set),
+// or on path itself when it is no plain file (a device: target left empty);
+// nullptr where a plain create would fail.
+std::FILE* open_beside(const std::string& path, std::string& beside, std::string& target) {
+  char real[PATH_MAX];
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return nullptr;
+    if (!S_ISREG(st.st_mode)) return std::fopen(path.c_str(), "w+b");
+    // A file the user may not write (read-only) is refused, as its plain
+    // create would be, though the folder would let a new file replace it.
+    const int probe = ::open(path.c_str(), O_WRONLY);
+    if (probe < 0) return nullptr;
+    ::close(probe);
+    if (!::realpath(path.c_str(), real)) return nullptr;
+    target = real;
+  } else {
+    // A new file, in the folder the name names now: the dialogues change the
+    // current folder before the close.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || !::realpath(folder.c_str(), real)) return nullptr;
+    target = std::string(real) + (std::string(real) == "/" ? "" : "/") + name;
+  }
+  const int fd = create_beside(target, beside);
+  if (fd < 0) return nullptr;
+  std::FILE* fp = fdopen(fd, "w+b");
+  if (!fp) {
+    ::close(fd);
+    ::unlink(beside.c_str());
+  }
+  return fp;
+}
+
+// The permissions a plain create gives a new file: 0666 less the umask.
+mode_t created_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 }  // namespace kalvoro::textio

@@ -3,7 +3,10 @@
 // line count through a descriptor (read with pread, the position untouched).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -25,5 +28,26 @@ bool hash_descriptor(int fd, Fingerprint& print);
 // The lines of the file open on fd (a last line without its line end
 // counts); -1 when a read failed.
 std::int64_t count_lines(int fd);
+
+// Files written beside the file they replace (a rewrite's copy, a file
+// written whole) and put in its place by a rename.
+
+// Gives the file open on fd the permissions, owner and group of the file of
+// (the group alone where the owner cannot be given).
+bool give_attributes(int fd, const struct stat& of);
+// Makes a rename in the folder durable (no failure where a folder cannot be synced).
+void sync_folder(const std::string& folder);
+// The folder of a path ("." for a bare name).
+std::string folder_of(const std::string& real_path);
+// The file beside real_path (copy_pattern made unique), created empty and
+// open on the descriptor returned; -1 when it cannot be created.
+int create_beside(const std::string& real_path, std::string& temp);
+// A stream on a new file beside path (beside: its name; target: the file it
+// is to replace, links resolved, absolute), or on path itself when that is no
+// plain file (a device: beside and target left empty); nullptr where a plain
+// create of path would fail.
+std::FILE* open_beside(const std::string& path, std::string& beside, std::string& target);
+// The permissions a plain create gives a new file: 0666 less the umask.
+mode_t created_mode();
 
 }  // namespace kalvoro::textio

@@ -30,6 +30,7 @@ namespace {
 using testing::as_log;
 using testing::golden;
 using testing::slurp;
+using testing::files_in;
 
 constexpr const char* TITLE = "L-ALANINE P212121 MO KA EXAMPLE, SEED 1966";
 
@@ -44,16 +45,6 @@ std::tm golden_date() {
   t.tm_min = 5;
   t.tm_sec = 9;
   return t;
-}
-
-std::vector<std::string> files_in(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (const dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    ::closedir(d);
-  }
-  return names;
 }
 
 // The browsers take names from the current folder: the test's own.

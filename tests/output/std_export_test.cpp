@@ -181,7 +181,10 @@ TEST_F(StdExport, SkipWeakLeavesOutTheWeakReflectionsOnly) {
   for (const Loaded& l : back) EXPECT_NE(l.TYPE, 'W') << l.ISEQ;
 }
 
-TEST_F(StdExport, AReadErrorKeepsTheReflectionsBeforeIt) {
+// A copy cut short at a read error is no data set: it once stayed under the
+// name with the reflections before the error, and read back as a shorter data
+// set. Now the name keeps what it held (or stays free), with nothing beside it.
+TEST_F(StdExport, AReadErrorLeavesNoPartOfTheCopy) {
   std::vector<std::string> lines = lines_of_file(work_);
   std::size_t r10 = 0;
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -190,11 +193,15 @@ TEST_F(StdExport, AReadErrorKeepsTheReflectionsBeforeIt) {
   lines[r10 + 2].replace(9, 8, "   12x45");  // a count that is no number
   testing::write_lines(work_, lines);
   load(work_);
+  std::ofstream(dir_ + "old.rfl") << "earlier export\n";
   ASSERT_EQ(write("open \"Create Standard Data File\" \"part.rfl\"\n"), "");
   EXPECT_EQ(box_texts(), std::vector<std::string>{"KALVORO: Error reading scratch file"});
-  const std::vector<Loaded> back = read_back(dir_ + "part.rfl");
-  ASSERT_EQ(back.size(), 9u);
-  EXPECT_EQ(back.back().ISEQ, 9);
+  platform::clear_boxes();
+  ASSERT_EQ(write("open \"Create Standard Data File\" \"old.rfl\"\nanswer yes\n"), "");
+  EXPECT_EQ(box_texts().back(), "KALVORO: Error reading scratch file");
+  EXPECT_EQ(slurp(dir_ + "old.rfl"), "earlier export\n");
+  EXPECT_EQ(::access((dir_ + "part.rfl").c_str(), F_OK), -1);
+  EXPECT_EQ(testing::files_in(dir_), (std::vector<std::string>{"alanine.rfl", "old.rfl"}));
 }
 
 // Nothing is emptied that the user did not mean to: the data in use, or an
