@@ -230,6 +230,18 @@ bool write_fully(int fd, const char* data, std::size_t n) {
   return true;
 }
 
+// Writes all of bytes at offset at, going on after a short write.
+bool write_at(int fd, std::string_view bytes, std::int64_t at) {
+  while (!bytes.empty()) {
+    const ssize_t w = pwrite(fd, bytes.data(), bytes.size(), at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+    at += w;
+  }
+  return true;
+}
+
 // Copies bytes [from, to) of the file in in into out.
 bool copy_range(int in, int out, std::int64_t from, std::int64_t to, std::vector<char>& buf) {
   while (from < to) {
@@ -280,6 +292,36 @@ bool append_whole(int unit, std::string_view bytes) {
   const bool ok = w == static_cast<ssize_t>(bytes.size());
   // A part of the bytes would be a record cut in the middle.
   if (!ok && w > 0 && ftruncate(fd, size) != 0) return false;
+  const std::int64_t end = ok ? size + static_cast<std::int64_t>(bytes.size()) : size;
+  c->last = LastOp::NONE;
+  if (fseeko(c->fp, end, SEEK_SET) != 0) return false;
+  c->pos = end;
+  if (ok && !bytes.empty()) c->record_written = true;
+  return ok;
+}
+
+bool insert_before_tail(int unit, std::int64_t at, std::string_view bytes, std::string_view tail) {
+  Channel* c = find(unit);
+  if (!c || !writable(*c) || at < 0 || std::fflush(c->fp) != 0) return false;
+  const int fd = fileno(c->fp);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  const std::int64_t size = st.st_size;
+  if (size != at + static_cast<std::int64_t>(tail.size())) return false;
+  std::string out;
+  out.reserve(bytes.size() + tail.size());
+  out.append(bytes);
+  out.append(tail);
+  ssize_t w = 0;
+  do {
+    w = pwrite(fd, out.data(), out.size(), at);
+  } while (w < 0 && errno == EINTR);
+  const bool ok = w == static_cast<ssize_t>(out.size());
+  if (!ok && w > 0) {
+    // Part of the bytes stands where the tail stood: the tail back in its
+    // place (bytes the file already held), then the file cut to its length.
+    if (!write_at(fd, tail, at) || ftruncate(fd, size) != 0) return false;
+  }
   const std::int64_t end = ok ? size + static_cast<std::int64_t>(bytes.size()) : size;
   c->last = LastOp::NONE;
   if (fseeko(c->fp, end, SEEK_SET) != 0) return false;

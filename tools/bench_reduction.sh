@@ -13,6 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 . tools/deps.sh
+# /usr/bin/time measures each run.
+kalvoro_need_packages time
 build="${KALVORO_BUILD_DIR:-build}"
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target kalvoro >/dev/null
@@ -23,12 +25,19 @@ export XDG_CONFIG_HOME="$work"
 g++ -std=c++17 -O2 -I "$root" -I "$root/tests" -o "$work/make_reduction_set" tools/make_reduction_set.cpp
 # The session of the second run: reduce.script up to its end, then
 # Preprocess and "Calc UB", then (unless stop is given) the whole data set
-# again from the first reflection.
+# again from the first reflection. Preprocess fits the first 1,000
+# measurements only (then "Stop" and "Exit"): its list holds 1,000
+# reflections, and a larger set has more above its I/sigma limit ("Too many
+# reflections"); a set of no more measurements is preprocessed to its end.
 second_run() {
-  awk -v stop="$1" '/^menu "File\/Exit"/ {
+  awk -v stop="$1" -v measurements="$2" '/^menu "File\/Exit"/ {
          print "menu \"Utilities/Preprocess\""
          print "press \"Preprocessing Control\" \"Go\""
-         print "ticks until-stopped"
+         if (measurements > 1000) {
+           print "ticks 1000"
+           print "press \"KALVORO V3.5\" \"Stop\""
+           print "press \"KALVORO V3.5\" \"Exit\"" }
+         else print "ticks until-stopped"
          print "menu \"Utilities/Calc UB\""
          print "press \"Unit Cell Refinement\" \"Refine\""
          print "press \"Cell Refinement Results\" \"Ok\""
@@ -52,8 +61,8 @@ for n in "${@:-10000 20000 40000}"; do
     # direction cosines. ub.script stops after "Calc UB": its time is taken
     # off the second run's.
     sed -i 's/^U .*/U   0.0000000   0.0000000   0.0000000/' set.rfl
-    second_run "" > twice.script
-    second_run stop > ub.script
+    second_run "" "$measurements" > twice.script
+    second_run stop "$measurements" > ub.script
     /usr/bin/time -f "%e %U %S %M" -o time.txt "$root/$build/kalvoro" --script reduce.script >/dev/null
     read -r wall user sys rss < time.txt
     written=$(wc -l < set.hkl)
