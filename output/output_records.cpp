@@ -149,7 +149,8 @@ bool PUT_OUTPUT_RECORDS(int32 ISEQ, int32 STD_INDEX, const std::vector<std::stri
   const auto it = h.groups.find(key);
   if (it == h.groups.end()) {
     if (bytes.empty()) return true;
-    // Only this writer writes the channel, so its position is the file's end.
+    // Only this writer writes the channel, so its position is the file's end
+    // (a tail starts a line: nothing is owed before it).
     const std::string lead = h.owes_line_end ? h.line_end : std::string();
     const bool before_tail = h.tail_start >= 0;
     const std::int64_t end = before_tail ? h.tail_start : textio::tell(UNIT::OUTPUT);
@@ -159,9 +160,9 @@ bool PUT_OUTPUT_RECORDS(int32 ISEQ, int32 STD_INDEX, const std::vector<std::stri
       return false;
     }
     if (before_tail) h.tail_start += static_cast<std::int64_t>(bytes.size());
-    else h.owes_line_end = false;
+    h.owes_line_end = false;
     Place& P = h.groups[key];
-    P.start = end + static_cast<std::int64_t>(before_tail ? 0 : lead.size());
+    P.start = end + static_cast<std::int64_t>(lead.size());
     P.length = static_cast<std::int64_t>(bytes.size());
     return true;
   }
@@ -181,7 +182,6 @@ void APPEND_OUTPUT_RECORDS(const std::string& line_end, bool owes_line_end, std:
                            const std::string& tail) {
   Held& h = current();
   h.line_end = line_end;
-  // A tail starts a line: what stands before it has its line end.
   h.owes_line_end = owes_line_end && tail_start < 0;
   h.tail_start = tail_start;
   h.tail = tail_start >= 0 ? tail : std::string();

@@ -49,6 +49,17 @@ second_run() {
            print "ticks until-stopped"; print "expect box \"KALVORO\" \"End of File\"" } }
        { print }' reduce.script
 }
+# Runs the program on a script under /usr/bin/time (its figures to the file
+# times); a run that fails shows the end of its transcript.
+timed() {
+  local times="$1" script="$2"
+  if ! /usr/bin/time -f "%e %U %S %M" -o "$times" "$root/$build/kalvoro" --script "$script" \
+      --transcript transcript.txt >/dev/null; then
+    echo "the session $script failed in $PWD:" >&2
+    tail -n 5 transcript.txt >&2
+    exit 1
+  fi
+}
 for n in "${@:-10000 20000 40000}"; do
   for size in $n; do
     dir="$work/set$size"
@@ -63,16 +74,16 @@ for n in "${@:-10000 20000 40000}"; do
     sed -i 's/^U .*/U   0.0000000   0.0000000   0.0000000/' set.rfl
     second_run "" "$measurements" > twice.script
     second_run stop "$measurements" > ub.script
-    /usr/bin/time -f "%e %U %S %M" -o time.txt "$root/$build/kalvoro" --script reduce.script >/dev/null
+    timed time.txt reduce.script
     read -r wall user sys rss < time.txt
     written=$(wc -l < set.hkl)
     awk 'length($0) != 32 { bad = 1 } END { exit bad }' set.hkl ||
       { echo "the first run did not write 32-column records" >&2; exit 1; }
     mv set.hkl once.hkl
-    /usr/bin/time -f "%e %U %S %M" -o time1.txt "$root/$build/kalvoro" --script ub.script >/dev/null
+    timed time1.txt ub.script
     read -r wall1 user1 sys1 rss1 < time1.txt
     rm -f set.hkl
-    /usr/bin/time -f "%e %U %S %M" -o time2.txt "$root/$build/kalvoro" --script twice.script >/dev/null
+    timed time2.txt twice.script
     read -r wall2 user2 sys2 rss2 < time2.txt
     awk 'length($0) != 80 { bad = 1 } END { exit bad }' set.hkl ||
       { echo "the second run did not write 80-column records" >&2; exit 1; }
