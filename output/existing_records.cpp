@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "textio/fixed_read.h"
 #include "textio/text.h"
@@ -73,7 +75,25 @@ RECORD_LAYOUT layout_of_line(std::string_view line, int& extended_next) {
   return hklf4(line) ? RECORD_LAYOUT::HKLF4 : RECORD_LAYOUT::OTHER;
 }
 
+// The longest line of any record layout: an HKLF 4 record with direction
+// cosines and the SIGMAS record of "Rfine extended" (80 columns); a line
+// ending in CR LF holds one byte more before its line feed.
+constexpr std::size_t LONGEST_RECORD = 80;
+constexpr std::size_t CHUNK = 1 << 16;
+
+bool blank_line(std::string_view line) { return textio::trim_right(line).empty(); }
+
 }  // namespace
+
+bool END_RECORD(std::string_view line) {
+  if (line.size() < 12 || line.size() > LONGEST_RECORD) return false;
+  for (std::size_t c = 0; c < 12; c += 4) {
+    const std::string_view field = line.substr(c, 4);
+    std::int64_t index = -1;
+    if (blank_line(field) || !textio::parse_int_field(field, index) || index != 0) return false;
+  }
+  return blank_line(line.substr(12)) || hklf4(line);
+}
 
 ExistingRecords READ_EXISTING_RECORDS(const std::string& path) {
   ExistingRecords out;
@@ -84,32 +104,86 @@ ExistingRecords READ_EXISTING_RECORDS(const std::string& path) {
   }
   bool first_end = true;
   int extended_next = 0;
-  std::string line;
-  int ch = 0, last = '\n';
-  auto end_line = [&]() {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (textio::trim_right(line).empty()) return;
-    const RECORD_LAYOUT l = layout_of_line(line, extended_next);
+  std::string line;        // the line being read: never more than a record and its CR
+  bool too_long = false;   // the line being read is longer: no record (its bytes are not kept)
+  std::int64_t at = 0;     // the file offset of the next byte
+  std::int64_t line_start = 0;
+  std::int64_t blanks_from = -1;    // the first of the blank lines after the last other line
+  std::int64_t end_record_at = -1;  // the last other line, when it is an end record
+  char last = '\n';
+  auto take = [&](RECORD_LAYOUT l) {
     if (out.layout == RECORD_LAYOUT::EMPTY) out.layout = l;
     else if (out.layout != l) out.layout = RECORD_LAYOUT::OTHER;
   };
-  while ((ch = std::fgetc(fp)) != EOF) {
-    last = ch;
-    if (ch != '\n') {
-      line += static_cast<char>(ch);
-      continue;
+  auto end_line = [&]() {
+    if (too_long) {
+      out.layout = RECORD_LAYOUT::OTHER;
+      return;
     }
-    if (first_end) out.line_end = !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
-    first_end = false;
-    end_line();
-    line.clear();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (blank_line(line)) {
+      if (blanks_from < 0) blanks_from = line_start;
+      return;
+    }
+    blanks_from = -1;
+    if (end_record_at >= 0) out.records_after_end = true;
+    end_record_at = -1;
+    if (extended_next == 0 && END_RECORD(line)) {
+      end_record_at = line_start;
+      take(RECORD_LAYOUT::HKLF4);
+      return;
+    }
+    take(layout_of_line(line, extended_next));
+  };
+  std::vector<char> chunk(CHUNK);
+  while (out.layout != RECORD_LAYOUT::OTHER) {
+    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), fp);
+    if (n == 0) break;
+    last = chunk[n - 1];
+    std::size_t k = 0;
+    while (k < n && out.layout != RECORD_LAYOUT::OTHER) {
+      const void* lf = std::memchr(chunk.data() + k, '\n', n - k);
+      const std::size_t stop = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - chunk.data()) : n;
+      if (!too_long) {
+        if (line.size() + (stop - k) > LONGEST_RECORD + 1) too_long = true;
+        else line.append(chunk.data() + k, stop - k);
+      }
+      at += static_cast<std::int64_t>(stop - k);
+      k = stop;
+      if (!lf) {
+        // A line longer than any record decides the file: no need to see its end.
+        if (too_long) out.layout = RECORD_LAYOUT::OTHER;
+        break;
+      }
+      if (first_end) out.line_end = !too_long && !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
+      first_end = false;
+      end_line();
+      line.clear();
+      too_long = false;
+      ++at;
+      ++k;
+      line_start = at;
+    }
   }
   if (std::ferror(fp)) out.readable = false;
+  if (out.layout != RECORD_LAYOUT::OTHER) {
+    out.owes_line_end = last != '\n';
+    if (!line.empty()) end_line();
+    // A main record whose three further records are missing is no whole group.
+    if (extended_next > 0) out.layout = RECORD_LAYOUT::OTHER;
+  }
+  if (out.readable && out.layout != RECORD_LAYOUT::OTHER) {
+    out.tail_start = end_record_at >= 0 ? end_record_at : blanks_from;
+    if (out.tail_start >= 0 && at - out.tail_start > MAX_TAIL_BYTES) {
+      out.tail_too_long = true;
+    } else if (out.tail_start >= 0) {
+      out.tail.resize(static_cast<std::size_t>(at - out.tail_start));
+      if (fseeko(fp, out.tail_start, SEEK_SET) != 0 ||
+          std::fread(out.tail.data(), 1, out.tail.size(), fp) != out.tail.size())
+        out.readable = false;
+    }
+  }
   std::fclose(fp);
-  out.owes_line_end = last != '\n';
-  end_line();
-  // A main record whose three further records are missing is no whole group.
-  if (extended_next > 0) out.layout = RECORD_LAYOUT::OTHER;
   return out;
 }
 

@@ -38,6 +38,17 @@ bool fits(float VALUE, int32 W, int32 D) {
   return textio::format_F(static_cast<double>(VALUE), W + 1, D)[0] == ' ';
 }
 
+// The decimals of an F9.4 field of the "Rfine extended" records for VALUE:
+// 4 while the value fits with them, else as many fewer as it needs (an F9.4
+// read takes the point where it is written: "6273.1234" and " 62731.23"
+// read as written); -1 when it fits with none, or is no finite number.
+int32 extended_decimals(float VALUE) {
+  if (!std::isfinite(VALUE)) return -1;
+  int32 D = 4;
+  while (D >= 0 && !fits(VALUE, 9, D)) --D;
+  return D;
+}
+
 // 10^E - 1 as a 32-bit real (E up to 10: 9,999,999,999 rounds to 1.0E10).
 float digits_limit(int32 E) {
   double p = 1.0;
@@ -217,19 +228,27 @@ OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
   const std::string KEY = key_field(K);
   const int32 FORMAT = PROGRAM_STATE.OUTPUT_FORMAT;
   if (FORMAT == OUTPUT_FORMAT::RFINE || FORMAT == OUTPUT_FORMAT::RFINE_EXTENDED) {
+    const bool EXTENDED = FORMAT == OUTPUT_FORMAT::RFINE_EXTENDED;
     FIT_DECIMALS(11, SI, DI, IERR);
     if (IERR == 0) FIT_DECIMALS(7, SIG, DS, IERR);
+    if (EXTENDED) {
+      // The values of the three further records, each in its F9.4 field.
+      const float MORE[] = {PB.RWP,    PB.CHI2,   CR.TIME_FACTOR, CR.STEP,   PB.P(1),   PB.P(2),
+                            PB.P(3),   PB.P(4),   PB.P(5),        PB.P(6),   PB.ESD(1), PB.ESD(2),
+                            PB.ESD(3), PB.ESD(4), PB.ESD(5),      PB.ESD(6), RESULTS.SIGSUMI};
+      for (float v : MORE)
+        if (extended_decimals(v) < 0) IERR = 1;
+    }
     if (IERR != 0 || KEY.empty()) {
       put(CR, {});  // no earlier result of it stays behind
       return OUTPUT_WRITE::TOO_WIDE;
     }
-    const bool EXTENDED = FORMAT == OUTPUT_FORMAT::RFINE_EXTENDED;
     std::vector<std::string> RECS{
         textio::fmt(I{CR.HKL(1), 3}, I{CR.HKL(2), 3}, I{CR.HKL(3), 3}, F{ANG(1), 8, 3}, F{ANG(2), 8, 3},
                     F{ANG(3), 8, 3}, F{ANG(4), 8, 3}, X{1}, F{SI, 11, DI}, X{1}, F{SIG, 7, DS}, A{KEY, 7},
                     X{2}, A{CR.FLAGS.view(), 6}, I{EXTENDED ? RFINE_EXTENDED_MARK : 0, 3})};
     if (EXTENDED) {
-      const auto N = [](float v) { return F{v, 9, 4}; };
+      const auto N = [](float v) { return F{v, 9, extended_decimals(v)}; };
       for (std::string& r : textio::records(
                "FACTORS   ", X{1}, N(PB.RWP), X{1}, N(PB.CHI2), X{1}, N(CR.TIME_FACTOR), X{1}, N(CR.STEP), SLASH,  //
                "PARAMETERS", X{1}, N(PB.P(1)), X{1}, N(PB.P(2)), X{1}, N(PB.P(3)), X{1}, N(PB.P(4)), X{1},

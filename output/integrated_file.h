@@ -30,8 +30,12 @@ enum class OUTPUT_WRITE {
 // measurement left out loses the record it had. Chi and phi of
 // CURRENT_REFLECTION are brought into (-180, 180] in place. The Rfine key
 // 10 x ISEQ + STD_INDEX fills its F7.0 field up to seven digits (the seventh
-// in the place of the point). An intensity (or a Rfine esd, or a key of
-// eight digits) too wide for its field leaves the reflection out, and any
+// in the place of the point). The values of the "Rfine extended" records
+// stand in their F9.4 fields with 4 decimals, or with fewer when a value
+// needs them (an F9.4 read takes the point as written). An intensity (or a
+// Rfine esd, a key of eight digits, or an "Rfine extended" value that fits
+// its field with no decimals, or is no number) too wide for its field
+// leaves the reflection out, and any
 // record written for it before: TOO_WIDE, for the caller to report once for
 // all it left out (REPORT_NOT_WRITTEN). A failed write ends the program.
 OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION();

@@ -52,14 +52,47 @@ void choose_output_format(const OpenFileName& ofn, int32 wanted) {
 
 enum class Opened { YES, NO, CANCELLED, REFUSED };
 
-// Why records of the chosen format may not follow those of the file.
-std::string refusal(RECORD_LAYOUT layout) {
-  if (layout == RECORD_LAYOUT::OTHER)
+// Why nothing can be appended to the file; empty when records can be (of
+// its layout's format, or of any for an empty file).
+std::string refusal(const ExistingRecords& existing) {
+  if (existing.layout == RECORD_LAYOUT::OTHER)
     return "The file holds records of no output format: nothing can be appended to it. Overwrite it or choose "
            "another file";
+  if (existing.records_after_end)
+    return "The file holds records after its end record (0 0 0), which no HKLF 4 reader reads: nothing can be "
+           "appended to it. Overwrite it or choose another file";
+  if (existing.tail_too_long)
+    return "The file ends in more than 64 KiB of blank lines, too many to keep after new records: nothing can "
+           "be appended to it. Overwrite it or choose another file";
+  return std::string();
+}
+
+// The output format whose records the layout holds.
+int32 format_of(RECORD_LAYOUT layout) {
+  switch (layout) {
+    case RECORD_LAYOUT::RFINE: return OUTPUT_FORMAT::RFINE;
+    case RECORD_LAYOUT::RFINE_EXTENDED: return OUTPUT_FORMAT::RFINE_EXTENDED;
+    default: return OUTPUT_FORMAT::SHELX_HKL;
+  }
+}
+
+const char* format_name(int32 format) {
+  if (format == OUTPUT_FORMAT::RFINE) return "Rfine";
+  if (format == OUTPUT_FORMAT::RFINE_EXTENDED) return "Rfine extended";
+  return "Shelx hkl";
+}
+
+// Records of the format chosen cannot follow those of the file: the format
+// of its records is offered right here (the name, the filter and the format
+// wanted may not reach it: a ".int" name never asks). True when it is taken.
+bool take_layouts_format(RECORD_LAYOUT layout) {
   const std::string name = LAYOUT_NAME(layout);
-  return "The file holds " + name + " records: other records cannot be appended to it. Overwrite it, choose "
-         "another file, or choose " + name;
+  const std::string text = "The file holds " + name + " records: " + format_name(PROGRAM_STATE.OUTPUT_FORMAT) +
+                           " records cannot be appended to it. Append " + name + " records to it (Yes), or "
+                           "choose again (No)";
+  if (gmDisplayMessageBox("Open output file", text, GICON_QUESTION, GBUTTONS_YES_NO) != GANSWER_YES) return false;
+  PROGRAM_STATE.OUTPUT_FORMAT = format_of(layout);
+  return true;
 }
 
 // Opens path on channel 2 as the one program that writes it (see
@@ -123,16 +156,21 @@ Opened open_output(const std::string& path, const OpenFileName& ofn, int32 wante
   if (answer == GANSWER_YES) return claim_output(path, textio::OpenMode::NEW_OR_REPLACE);
   const ExistingRecords existing = READ_EXISTING_RECORDS(path);
   if (!existing.readable) return Opened::NO;
+  const std::string refused = refusal(existing);
+  if (!refused.empty()) {
+    GUIERR("Kalvoro", refused);
+    return Opened::REFUSED;
+  }
   const int32 before = PROGRAM_STATE.OUTPUT_FORMAT;
   choose_output_format(ofn, wanted);
   format_chosen = true;
-  if (!LAYOUT_TAKES(existing.layout, PROGRAM_STATE.OUTPUT_FORMAT)) {
+  if (!LAYOUT_TAKES(existing.layout, PROGRAM_STATE.OUTPUT_FORMAT) && !take_layouts_format(existing.layout)) {
     PROGRAM_STATE.OUTPUT_FORMAT = before;  // a refused file leaves the format as it was
-    GUIERR("Kalvoro", refusal(existing.layout));
     return Opened::REFUSED;
   }
   const Opened opened = claim_output(path, textio::OpenMode::APPEND);
-  if (opened == Opened::YES) APPEND_OUTPUT_RECORDS(existing.line_end, existing.owes_line_end);
+  if (opened == Opened::YES)
+    APPEND_OUTPUT_RECORDS(existing.line_end, existing.owes_line_end, existing.tail_start, existing.tail);
   return opened;
 }
 

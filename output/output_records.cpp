@@ -59,6 +59,10 @@ struct Held {
   std::int64_t held_bytes = 0;
   std::string line_end = "\n";
   bool owes_line_end = false;
+  // What ends the file and stays last (an HKLF 4 end record, blank lines):
+  // new groups go in front of it. tail_start -1: nothing, groups go at the end.
+  std::int64_t tail_start = -1;
+  std::string tail;
   bool failed = false;  // a write failed: the program is ending on it
 };
 
@@ -141,6 +145,7 @@ bool commit(Held& h) {
     if (length == 0) gone.push_back(order[n]->first);
   }
   for (const Key& k : gone) h.groups.erase(k);
+  if (h.tail_start >= 0) h.tail_start += shift;  // every group stands before the tail
   h.replaced.clear();
   h.held_bytes = 0;
   return true;
@@ -170,14 +175,18 @@ bool PUT_OUTPUT_RECORDS(int32 ISEQ, int32 STD_INDEX, const std::vector<std::stri
   const auto it = h.groups.find(key);
   if (it == h.groups.end()) {
     if (bytes.empty()) return true;
-    // Only this writer writes the channel, so its position is the file's end.
+    // Only this writer writes the channel, so its position is the file's end
+    // (a tail starts a line: nothing is owed before it).
     const std::string lead = h.owes_line_end ? h.line_end : std::string();
-    const std::int64_t end = textio::tell(UNIT::OUTPUT);
-    if (!textio::append_whole(UNIT::OUTPUT, lead + bytes)) {
+    const bool before_tail = h.tail_start >= 0;
+    const std::int64_t end = before_tail ? h.tail_start : textio::tell(UNIT::OUTPUT);
+    if (before_tail ? !textio::insert_before_tail(UNIT::OUTPUT, h.tail_start, bytes, h.tail)
+                    : !textio::append_whole(UNIT::OUTPUT, lead + bytes)) {
       h.failed = true;
       report_failure(h.replaced.size() + 1);
       return false;
     }
+    if (before_tail) h.tail_start += static_cast<std::int64_t>(bytes.size());
     h.owes_line_end = false;
     Place& P = h.groups[key];
     P.start = end + static_cast<std::int64_t>(lead.size());
@@ -196,10 +205,13 @@ void COMMIT_OUTPUT_RECORDS() {
   if (!commit(current())) END_PROGRAM("ERROR WRITING INTEGRATED DATA FILE");
 }
 
-void APPEND_OUTPUT_RECORDS(const std::string& line_end, bool owes_line_end) {
+void APPEND_OUTPUT_RECORDS(const std::string& line_end, bool owes_line_end, std::int64_t tail_start,
+                           const std::string& tail) {
   Held& h = current();
   h.line_end = line_end;
-  h.owes_line_end = owes_line_end;
+  h.owes_line_end = owes_line_end && tail_start < 0;
+  h.tail_start = tail_start;
+  h.tail = tail_start >= 0 ? tail : std::string();
 }
 
 int32 OUTPUT_RECORDS_HELD() {

@@ -6,12 +6,14 @@
 // appended. Groups that stood in a file before it was opened for appending
 // are not known here and are never replaced.
 //
-// No byte of the file is moved in place: a new group is appended whole, and
+// No byte of the file is moved in place: a new group is appended whole (or
+// written in one write with the tail it goes before, which stays last), and
 // replacements are held until a commit writes the changed file beside the
 // old one and renames it over it. A failure or a crash at any moment leaves
 // each group as it was or as it was replaced.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,8 +40,12 @@ void COMMIT_OUTPUT_RECORDS();
 
 // How the file opened for appending on the output channel ends its lines
 // ("\n" or "\r\n"): new records take them; owes_line_end when its last line
-// has none, which the first new group then brings first.
-void APPEND_OUTPUT_RECORDS(const std::string& line_end, bool owes_line_end);
+// has none, which the first new group then brings first. tail_start >= 0:
+// the bytes tail, from there to the file's end (an HKLF 4 end record, blank
+// lines), stay last: each new group is written in front of them, with them,
+// in one write, and a failed write leaves the file as it was.
+void APPEND_OUTPUT_RECORDS(const std::string& line_end, bool owes_line_end, std::int64_t tail_start = -1,
+                           const std::string& tail = std::string());
 
 // How many record groups (measurements) the open file holds that were written
 // since it was opened: 0 for a file just opened, or none open.

@@ -301,6 +301,18 @@ bool write_fully(int fd, const char* data, std::size_t n) {
   return true;
 }
 
+// Writes all of bytes at offset at, going on after a short write.
+bool write_at(int fd, std::string_view bytes, std::int64_t at) {
+  while (!bytes.empty()) {
+    const ssize_t w = pwrite(fd, bytes.data(), bytes.size(), at);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(w));
+    at += w;
+  }
+  return true;
+}
+
 // Copies bytes [from, to) of the file in in into out.
 bool copy_range(int in, int out, std::int64_t from, std::int64_t to, std::vector<char>& buf) {
   while (from < to) {
@@ -328,20 +340,31 @@ bool write_rewritten(const Channel& c, int fd, std::int64_t size, const std::vec
 
 }  // namespace
 
-bool append_whole(int unit, std::string_view bytes) {
+namespace {
+
+// Writes bytes and then tail at offset at of the file open on unit, which
+// must end at at + tail's size, as one write; when the system takes less (a
+// full disk), the tail is put back and the file cut to its length before,
+// so that no part of bytes stays. The system's reason is kept for the unit.
+bool write_before(int unit, std::int64_t at, std::string_view bytes, std::string_view tail) {
   Channel* c = find(unit);
-  if (!c || !writable(*c)) return failed(unit, EBADF);
+  if (!c || !writable(*c) || at < 0) return failed(unit, EBADF);
   if (std::fflush(c->fp) != 0) return failed(unit, errno);
   const int fd = fileno(c->fp);
   struct stat st {};
   if (fstat(fd, &st) != 0) return failed(unit, errno);
   const std::int64_t size = st.st_size;
+  if (size != at + static_cast<std::int64_t>(tail.size())) return failed(unit, ESTALE);
+  std::string out;
+  out.reserve(bytes.size() + tail.size());
+  out.append(bytes);
+  out.append(tail);
   // A short write is followed by another of the rest, which says why the
   // system could not take it all (a full disk: ENOSPC).
   std::size_t done = 0;
   int error = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = pwrite(fd, bytes.data() + done, bytes.size() - done, size + static_cast<std::int64_t>(done));
+  while (done < out.size()) {
+    const ssize_t w = pwrite(fd, out.data() + done, out.size() - done, at + static_cast<std::int64_t>(done));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       error = w < 0 ? errno : EIO;
@@ -349,15 +372,30 @@ bool append_whole(int unit, std::string_view bytes) {
     }
     done += static_cast<std::size_t>(w);
   }
-  const bool ok = done == bytes.size();
-  // A part of the bytes would be a record cut in the middle.
-  if (!ok && done > 0 && ftruncate(fd, size) != 0) return failed(unit, error);
+  const bool ok = done == out.size();
+  // A part of the bytes would be a record cut in the middle: the tail goes
+  // back in its place (bytes the file held already), then the file is cut.
+  if (!ok && done > 0 && ((!tail.empty() && !write_at(fd, tail, at)) || ftruncate(fd, size) != 0))
+    return failed(unit, error);
   const std::int64_t end = ok ? size + static_cast<std::int64_t>(bytes.size()) : size;
   c->last = LastOp::NONE;
   if (fseeko(c->fp, end, SEEK_SET) != 0) return failed(unit, errno);
   c->pos = end;
   if (ok && !bytes.empty()) c->record_written = true;
   return ok || failed(unit, error);
+}
+
+}  // namespace
+
+bool append_whole(int unit, std::string_view bytes) {
+  Channel* c = find(unit);
+  struct stat st {};
+  if (!c || fstat(fileno(c->fp), &st) != 0) return failed(unit, EBADF);
+  return write_before(unit, st.st_size, bytes, std::string_view());
+}
+
+bool insert_before_tail(int unit, std::int64_t at, std::string_view bytes, std::string_view tail) {
+  return write_before(unit, at, bytes, tail);
 }
 
 bool rewrite(int unit, const std::vector<Replacement>& replacements) {

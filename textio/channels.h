@@ -112,6 +112,15 @@ bool seek(int unit, std::int64_t position);
 // before, so that no part of bytes stays. The position is left at the end.
 bool append_whole(int unit, std::string_view bytes);
 
+// Puts bytes in front of the tail that ends the file open for writing on
+// unit (tail stands at offset at, up to the file's end): bytes and tail are
+// written at at with one write, so the tail stays last. When the system
+// writes less (a full disk) the tail is put back and the file cut to its
+// length before, so that no part of bytes stays and the tail is whole.
+// False as well, with nothing written, when the file no longer ends at
+// at + tail's size. The position is left at the end.
+bool insert_before_tail(int unit, std::int64_t at, std::string_view bytes, std::string_view tail);
+
 // Bytes [start, end) of a file replaced by bytes.
 struct Replacement {
   std::int64_t start = 0;
@@ -160,8 +169,8 @@ int remove_leftover_copies(int unit);
 // The number of records (lines) of the file open on unit; a last line
 // without its line end counts. -1 when it cannot be read.
 std::int64_t count_records(int unit);
-// The system's error number of the last failure of open, claim, append_whole
-// or rewrite on unit (kept after a failed claim, when the unit is closed);
+// The system's error number of the last failure of open, claim, append_whole,
+// insert_before_tail or rewrite on unit (kept after a failed claim, when the unit is closed);
 // 0 when none failed.
 int last_error(int unit);
 

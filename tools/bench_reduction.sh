@@ -13,6 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 . tools/deps.sh
+# /usr/bin/time measures each run.
+kalvoro_need_packages time
 build="${KALVORO_BUILD_DIR:-build}"
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target kalvoro >/dev/null
@@ -23,12 +25,19 @@ export XDG_CONFIG_HOME="$work"
 g++ -std=c++17 -O2 -I "$root" -I "$root/tests" -o "$work/make_reduction_set" tools/make_reduction_set.cpp
 # The session of the second run: reduce.script up to its end, then
 # Preprocess and "Calc UB", then (unless stop is given) the whole data set
-# again from the first reflection.
+# again from the first reflection. Preprocess fits the first 1,000
+# measurements only (then "Stop" and "Exit"): its list holds 1,000
+# reflections, and a larger set has more above its I/sigma limit ("Too many
+# reflections"); a set of no more measurements is preprocessed to its end.
 second_run() {
-  awk -v stop="$1" '/^menu "File\/Exit"/ {
+  awk -v stop="$1" -v measurements="$2" '/^menu "File\/Exit"/ {
          print "menu \"Utilities/Preprocess\""
          print "press \"Preprocessing Control\" \"Go\""
-         print "ticks until-stopped"
+         if (measurements > 1000) {
+           print "ticks 1000"
+           print "press \"KALVORO V3.5\" \"Stop\""
+           print "press \"KALVORO V3.5\" \"Exit\"" }
+         else print "ticks until-stopped"
          print "menu \"Utilities/Calc UB\""
          print "press \"Unit Cell Refinement\" \"Refine\""
          print "press \"Cell Refinement Results\" \"Ok\""
@@ -39,6 +48,17 @@ second_run() {
            print "press \"KALVORO V3.5\" \"Start\""
            print "ticks until-stopped"; print "expect box \"KALVORO\" \"End of File\"" } }
        { print }' reduce.script
+}
+# Runs the program on a script under /usr/bin/time (its figures to the file
+# times); a run that fails shows the end of its transcript.
+timed() {
+  local times="$1" script="$2"
+  if ! /usr/bin/time -f "%e %U %S %M" -o "$times" "$root/$build/kalvoro" --script "$script" \
+      --transcript transcript.txt >/dev/null; then
+    echo "the session $script failed in $PWD:" >&2
+    tail -n 5 transcript.txt >&2
+    exit 1
+  fi
 }
 for n in "${@:-10000 20000 40000}"; do
   for size in $n; do
@@ -52,18 +72,18 @@ for n in "${@:-10000 20000 40000}"; do
     # direction cosines. ub.script stops after "Calc UB": its time is taken
     # off the second run's.
     sed -i 's/^U .*/U   0.0000000   0.0000000   0.0000000/' set.rfl
-    second_run "" > twice.script
-    second_run stop > ub.script
-    /usr/bin/time -f "%e %U %S %M" -o time.txt "$root/$build/kalvoro" --script reduce.script >/dev/null
+    second_run "" "$measurements" > twice.script
+    second_run stop "$measurements" > ub.script
+    timed time.txt reduce.script
     read -r wall user sys rss < time.txt
     written=$(wc -l < set.hkl)
     awk 'length($0) != 32 { bad = 1 } END { exit bad }' set.hkl ||
       { echo "the first run did not write 32-column records" >&2; exit 1; }
     mv set.hkl once.hkl
-    /usr/bin/time -f "%e %U %S %M" -o time1.txt "$root/$build/kalvoro" --script ub.script >/dev/null
+    timed time1.txt ub.script
     read -r wall1 user1 sys1 rss1 < time1.txt
     rm -f set.hkl
-    /usr/bin/time -f "%e %U %S %M" -o time2.txt "$root/$build/kalvoro" --script twice.script >/dev/null
+    timed time2.txt twice.script
     read -r wall2 user2 sys2 rss2 < time2.txt
     awk 'length($0) != 80 { bad = 1 } END { exit bad }' set.hkl ||
       { echo "the second run did not write 80-column records" >&2; exit 1; }

@@ -1,6 +1,7 @@
 // Writes a generated data set for timing a reduction: N reflections in the
 // Standard layout with known intensities, its instrument parameter file and
-// the session script that reduces it headless (tests/support/reduction_set.h).
+// the session script that reduces it headless (tests/support/reduction_set.h),
+// the reflections in shells of 2theta.
 //
 //   make_reduction_set FOLDER N
 #include <cstdio>
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   const std::string dir = std::string(argv[1]) + "/";
   kalvoro_test::ReductionSpec spec;
   spec.reflections = std::atoi(argv[2]);
+  // Collected in shells of 2theta: the first thousand measurements, which
+  // the benchmark's Preprocess stores, span every index direction.
+  spec.by_shells = true;
   const auto truth = kalvoro_test::write_reduction_set(dir + "set.rfl", dir + "set.par", spec);
   if (truth.empty()) {
     std::fprintf(stderr, "make_reduction_set: nothing written to %s\n", dir.c_str());

@@ -19,6 +19,7 @@
 
 #include "fit_orders.h"
 #include "record_layouts.h"
+#include "store_sessions.h"
 
 namespace kalvoro::testing {
 namespace {
@@ -30,17 +31,6 @@ std::string open_data(const std::string& name) {
          "browse \"alanine.par\"\n"
          "expect box \"KALVORO\" \"Data File read in successfully\"\n";
 }
-
-const std::string PREPROCESS_AND_CALC_UB =
-    "menu \"Utilities/Preprocess\"\n"
-    "press \"Preprocessing Control\" \"Go\"\n"
-    "ticks until-stopped\n"
-    "menu \"Utilities/Calc UB\"\n"
-    "press \"Unit Cell Refinement\" \"Refine\"\n"
-    "press \"Cell Refinement Results\" \"Ok\"\n";
-// Preprocess leaves the last reflection current: back to the first.
-const std::string FROM_THE_FIRST = "set code 108 1\npress code 108\n";
-const std::string WHOLE_RUN = AUTO + START + TO_THE_END;
 
 // The "Rfine" keys of the text, each line a whole record ending in eol.
 std::vector<long> rfine_keys(const std::string& text, const std::string& eol = "\n") {
@@ -58,22 +48,6 @@ std::vector<long> rfine_keys(const std::string& text, const std::string& eol = "
 std::vector<std::string> file_lines(const std::string& text) {
   bool ends_ok = false;
   return lines_ending_in(text, "\n", &ends_ok);
-}
-
-// The example without the matrix of its header, in the folder as noub.rfl:
-// Shelx records of 32 columns until "Calc UB", of 80 after it.
-void example_without_ub(const SessionFolder& f) {
-  std::string without_ub;
-  for (const std::string& l : file_lines(f.read("alanine.rfl")))
-    if (l.rfind("U ", 0) != 0) without_ub += l + "\n";
-  f.write("noub.rfl", without_ub);
-}
-
-// The opening on noub.rfl with the "Shelx hkl" output file named.
-std::string open_noub_into(const std::string& output) {
-  return "open \"Open Input Data File\" \"noub.rfl\"\npress \"Input Data file Format\" \"OK\"\n"
-         "browse \"alanine.par\"\nmenu \"File/Open output file\"\n"
-         "open \"Open Output Data File\" \"" + output + "\" filter 2\n";
 }
 
 // The Shelx file's lines: whole HKLF 4 records, each ending in a line feed,
@@ -150,27 +124,6 @@ TEST(IntegratedStore, TwoDataFilesKeepTheirRecordsAndTheSameFileReopenedReplaces
     EXPECT_EQ(lines[static_cast<std::size_t>(EXAMPLE + n)], second[static_cast<std::size_t>(EXAMPLE + n)]) << n;
   }
   EXPECT_GT(changed, 0) << "the refit with the matrix changed no record of the first data set";
-}
-
-// Runs the session in a mount namespace of its own with a small file system
-// mounted on disk/ (tmpfs, size and filler in KiB); afterwards disk/ is
-// copied to after/. Returns the exit status, or -1 when no file system can be
-// mounted here.
-int run_on_small_disk(const SessionFolder& f, const std::string& script, int size_k, int filler_k) {
-  f.write("session.script", script);
-  f.write("after/.keep", "");
-  f.write("disk/.keep", "");
-  const std::string inner = "mount -t tmpfs -o size=" + std::to_string(size_k) + "k tmpfs disk || exit 111; " +
-                            "dd if=/dev/zero of=disk/filler bs=1k count=" + std::to_string(filler_k) +
-                            " 2>/dev/null; env -u XDG_CONFIG_HOME HOME=\"$PWD\" ./kalvoro --script session.script "
-                            "--transcript transcript.txt >output.txt 2>&1; st=$?; cp -a disk/. after/; exit $st";
-  for (const char* unshare : {"unshare -rm", "unshare -m"}) {
-    const std::string cmd = "cd '" + f.dir() + "' && " + unshare + " sh -c '" + inner + "' 2>/dev/null";
-    const int st = std::system(cmd.c_str());
-    const int status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    if (status != 111 && !(status == 1 && !f.exists("transcript.txt"))) return status;
-  }
-  return -1;
 }
 
 // The second run after "Calc UB" lengthens every Shelx record (32 columns
@@ -257,24 +210,7 @@ TEST(IntegratedStore, AProgramKilledWhileItRewritesTheFileLeavesEveryRecordWhole
   f.write("session.script", script);
   auto play = [&](int kill_after_ms) {
     f.write("run.int", old);
-    const auto started = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(f.dir().c_str()) != 0) _exit(120);
-      unsetenv("XDG_CONFIG_HOME");
-      setenv("HOME", f.dir().c_str(), 1);
-      if (!freopen("/dev/null", "w", stdout)) _exit(121);
-      execl("./kalvoro", "kalvoro", "--script", "session.script", static_cast<char*>(nullptr));
-      _exit(122);
-    }
-    if (kill_after_ms >= 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(kill_after_ms));
-      kill(pid, SIGKILL);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    return std::make_pair(st, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now() - started).count());
+    return play_killed(f, kill_after_ms);
   };
   auto check = [&](const std::string& when) -> std::size_t {
     SCOPED_TRACE(when);
@@ -377,16 +313,18 @@ TEST(IntegratedStore, AppendedRecordsTakeTheFilesLineEndsAndStartOnALineOfTheirO
   }
 }
 
-// An HKLF 4 file opened for appending while "Rfine" is chosen: one box, the
-// file dialogue again, and the file as it was.
+// An HKLF 4 file opened for appending while "Rfine" is chosen: a question
+// offers "Shelx hkl"; "No" gives the file dialogue again, and the file is as
+// it was.
 TEST(IntegratedStore, AnotherLayoutIsNotAppended) {
   const std::string hklf = "   1   2   3   12.50    1.20   1\n  -1   0   4  100.00    3.00   1\n";
   SessionFolder f;
   f.write("old.int", hklf);
   const SessionResult r = f.run(
       OPEN + "menu \"File/Open output file\"\nopen \"Open Output Data File\" \"old.int\" filter 1\nanswer no\n"
-             "expect box \"Kalvoro\" \"The file holds Shelx hkl records: other records cannot be appended to it. "
-             "Overwrite it, choose another file, or choose Shelx hkl\"\n"
+             "answer no\n"
+             "expect box \"Open output file\" \"The file holds Shelx hkl records: Rfine records cannot be appended to "
+             "it. Append Shelx hkl records to it (Yes), or choose again (No)\"\n"
              "open \"Open Output Data File\" cancel\n" + LEAVE);
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   EXPECT_EQ(f.read("old.int"), hklf);

@@ -2,6 +2,8 @@
 // line ends, and whether its last line is finished.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -63,6 +65,77 @@ TEST(ExistingRecords, LayoutAndLineEndsOfTheRecordsThere) {
   }
   std::remove(path.c_str());
   EXPECT_FALSE(READ_EXISTING_RECORDS(path).readable);
+}
+
+struct TailCase {
+  const char* name;
+  std::string text;
+  RECORD_LAYOUT layout;
+  std::int64_t tail_start;  // -1: none
+  bool records_after_end;
+};
+
+// The tail new records go before: the HKLF 4 end record 0 0 0 that ends the
+// file, with the blank lines after it, or else the blank lines at its end.
+TEST(ExistingRecords, TheEndRecordAndTheBlankLinesAtTheEndAreTheTail) {
+  const std::string END32 = "   0   0   0    0.00    0.00   0";
+  const std::string H = HKLF32 + "\n" + HKLF80 + "\n";
+  const auto at = [](const std::string& text) { return static_cast<std::int64_t>(text.size()); };
+  const TailCase cases[] = {
+      {"HKLF 4 without tail", H, RECORD_LAYOUT::HKLF4, -1, false},
+      {"end record", H + END32 + "\n", RECORD_LAYOUT::HKLF4, at(H), false},
+      {"end record, blank lines after it", H + END32 + "\n\n   \n", RECORD_LAYOUT::HKLF4, at(H), false},
+      {"end record without its line end", H + END32, RECORD_LAYOUT::HKLF4, at(H), false},
+      {"end record of indices only, CR LF", HKLF32 + "\r\n   0   0   0\r\n\r\n", RECORD_LAYOUT::HKLF4,
+       at(HKLF32 + "\r\n"), false},
+      {"end record of 28 columns", H + "   0   0   0    0.00    0.00\n", RECORD_LAYOUT::HKLF4, at(H), false},
+      {"end record alone", END32 + "\n", RECORD_LAYOUT::HKLF4, 0, false},
+      {"blank lines at the end", H + "\n \n", RECORD_LAYOUT::HKLF4, at(H), false},
+      {"a last blank line without line end", H + "  ", RECORD_LAYOUT::HKLF4, at(H), false},
+      {"blank lines only", "\n  \n", RECORD_LAYOUT::EMPTY, 0, false},
+      {"Rfine, blank line at the end", RFINE + "\n\n", RECORD_LAYOUT::RFINE, at(RFINE + "\n"), false},
+      {"records after the end record", HKLF32 + "\n" + END32 + "\n" + HKLF32 + "\n", RECORD_LAYOUT::HKLF4, -1,
+       true},
+      {"end record after Rfine records", RFINE + "\n" + END32 + "\n", RECORD_LAYOUT::OTHER, -1, false},
+      {"indices 0 0 1 are no end record", H + "   0   0   1    0.00    0.00   0\n", RECORD_LAYOUT::HKLF4, -1, false},
+  };
+  const std::string path = testing::own_path(".hkl");
+  for (const TailCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary) << c.text;
+    const ExistingRecords e = READ_EXISTING_RECORDS(path);
+    EXPECT_TRUE(e.readable);
+    EXPECT_EQ(e.layout, c.layout);
+    EXPECT_EQ(e.records_after_end, c.records_after_end);
+    if (c.layout == RECORD_LAYOUT::OTHER) continue;
+    EXPECT_EQ(e.tail_start, c.tail_start);
+    EXPECT_FALSE(e.tail_too_long);
+    EXPECT_EQ(e.tail, c.tail_start < 0 ? std::string() : c.text.substr(static_cast<std::size_t>(c.tail_start)));
+  }
+  // Blank lines beyond what is carried along: not read, and said.
+  std::ofstream(path, std::ios::binary) << H + END32 + "\n" + std::string(MAX_TAIL_BYTES, '\n');
+  const ExistingRecords e = READ_EXISTING_RECORDS(path);
+  EXPECT_EQ(e.layout, RECORD_LAYOUT::HKLF4);
+  EXPECT_TRUE(e.tail_too_long);
+  EXPECT_TRUE(e.tail.empty());
+  std::remove(path.c_str());
+}
+
+// A line longer than any record decides the file at once: records before it
+// do not help, and a record split across the reader's chunks is whole.
+TEST(ExistingRecords, ALineLongerThanAnyRecordIsOther) {
+  const std::string path = testing::own_path(".hkl");
+  std::string many;
+  while (many.size() < 200000) many += HKLF32 + "\n";  // records across the reader's 64 KiB chunks
+  std::ofstream(path, std::ios::binary) << many;
+  EXPECT_EQ(READ_EXISTING_RECORDS(path).layout, RECORD_LAYOUT::HKLF4);
+  std::ofstream(path, std::ios::binary) << many + std::string(81, '1') + "\n";
+  EXPECT_EQ(READ_EXISTING_RECORDS(path).layout, RECORD_LAYOUT::OTHER);
+  std::ofstream(path, std::ios::binary) << many + std::string(1 << 20, 'x');
+  EXPECT_EQ(READ_EXISTING_RECORDS(path).layout, RECORD_LAYOUT::OTHER);
+  std::ofstream(path, std::ios::binary) << HKLF80 + "\r\n" + HKLF80 + "\r\n";
+  EXPECT_EQ(READ_EXISTING_RECORDS(path).layout, RECORD_LAYOUT::HKLF4) << "80 columns and CR LF are a record";
+  std::remove(path.c_str());
 }
 
 TEST(ExistingRecords, EachLayoutTakesItsOwnFormatAndAnEmptyFileAny) {

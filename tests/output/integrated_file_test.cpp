@@ -228,6 +228,34 @@ TEST_F(IntegratedFile, AValueTooWideForItsFieldIsLeftOutForTheCallerToReport) {
   EXPECT_EQ(lines[0].substr(42, 11), "5000000000.");
 }
 
+// "Rfine extended": a value too wide for F9.4 takes fewer decimals, never
+// asterisks; one that fits with none, or is no number, keeps the reflection
+// out (TOO_WIDE, for the caller to report).
+TEST_F(IntegratedFile, RfineExtendedValuesTooWideForFourDecimalsTakeFewer) {
+  base();
+  PROGRAM_STATE.OUTPUT_FORMAT = OUTPUT_FORMAT::RFINE_EXTENDED;
+  PROFILE_BLOCK.P(5) = 6273.125f;
+  PROFILE_BLOCK.ESD(5) = 48151.762f;
+  PROFILE_BLOCK.CHI2 = 820273.06f;
+  PROFILE_BLOCK.P(1) = -2716.573f;
+  PROFILE_BLOCK.P(3) = 12345678.0f;
+  EXPECT_EQ(WRITE_INTEGRATED_REFLECTION(), OUTPUT_WRITE::WRITTEN);
+  const std::vector<std::string> lines = lines_of(written());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "FACTORS       0.0734 820273.06    2.5000    0.0200");
+  EXPECT_EQ(lines[2], "PARAMETERS -2716.573    0.0850 12345678.   -0.0120 6273.1250    0.5000");
+  EXPECT_EQ(lines[3], "SIGMAS        0.5000    0.0020    5.2000    0.0010 48151.762    0.0000    6.2500");
+  for (const float bad : {123456789.0f, -99999999.0f, std::nanf(""), INFINITY}) {
+    base();
+    kt::close(UNIT::OUTPUT);
+    ASSERT_TRUE(kt::open(UNIT::OUTPUT, path_, kt::OpenMode::NEW_OR_REPLACE));
+    PROGRAM_STATE.OUTPUT_FORMAT = OUTPUT_FORMAT::RFINE_EXTENDED;
+    PROFILE_BLOCK.P(5) = bad;
+    EXPECT_EQ(WRITE_INTEGRATED_REFLECTION(), OUTPUT_WRITE::TOO_WIDE) << bad;
+    EXPECT_EQ(written(), "") << bad;
+  }
+}
+
 // The Rfine key 10 x ISEQ + STD_INDEX in columns 62 to 68: "999999." with
 // its point up to six digits, seven digits without it, eight refused.
 TEST_F(IntegratedFile, AKeyOfSevenDigitsFillsItsFieldWithoutThePoint) {

@@ -23,6 +23,8 @@
 //   - two standards (std_index 1 and 2, type "I") before every 50 others.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +45,10 @@ struct ReductionSpec {
   int standards_every = 50;
   int nsteps = 64;
   double step = 0.02;
+  // In shells of 2theta (the lowest angles first) instead of l slowest: any
+  // first part of the set, such as the reflections a Preprocess of limited
+  // length stores, then spans all three index directions.
+  bool by_shells = false;
 };
 
 struct TrueReflection {
@@ -65,20 +71,30 @@ constexpr double RS_MISSET_INTENSITY = 15.0;  // weak: a fit at the predicted om
 inline kalvoro::blref::Cell reduction_cell() { return {"orthorhombic", 15.0, 18.0, 20.0, 90.0, 90.0, 90.0}; }
 
 // The reflections' indices in collection order: l slowest, then k, then h,
-// each running 0, 1, -1, 2, -2, ...; 2theta between 6 and 50 degrees.
-inline std::vector<std::array<int, 3>> reduction_indices(int count) {
+// each running 0, 1, -1, 2, -2, ...; 2theta between 6 and 50 degrees. By
+// shells: all of them in that order sorted by 2theta (stable), the first
+// count taken.
+inline std::vector<std::array<int, 3>> reduction_indices(int count, bool by_shells = false) {
   using namespace kalvoro::blref;
   const M3 ub = kalvoro::blref::ub(reduction_cell());
   std::vector<std::array<int, 3>> out;
+  std::vector<std::pair<double, std::array<int, 3>>> shells;
   auto signed_run = [](int i) { return (i % 2 == 1) ? (i + 1) / 2 : -(i / 2); };
-  for (int il = 0; il < 60 && static_cast<int>(out.size()) < count; ++il)
-    for (int ik = 0; ik < 60 && static_cast<int>(out.size()) < count; ++ik)
-      for (int ih = 0; ih < 60 && static_cast<int>(out.size()) < count; ++ih) {
+  auto wanted = [&]() { return by_shells || static_cast<int>(out.size()) < count; };
+  for (int il = 0; il < 60 && wanted(); ++il)
+    for (int ik = 0; ik < 60 && wanted(); ++ik)
+      for (int ih = 0; ih < 60 && wanted(); ++ih) {
         const int h = signed_run(ih), k = signed_run(ik), l = signed_run(il);
         const double s = norm(mul(ub, hkl_vector(h, k, l)));
         const double tth = 2.0 * std::asin(std::min(1.0, s * RS_WAVE1 / 2.0)) / RAD;
-        if (tth >= 6.0 && tth <= 50.0) out.push_back({h, k, l});
+        if (!(tth >= 6.0 && tth <= 50.0)) continue;
+        if (by_shells) shells.push_back({tth, {h, k, l}});
+        else out.push_back({h, k, l});
       }
+  if (by_shells) {
+    std::stable_sort(shells.begin(), shells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t n = 0; n < shells.size() && static_cast<int>(n) < count; ++n) out.push_back(shells[n].second);
+  }
   return out;
 }
 
@@ -115,7 +131,7 @@ inline std::vector<TrueReflection> write_reduction_set(const std::string& rfl_pa
   for (int i = 0; i < 3; ++i) std::fprintf(out, "U%12.7f%12.7f%12.7f\n", ub[i][0], ub[i][1], ub[i][2]);
   std::fprintf(out, "A%10.6f\nDATA\n", 1.0);
 
-  const std::vector<std::array<int, 3>> hkls = reduction_indices(spec.reflections);
+  const std::vector<std::array<int, 3>> hkls = reduction_indices(spec.reflections, spec.by_shells);
   if (hkls.empty()) {
     std::fclose(out);
     return truth;
