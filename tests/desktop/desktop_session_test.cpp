@@ -507,4 +507,35 @@ TEST_F(KeyboardSession, TabToNoAndEnterAnswerNoInTheQuestions) {
   EXPECT_EQ(read_file(dir_ + "/alanine.int"), kept);
 }
 
+// "Calc UB" with "Symmetry constrained" on and no crystal system chosen:
+// after the box "Choose a crystal system ..." the keyboard is back in "Unit
+// Cell Refinement", on the toggle the user left; Tab reaches the list of
+// crystal systems, the arrows choose one there, and Enter refines.
+TEST_F(KeyboardSession, AfterTheCrystalSystemBoxTheKeysGoOnInUnitCellRefinement) {
+  start();
+  read_the_example();
+  // "Utilities": "Preprocess" first, "Calc UB" third.
+  keys("alt+f Right Right Down Return");
+  ASSERT_TRUE(shown("Preprocessing Control")) << windows();
+  keys("Return");  // "Go"
+  ASSERT_TRUE(shown("KALVORO", 120)) << windows();  // the end of the data
+  keys("Return");
+  ASSERT_TRUE(shown("KALVORO")) << windows();  // "  143 Reflections stored for fitting"
+  keys("Return");
+  ASSERT_TRUE(from_menu("alt+f Right Right Down Down Down Return"));
+  ASSERT_TRUE(shown("Unit Cell Refinement")) << windows();
+  keys("Tab space Return");  // "Symmetry constrained" on, then "Refine"
+  ASSERT_TRUE(shown("Kalvoro")) << "no box asks for a crystal system\n" << windows();
+  keys("Return");
+  ASSERT_TRUE(shown("Unit Cell Refinement")) << "the keyboard is not back in \"Unit Cell Refinement\"\n" << windows();
+  // "Refine crystal offsets", "Refine omega zero", the list.
+  keys("Tab Tab Tab Down Return");
+  ASSERT_TRUE(shown("Cell Refinement Results")) << "no crystal system was chosen from the keys\n" << windows();
+  keys("Return");
+  ASSERT_TRUE(from_menu(file_entry(8)));
+  ASSERT_TRUE(shown("KALVORO"));
+  keys("Return");
+  EXPECT_EQ(status(), "0\n") << read_file(dir_ + "/out.txt");
+}
+
 }  // namespace
