@@ -34,7 +34,8 @@ class KeyboardRoute {
   // user goes on in: the window the program made active, else the window
   // newly shown (not the fitting dialogue beside the master window, whose
   // commands are the master window's), else the window the user was in,
-  // else the active window, else the master window.
+  // else the active window, else the master window. Nothing changed: the
+  // keyboard stays where the user has put it.
   void route();
   // A box or file chooser is about to open: the window with the keyboard.
   Fl_Window* opening();

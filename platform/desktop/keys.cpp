@@ -171,16 +171,18 @@ void KeyboardRoute::route() {
   bool hidden = false;
   for (int32 id : shown_) hidden = hidden || !now.count(id);
   int32 newest = 0;
-  for (int32 id : now)
-    if (!shown_.count(id) && id != beside_master() &&
-        (!newest || realiser_.shown_serial(id) > realiser_.shown_serial(newest)))
-      newest = id;
+  bool shown = false;
+  for (int32 id : now) {
+    if (shown_.count(id)) continue;
+    shown = true;
+    if (id != beside_master() && (!newest || realiser_.shown_serial(id) > realiser_.shown_serial(newest))) newest = id;
+  }
   int32 target = 0;
   if (active != active_ && now.count(active))
     target = active;
   else if (newest)
     target = newest;
-  else if (hidden || closed_)
+  else if (hidden || closed_ || shown)
     target = now.count(user_window_) ? user_window_ : now.count(active) ? active : master_window();
   shown_ = now;
   active_ = active;
