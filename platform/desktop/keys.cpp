@@ -8,7 +8,9 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Light_Button.H>
+#include <FL/Fl_Round_Button.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -105,6 +107,25 @@ Window x_focus() {
   return focus;
 }
 
+// The keyboard moved by an arrow key.
+bool focus_by_arrow() {
+  if (Fl::event() != FL_KEYBOARD && Fl::event() != FL_SHORTCUT) return false;
+  const int key = Fl::event_key();
+  return key == FL_Up || key == FL_Down || key == FL_Left || key == FL_Right;
+}
+
+// A choice the arrows do not reach; Space chooses a focused radio toggle, the
+// arrows move a focused list's choice.
+template <class Base>
+class Choice : public Base {
+ public:
+  using Base::Base;
+  int handle(int event) override {
+    if (event == FL_FOCUS && focus_by_arrow()) return 0;
+    return Base::handle(event);
+  }
+};
+
 }  // namespace
 
 bool enter_presses(const Fl_Widget* widget) {
@@ -112,11 +133,8 @@ bool enter_presses(const Fl_Widget* widget) {
   return b && !dynamic_cast<const Fl_Light_Button*>(b) && b->type() == FL_NORMAL_BUTTON;
 }
 
-bool focus_by_arrow() {
-  if (Fl::event() != FL_KEYBOARD && Fl::event() != FL_SHORTCUT) return false;
-  const int key = Fl::event_key();
-  return key == FL_Up || key == FL_Down || key == FL_Left || key == FL_Right;
-}
+Fl_Button* new_radio_toggle() { return new Choice<Fl_Round_Button>(0, 0, 10, 10); }
+Fl_Hold_Browser* new_list_box() { return new Choice<Fl_Hold_Browser>(0, 0, 10, 10); }
 
 int32 default_button(int32 window) {
   const Widget* w = find(window);

@@ -137,27 +137,6 @@ class FrameView : public Fl_Widget {
 
 void pressed(Fl_Widget*, void* data) { platform::press(id_of(data)); }
 
-// A radio toggle and a list take the keyboard from Tab and the mouse, not
-// from the arrows (focus_by_arrow); Space chooses the focused radio toggle,
-// the arrows move a focused list's choice.
-class RadioToggle : public Fl_Round_Button {
- public:
-  using Fl_Round_Button::Fl_Round_Button;
-  int handle(int event) override {
-    if (event == FL_FOCUS && focus_by_arrow()) return 0;
-    return Fl_Round_Button::handle(event);
-  }
-};
-
-class ListBox : public Fl_Hold_Browser {
- public:
-  using Fl_Hold_Browser::Fl_Hold_Browser;
-  int handle(int event) override {
-    if (event == FL_FOCUS && focus_by_arrow()) return 0;
-    return Fl_Hold_Browser::handle(event);
-  }
-};
-
 void window_closed(Fl_Widget*, void* data) {
   // FLTK's own rule would hide the window; the model's rule decides instead.
   // Escape closes nothing: the master window's close asks to leave the program.
@@ -308,7 +287,7 @@ void Realiser::create(const Widget& w) {
       break;
     case Kind::TOGGLE: {
       const Widget* box = find(w.parent);
-      Fl_Button* t = box && box->kind == Kind::RADIO_BOX ? static_cast<Fl_Button*>(new RadioToggle(0, 0, 10, 10))
+      Fl_Button* t = box && box->kind == Kind::RADIO_BOX ? new_radio_toggle()
                                                          : new Fl_Check_Button(0, 0, 10, 10);
       // Always a plain toggle: the model keeps a radio box's exclusivity.
       t->type(FL_TOGGLE_BUTTON);
@@ -332,7 +311,7 @@ void Realiser::create(const Widget& w) {
       break;
     }
     case Kind::LIST_BOX: {
-      auto* list = new ListBox(0, 0, 10, 10);
+      Fl_Hold_Browser* list = new_list_box();
       list->callback([](Fl_Widget* b, void* data) {
         int n = static_cast<Fl_Hold_Browser*>(b)->value();
         if (n > 0) platform::choose_entry(id_of(data), n);

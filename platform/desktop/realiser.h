@@ -16,6 +16,8 @@ class Fl_Window;
 class Fl_Double_Window;
 class Fl_Menu_Bar;
 class Fl_Box;
+class Fl_Button;
+class Fl_Hold_Browser;
 struct Fl_Menu_Item;
 
 namespace kalvoro::platform::desktop {
@@ -35,10 +37,11 @@ bool is_display(const Widget& w);
 int32 default_button(int32 window);
 // The FLTK window of a dialogue, which answers Enter and Escape (keys.cpp).
 Fl_Double_Window* new_dialogue_window(int32 id, const char* title);
-// The keyboard is being moved by an arrow key: a choice (radio toggle, list)
-// refuses it, so that no arrow carries the keyboard onto a choice where the
-// next key would change it; Tab and the mouse reach it (keys.cpp).
-bool focus_by_arrow();
+// A radio toggle and a list box, which take the keyboard from Tab and the
+// mouse but not from the arrows: no arrow carries the keyboard onto a choice
+// where the next key would change it (keys.cpp).
+Fl_Button* new_radio_toggle();
+Fl_Hold_Browser* new_list_box();
 
 // Waits until the window just shown is exposed, for at most two seconds: a
 // window manager that is slow to map it (or never does) does not hang the
