@@ -22,6 +22,7 @@
 
 #include "platform/browse_name.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/keyboard.h"
 #include "platform/desktop/picture.h"
 #include "platform/desktop/realiser.h"
 #include "platform/kit.h"
@@ -202,7 +203,7 @@ struct TimerAccess {
 };
 
 DesktopBackend::DesktopBackend(const std::string& screenshots)
-    : realiser_(std::make_unique<Realiser>()), shots_(screenshots) {
+    : realiser_(std::make_unique<Realiser>()), keyboard_(std::make_unique<KeyboardRoute>(*realiser_)), shots_(screenshots) {
   // FLTK's own chooser: the native one loads GTK, and timers stop while it is open.
   Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
   Fl::scheme("gtk+");
@@ -246,6 +247,7 @@ void DesktopBackend::pump() {
 
 void DesktopBackend::wait_for_event() {
   pump();
+  keyboard_->route();
   in_wait_ = true;
   while (!event_waiting()) {
     if (!Fl::first_window()) {
@@ -256,6 +258,7 @@ void DesktopBackend::wait_for_event() {
     sync_timer();
   }
   in_wait_ = false;
+  keyboard_->user_acted();
 }
 
 void DesktopBackend::window_changed(int32 window) {
@@ -323,6 +326,7 @@ int32 DesktopBackend::message_box(const BoxRequest& req) {
   const int W = std::max(M + ICON + M + tw + M, M + static_cast<int>(choices.size()) * (BW + 8) + M);
   const int H = M + std::max(th, ICON) + M + BH + M;
 
+  Fl_Window* before = keyboard_->opening();
   BoxState state;
   state.dismissed = dismissed_answer(buttons);
   Fl_Group::current(nullptr);
@@ -371,6 +375,7 @@ int32 DesktopBackend::message_box(const BoxRequest& req) {
   if (pictured.insert(req.title + "\n" + req.text).second) picture_once(&box, "box " + req.title);
   box_on_screen(req);
   wait_closed(&box, "the box " + quoted(req.title) + " " + quoted(req.text));
+  keyboard_->closed(before);
   Fl::flush();
   return state.answer < 0 ? state.dismissed : state.answer;
 }
@@ -390,6 +395,7 @@ bool DesktopBackend::choose_file(const std::string& title, const std::string& fo
                                  const std::string& filters, int filter_index, bool must_exist, OpenFileName* ofn,
                                  const BrowseRequest* request, std::string& path, int& chosen_filter) {
   pump();
+  Fl_Window* before = keyboard_->opening();
   std::string start = folder;
   if (start.empty() || ::access(start.c_str(), X_OK) != 0) start = current_folder();
   Fl_Group::current(nullptr);
@@ -411,6 +417,7 @@ bool DesktopBackend::choose_file(const std::string& title, const std::string& fo
   chooser_on_screen(ofn, request);
   const Fl_Window* on_screen = Fl::first_window();
   if (chooser.shown()) wait_closed(on_screen, "the file chooser " + quoted(title));
+  keyboard_->closed(before);
   Fl::flush();
   const char* value = chooser.value();
   if (!value || !*value) return false;

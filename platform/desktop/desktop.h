@@ -19,6 +19,7 @@ namespace kalvoro::platform::desktop {
 bool display_available(std::string& why);
 
 class Realiser;
+class KeyboardRoute;
 
 class DesktopBackend : public Backend {
  public:
@@ -65,6 +66,7 @@ class DesktopBackend : public Backend {
   void picture_once(void* fl_window, const std::string& name);
 
   std::unique_ptr<Realiser> realiser_;
+  std::unique_ptr<KeyboardRoute> keyboard_;
   std::string shots_;
   int shot_count_ = 0;
   bool timer_armed_ = false;

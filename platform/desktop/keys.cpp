@@ -1,14 +1,25 @@
-// The keys of a dialogue as dialogues answer them: Enter presses the default
-// button (the focused button where there is none), Escape "Quit" or
-// "Cancel". Space on a focused button is the button's own; a field keeps
-// Enter for its value. Radio toggles take no focus (Realiser::create), so
-// no key moves a choice the user did not make.
+// The keys as the windows answer them. Enter presses the button that has the
+// keyboard, in every window, box and file chooser; where no button has it, a
+// dialogue's default button ("OK", "Ok", "Refine", "Save + Exit", "Go");
+// Escape "Quit" or "Cancel". Space on a focused button is the button's own;
+// a field keeps Enter for its value. A choice (radio toggle, list) is reached
+// with Tab, never with the arrows, so no arrow moves a choice the user did
+// not make. And the keyboard follows the user from window to window.
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Light_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <cstddef>
 
+#include "platform/desktop/keyboard.h"
 #include "platform/desktop/realiser.h"
+#include "platform/layout.h"
 #include "platform/model.h"
 
 namespace kalvoro::platform::desktop {
@@ -28,20 +39,22 @@ int32 button_among(int32 window, const char* const (&labels)[N]) {
   return 0;
 }
 
+bool plain_key() { return !(Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META)); }
+
+bool enter_key() { return Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter; }
+
 class DialogueWindow : public Fl_Double_Window {
  public:
-  DialogueWindow(int32 id, const char* title, const Realiser& realiser)
-      : Fl_Double_Window(10, 10, title), id_(id), realiser_(realiser) {}
+  DialogueWindow(int32 id, const char* title) : Fl_Double_Window(10, 10, title), id_(id) {}
+  // Reached only when the widget with the keyboard did not take the key: a
+  // focused button takes Enter itself (enter_on_button).
   int handle(int event) override {
     if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
-      const int key = Fl::event_key();
       int32 button = 0;
-      if (key == FL_Enter || key == FL_KP_Enter) {
+      if (enter_key())
         button = button_among(id_, DEFAULT_BUTTONS);
-        if (!button) button = focused_button();
-      } else if (key == FL_Escape) {
+      else if (Fl::event_key() == FL_Escape)
         button = button_among(id_, CANCEL_BUTTONS);
-      }
       if (button) {
         platform::press(button);
         return 1;
@@ -51,24 +64,193 @@ class DialogueWindow : public Fl_Double_Window {
   }
 
  private:
-  int32 focused_button() const {
-    for (const Widget& w : widgets())
-      if (w.kind == Kind::PUSH_BUTTON && window_of(w.id) == id_ && realiser_.widget(w.id) == Fl::focus()) return w.id;
-    return 0;
-  }
   int32 id_;
-  const Realiser& realiser_;
+};
+
+// Enter on a focused button presses it as Space does. FLTK's buttons take
+// Space only: Enter went on to the window's Enter button ("Yes" of a box,
+// "OK" of a file chooser) whatever button had the keyboard.
+// An open menu has the keys (it holds the grab) whatever has the keyboard.
+int enter_on_button(int event, Fl_Window* window) {
+  if (event == FL_KEYBOARD && enter_key() && plain_key() && !Fl::grab()) {
+    Fl_Widget* focus = Fl::focus();
+    if (enter_presses(focus) && focus->active_r() && focus->visible_r() && focus->top_window() == window) {
+      const int key = Fl::e_keysym;
+      Fl::e_keysym = ' ';
+      const int taken = focus->handle(FL_KEYBOARD);
+      Fl::e_keysym = key;
+      if (taken) return 1;
+    }
+  }
+  return Fl::handle_(event, window);
+}
+
+// The window manager that reads _NET_ACTIVE_WINDOW, as openbox and every
+// current one does.
+bool window_manager_running() {
+  const Atom check = XInternAtom(fl_display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  const bool running = XGetWindowProperty(fl_display, DefaultRootWindow(fl_display), check, 0, 1, False, XA_WINDOW,
+                                          &type, &format, &n, &after, &data) == Success &&
+                       n == 1;
+  if (data) XFree(data);
+  return running;
+}
+
+Window x_focus() {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(fl_display, &focus, &revert);
+  return focus;
+}
+
+// The keyboard moved by an arrow key.
+bool focus_by_arrow() {
+  if (Fl::event() != FL_KEYBOARD && Fl::event() != FL_SHORTCUT) return false;
+  const int key = Fl::event_key();
+  return key == FL_Up || key == FL_Down || key == FL_Left || key == FL_Right;
+}
+
+// A choice the arrows do not reach; Space chooses a focused radio toggle, the
+// arrows move a focused list's choice.
+template <class Base>
+class Choice : public Base {
+ public:
+  using Base::Base;
+  int handle(int event) override {
+    if (event == FL_FOCUS && focus_by_arrow()) return 0;
+    return Base::handle(event);
+  }
 };
 
 }  // namespace
+
+bool enter_presses(const Fl_Widget* widget) {
+  const auto* b = dynamic_cast<const Fl_Button*>(widget);
+  return b && !dynamic_cast<const Fl_Light_Button*>(b) && b->type() == FL_NORMAL_BUTTON;
+}
+
+Fl_Button* new_radio_toggle() { return new Choice<Fl_Round_Button>(0, 0, 10, 10); }
+Fl_Hold_Browser* new_list_box() { return new Choice<Fl_Hold_Browser>(0, 0, 10, 10); }
 
 int32 default_button(int32 window) {
   const Widget* w = find(window);
   return w && w->kind == Kind::DIALOGUE ? button_among(window, DEFAULT_BUTTONS) : 0;
 }
 
-Fl_Double_Window* new_dialogue_window(int32 id, const char* title, const Realiser& realiser) {
-  return new DialogueWindow(id, title, realiser);
+Fl_Double_Window* new_dialogue_window(int32 id, const char* title) { return new DialogueWindow(id, title); }
+
+KeyboardRoute::KeyboardRoute(const Realiser& realiser) : realiser_(realiser) { Fl::event_dispatch(enter_on_button); }
+
+KeyboardRoute::~KeyboardRoute() { Fl::event_dispatch(nullptr); }
+
+int32 KeyboardRoute::owner_of(Fl_Window* win) const {
+  if (!win) return 0;
+  for (const Widget& w : widgets())
+    if ((w.kind == Kind::MASTER_WINDOW || w.kind == Kind::DIALOGUE) && realiser_.window(w.id) == win) return w.id;
+  return 0;
+}
+
+int32 KeyboardRoute::keyboard_owner() const {
+  const Window x = x_focus();
+  for (const Widget& w : widgets()) {
+    if (w.kind != Kind::MASTER_WINDOW && w.kind != Kind::DIALOGUE) continue;
+    Fl_Window* win = realiser_.window(w.id);
+    if (win && win->shown() && fl_xid(win) == x) return w.id;
+  }
+  return Fl::focus() ? owner_of(Fl::focus()->top_window()) : 0;
+}
+
+std::set<int32> KeyboardRoute::shown_now() const {
+  std::set<int32> out;
+  for (const Widget& w : widgets()) {
+    if (w.kind != Kind::MASTER_WINDOW && w.kind != Kind::DIALOGUE) continue;
+    Fl_Window* win = realiser_.window(w.id);
+    if (win && win->shown()) out.insert(w.id);
+  }
+  return out;
+}
+
+void KeyboardRoute::user_acted() {
+  shown_ = shown_now();
+  active_ = active_window();
+  closed_ = false;
+  user_window_ = keyboard_owner();
+  if (Fl_Widget* f = Fl::focus(); f && user_window_ && f->top_window() == realiser_.window(user_window_))
+    last_focus_[user_window_] = f;
+}
+
+void KeyboardRoute::route() {
+  const std::set<int32> now = shown_now();
+  const int32 active = active_window();
+  bool hidden = false;
+  for (int32 id : shown_) hidden = hidden || !now.count(id);
+  int32 newest = 0;
+  bool shown = false;
+  for (int32 id : now) {
+    if (shown_.count(id)) continue;
+    shown = true;
+    if (id != beside_master() && (!newest || realiser_.shown_serial(id) > realiser_.shown_serial(newest))) newest = id;
+  }
+  int32 target = 0;
+  if (active != active_ && now.count(active))
+    target = active;
+  else if (newest)
+    target = newest;
+  else if (hidden || closed_ || shown)
+    target = now.count(user_window_) ? user_window_ : now.count(active) ? active : master_window();
+  shown_ = now;
+  active_ = active;
+  closed_ = false;
+  if (target && now.count(target)) {
+    give(target);
+    user_window_ = target;
+  }
+}
+
+Fl_Window* KeyboardRoute::opening() {
+  const int32 owner = keyboard_owner();
+  if (owner) user_window_ = owner;
+  return realiser_.window(user_window_);
+}
+
+void KeyboardRoute::closed(Fl_Window* before) {
+  closed_ = true;
+  const int32 owner = owner_of(before);
+  const std::set<int32> now = shown_now();
+  const int32 active = active_window();
+  const int32 target = now.count(owner) ? owner : now.count(active) ? active : master_window();
+  if (now.count(target)) give(target);
+}
+
+void KeyboardRoute::give(int32 window) {
+  Fl_Window* win = realiser_.window(window);
+  if (!win || !win->shown()) return;
+  // On the widget the user left there, else a dialogue's default button.
+  Fl_Widget* focus = nullptr;
+  if (auto it = last_focus_.find(window); it != last_focus_.end() && it->second->active_r() && it->second->visible_r())
+    focus = it->second;
+  if (!focus) focus = realiser_.widget(default_button(window));
+  if (focus && Fl::focus() != focus) focus->take_focus();
+  if (x_focus() == fl_xid(win)) return;
+  if (window_manager_running()) {
+    // As a pager or task bar asks for it: the window manager raises the
+    // window and gives it the keyboard.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = fl_xid(win);
+    e.xclient.message_type = XInternAtom(fl_display, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(fl_display, DefaultRootWindow(fl_display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  } else {
+    XSetInputFocus(fl_display, fl_xid(win), RevertToParent, CurrentTime);
+  }
+  XFlush(fl_display);
 }
 
 }  // namespace kalvoro::platform::desktop

@@ -223,6 +223,11 @@ const Fl_Menu_Item* Realiser::menu_item(int32 entry) const {
   return menu_bar_->menu() + it->second;
 }
 
+int Realiser::shown_serial(int32 window) const {
+  auto it = shown_serial_.find(window);
+  return it == shown_serial_.end() ? 0 : it->second;
+}
+
 std::vector<int32> Realiser::take_newly_shown() {
   std::vector<int32> out;
   out.swap(newly_shown_);
@@ -232,7 +237,7 @@ std::vector<int32> Realiser::take_newly_shown() {
 void Realiser::create(const Widget& w) {
   if (is_window(w.kind)) {
     Fl_Group::current(nullptr);
-    Fl_Double_Window* win = w.kind == Kind::DIALOGUE ? new_dialogue_window(w.id, w.label.c_str(), *this)
+    Fl_Double_Window* win = w.kind == Kind::DIALOGUE ? new_dialogue_window(w.id, w.label.c_str())
                                                     : new Fl_Double_Window(10, 10, w.label.c_str());
     win->end();
     win->copy_label(w.label.c_str());
@@ -274,18 +279,18 @@ void Realiser::create(const Widget& w) {
         box->box(w.kind == Kind::VALUE_ENTRY ? FL_THIN_DOWN_BOX : FL_NO_BOX);
         if (w.kind == Kind::VALUE_ENTRY) box->color(FL_BACKGROUND2_COLOR);
         box->align((w.alignment == 1 ? FL_ALIGN_CENTER : FL_ALIGN_LEFT) | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+        // The master window's title, cut at its room on a small screen,
+        // goes on in a second line there.
+        if (w.kind == Kind::TEXT_ENTRY && owner == master_window()) box->align(box->align() | FL_ALIGN_WRAP);
         made = box;
       }
       break;
     case Kind::TOGGLE: {
       const Widget* box = find(w.parent);
-      Fl_Button* t = box && box->kind == Kind::RADIO_BOX ? static_cast<Fl_Button*>(new Fl_Round_Button(0, 0, 10, 10))
+      Fl_Button* t = box && box->kind == Kind::RADIO_BOX ? new_radio_toggle()
                                                          : new Fl_Check_Button(0, 0, 10, 10);
       // Always a plain toggle: the model keeps a radio box's exclusivity.
       t->type(FL_TOGGLE_BUTTON);
-      // A radio choice changes by the mouse only: FLTK would let the arrows
-      // carry the focus onto it and Space switch it.
-      if (box && box->kind == Kind::RADIO_BOX) t->clear_visible_focus();
       t->callback(
           [](Fl_Widget* b, void* data) {
             const int32 id = id_of(data);
@@ -306,7 +311,7 @@ void Realiser::create(const Widget& w) {
       break;
     }
     case Kind::LIST_BOX: {
-      auto* list = new Fl_Hold_Browser(0, 0, 10, 10);
+      Fl_Hold_Browser* list = new_list_box();
       list->callback([](Fl_Widget* b, void* data) {
         int n = static_cast<Fl_Hold_Browser*>(b)->value();
         if (n > 0) platform::choose_entry(id_of(data), n);
@@ -390,6 +395,7 @@ void Realiser::sync() {
       // The keyboard starts on the default button: Enter and Space press it.
       if (Fl_Widget* b = widget(default_button(id))) b->take_focus();
       newly_shown_.push_back(id);
+      shown_serial_[id] = ++shows_;
     } else if (!show && win->shown()) {
       win->hide();
     }

@@ -16,6 +16,8 @@ class Fl_Window;
 class Fl_Double_Window;
 class Fl_Menu_Bar;
 class Fl_Box;
+class Fl_Button;
+class Fl_Hold_Browser;
 struct Fl_Menu_Item;
 
 namespace kalvoro::platform::desktop {
@@ -29,12 +31,17 @@ int32 effective_status(int32 id);
 // A display-only text or value entry.
 bool is_display(const Widget& w);
 
-// The button Enter presses in the dialogue (0 for none, and for the master
-// window, whose two "Go" buttons serve their own fields).
+// The button Enter presses in the dialogue where no button has the keyboard
+// (0 for none, and for the master window, whose two "Go" buttons serve their
+// own fields).
 int32 default_button(int32 window);
-class Realiser;
 // The FLTK window of a dialogue, which answers Enter and Escape (keys.cpp).
-Fl_Double_Window* new_dialogue_window(int32 id, const char* title, const Realiser& realiser);
+Fl_Double_Window* new_dialogue_window(int32 id, const char* title);
+// A radio toggle and a list box, which take the keyboard from Tab and the
+// mouse but not from the arrows: no arrow carries the keyboard onto a choice
+// where the next key would change it (keys.cpp).
+Fl_Button* new_radio_toggle();
+Fl_Hold_Browser* new_list_box();
 
 // Waits until the window just shown is exposed, for at most two seconds: a
 // window manager that is slow to map it (or never does) does not hang the
@@ -60,6 +67,8 @@ class Realiser {
   const Fl_Menu_Item* menu_item(int32 entry) const;
   // Windows newly put on the screen since the last call (for pictures).
   std::vector<int32> take_newly_shown();
+  // The later a window was last put on the screen, the greater.
+  int shown_serial(int32 window) const;
 
   // Pixel size of a grid unit, the text size that goes with it, and heights
   // of the master window's bars.
@@ -113,6 +122,8 @@ class Realiser {
   std::deque<std::string> menu_labels_;  // label storage of the menu items
   std::map<int32, int> menu_index_;      // entry id -> index in the menu
   std::vector<int32> newly_shown_;
+  std::map<int32, int> shown_serial_;
+  int shows_ = 0;
 };
 
 }  // namespace kalvoro::platform::desktop

@@ -25,13 +25,17 @@ namespace kalvoro::platform::desktop {
 namespace {
 
 constexpr int TEXT_PADDING = 10;  // a field's frame and margins, both sides
-constexpr int LABEL_PADDING = 4;  // a label has no frame
+// A label has no frame; FLTK draws a label aligned left 3 pixels inside
+// each side of its box.
+constexpr int LABEL_PADDING = 6;
 // The room a window manager's title bar takes beside the title: its icon and
 // its three buttons, with their margins.
 constexpr int TITLE_BAR_BUTTONS = 110;
 // A list box of one row shows the entries around the choice, the third
 // ("Orthorhombic") among them.
 constexpr int LIST_ROWS_SHOWN = 3;
+// Room between a field and the frame of its radio box.
+constexpr int FRAME_MARGIN = 4;
 // No text is drawn smaller: the size of the labels on a 1024x768 screen.
 constexpr int SMALLEST_LABEL_TEXT = 12;
 
@@ -153,9 +157,16 @@ void Realiser::follow_prompt(int32 id) {
   const int need = text_width(FL_HELVETICA, smallest_text(), widest_text(*f)) + TEXT_PADDING;
   const int x = label_end + 4;
   const int w = std::max(need, std::min(fw->w(), win->w() - x - 2));
-  if (x + w + 2 > win->w()) win->size(x + w + 2, win->h());
   fw->resize(x, tw->y(), w, tw->h());
   tw->size(x - tw->x(), tw->h());
+  // Inside the frame of the radio box, which grows for it, and the window for both.
+  int right = x + w + 2;
+  if (const Widget* box = find(prompt->parent); box && box->kind == Kind::RADIO_BOX)
+    if (Fl_Widget* frame = widget(box->id)) {
+      if (frame->x() + frame->w() < x + w + FRAME_MARGIN) frame->size(x + w + FRAME_MARGIN - frame->x(), frame->h());
+      right = std::max(right, frame->x() + frame->w() + 2);
+    }
+  if (right > win->w()) win->size(right, win->h());
 }
 
 int Realiser::smallest_text() const { return std::min(text_size, SMALLEST_LABEL_TEXT); }
@@ -183,7 +194,8 @@ void Realiser::widen_columns(int32 window) {
   std::vector<int> width(static_cast<std::size_t>(across), unit_x);
   // Each field or display with the columns its text may take: its own, and
   // for a label those up to the next widget in its rows. The titles and file
-  // names of the master window change as the program runs: cut at their room.
+  // names of the master window change as the program runs: cut at their room
+  // (a title wraps onto a second line there).
   struct Need {
     int from, to, pixels;
   };

@@ -1,8 +1,10 @@
 // The keys of every dialogue the program builds, typed as real key presses
 // (xdotool, through the X server's test extension) into the dialogue the
 // window manager has focused, on a 1024x768 screen with openbox: Enter
-// presses the default button, Space the focused button, Escape "Quit" or
-// "Cancel"; and no key switches a radio toggle.
+// presses the focused button, else the default button; Space the focused
+// button, Escape "Quit" or "Cancel"; Tab reaches every control, radio
+// toggles and lists among them; no arrow reaches a radio toggle and no key
+// but Space on a focused one switches it. And the keys of the message boxes.
 //
 // The checks run in a child process of their own, which opens the display of
 // its server; what fails there is reported back here.
@@ -18,6 +20,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +85,22 @@ std::string radio_states(int32 window) {
   return s;
 }
 
+const platform::Widget* focused_widget(platform::desktop::DesktopBackend& desktop) {
+  for (const platform::Widget& t : platform::widgets())
+    if (t.kind != Kind::DIALOGUE && desktop.realiser().widget(t.id) == Fl::focus()) return &t;
+  return nullptr;
+}
+
+bool is_choice(const platform::Widget& w) {
+  const platform::Widget* box = platform::find(w.parent);
+  return w.kind == Kind::LIST_BOX || (w.kind == Kind::TOGGLE && box && box->kind == Kind::RADIO_BOX);
+}
+
+bool is_control(const platform::Widget& w) {
+  return w.kind == Kind::PUSH_BUTTON || w.kind == Kind::TOGGLE || w.kind == Kind::LIST_BOX ||
+         ((w.kind == Kind::VALUE_ENTRY || w.kind == Kind::TEXT_ENTRY) && w.editable);
+}
+
 std::vector<std::string> check_keys() {
   test::build_fresh_gui();
   platform::desktop::DesktopBackend desktop;
@@ -129,8 +148,19 @@ std::vector<std::string> check_keys() {
       expect_code(w.label, "Escape", code_after("Escape"), code_of(cancel));
       desktop.realiser().widget(cancel)->take_focus();
       expect_code(w.label, "Space on \"" + platform::find(cancel)->label + "\"", code_after("space"), code_of(cancel));
+      desktop.realiser().widget(cancel)->take_focus();
       expect_code(w.label, "Enter with the focus on \"" + platform::find(cancel)->label + "\"", code_after("Return"),
-                  dflt ? code_of(dflt) : code_of(cancel));
+                  code_of(cancel));
+      if (dflt) {
+        // A focused toggle is no button: Enter presses the default one.
+        for (const platform::Widget& t : platform::widgets())
+          if (t.kind == Kind::TOGGLE && platform::window_of(t.id) == id && platform::usable(t.id) &&
+              desktop.realiser().widget(t.id)->take_focus()) {
+            expect_code(w.label, "Enter with the focus on the toggle \"" + t.label + "\"", code_after("Return"),
+                        code_of(dflt));
+            break;
+          }
+      }
     } else {
       expect_code(w.label, "Escape", code_after("Escape"), 0);
     }
@@ -139,20 +169,43 @@ std::vector<std::string> check_keys() {
       expect_code(w.label, "Enter with the focus on \"" + platform::find(other)->label + "\"", code_after("Return"),
                   code_of(other));
     }
-    // The arrows and Tab, as a user finding the way round the dialogue
-    // presses them, never reach a radio toggle, where Space would switch it.
-    for (const char* move : {"Up", "Down", "Left", "Right", "Tab", "shift+Tab", "Tab Tab Tab"}) {
+    // The arrows, as a user finding the way round the dialogue presses
+    // them, never reach a radio toggle, where Space would switch it, nor a
+    // list, where the next arrow would change its choice.
+    for (const char* move : {"Up", "Down", "Left", "Right", "Right Right Right", "Down Down Down", "Left Left Left"}) {
       desktop.realiser().widget(dflt ? dflt : cancel)->take_focus();
       move_focus(move);
-      const platform::Widget* focused = nullptr;
-      for (const platform::Widget& t : platform::widgets())
-        if (desktop.realiser().widget(t.id) == Fl::focus()) focused = &t;
-      const platform::Widget* box = focused ? platform::find(focused->parent) : nullptr;
-      if (box && box->kind == Kind::RADIO_BOX)
-        failures.push_back(w.label + ": \"" + move + "\" takes the focus to the radio toggle \"" + focused->label + "\"");
+      const platform::Widget* focused = focused_widget(desktop);
+      if (focused && is_choice(*focused))
+        failures.push_back(w.label + ": \"" + move + "\" takes the focus to the choice \"" + focused->label + "\"");
     }
+    // Tab goes round every control the user can reach.
+    std::set<int32> controls, reached;
+    for (const platform::Widget& c : platform::widgets())
+      if (platform::window_of(c.id) == id && platform::usable(c.id) && is_control(c)) controls.insert(c.id);
+    desktop.realiser().widget(dflt ? dflt : cancel)->take_focus();
+    for (std::size_t i = 0; i <= controls.size(); ++i) {
+      move_focus("Tab");
+      if (const platform::Widget* focused = focused_widget(desktop)) reached.insert(focused->id);
+    }
+    for (int32 c : controls)
+      if (!reached.count(c))
+        failures.push_back(w.label + ": Tab never reaches \"" + platform::find(c)->label + "\" (" +
+                           std::to_string(static_cast<int>(platform::find(c)->kind)) + ")");
     if (radio_states(id) != radios)
       failures.push_back(w.label + ": the keys change the radio choice from " + radios + " to " + radio_states(id));
+    // Space on a radio toggle that Tab reached chooses it.
+    for (const platform::Widget& t : platform::widgets()) {
+      const platform::Widget* box = platform::find(t.parent);
+      if (t.kind != Kind::TOGGLE || platform::window_of(t.id) != id || !box || box->kind != Kind::RADIO_BOX || t.state ||
+          !platform::usable(t.id))
+        continue;
+      desktop.realiser().widget(t.id)->take_focus();
+      move_focus("space");
+      if (!platform::find(t.id)->state) failures.push_back(w.label + ": Space does not choose \"" + t.label + "\"");
+      while (platform::event_waiting()) gmAction();  // the toggle's own code
+      break;
+    }
     gmRemoveWindow(id);
     settle();
   }
@@ -162,12 +215,70 @@ std::vector<std::string> check_keys() {
   return failures;
 }
 
-TEST(DesktopKeys, EnterSpaceAndEscapePressTheirButtonsAndNoKeySwitchesARadioChoice) {
+TEST(DesktopKeys, EnterSpaceEscapeAndTabReachTheirControlsAndNoArrowSwitchesAChoice) {
   if (!test::installed("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   test::XServer server("1024x768", true);
   if (server.display().empty()) GTEST_SKIP() << server.why();
   bool normal = false;
   const std::string report = test::checks_in_child(server.display(), 60, check_keys, normal);
+  ASSERT_TRUE(normal) << "the checks ended abnormally\n" << report;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) ADD_FAILURE() << line;
+}
+
+// A box answered by keys typed into it once it is on the screen.
+class KeyedBoxes : public platform::desktop::DesktopBackend {
+ public:
+  std::string keys;
+
+ protected:
+  void box_on_screen(const platform::BoxRequest&) override {
+    Fl_Window* box = Fl::modal() ? Fl::modal() : Fl::first_window();
+    if (!box) return;
+    XSetInputFocus(fl_display, fl_xid(box), RevertToParent, CurrentTime);
+    settle();
+    std::system(("xdotool key --delay 10 " + keys).c_str());
+  }
+};
+
+std::vector<std::string> check_box_keys() {
+  test::build_fresh_gui();
+  KeyedBoxes desktop;
+  platform::set_backend(&desktop);
+  gmManage();
+  settle();
+  struct Case {
+    const char* keys;
+    int32 buttons;
+    int32 answer;
+  };
+  // The keyboard starts on the first button; Tab moves it on.
+  const Case cases[] = {
+      {"Return", GBUTTONS_YES_NO_CANCEL, GANSWER_YES},    {"Tab Return", GBUTTONS_YES_NO_CANCEL, GANSWER_NO},
+      {"Tab Tab Return", GBUTTONS_YES_NO_CANCEL, GANSWER_CANCEL}, {"Tab KP_Enter", GBUTTONS_YES_NO, GANSWER_NO},
+      {"Tab shift+Tab Return", GBUTTONS_YES_NO, GANSWER_YES}, {"Tab space", GBUTTONS_YES_NO, GANSWER_NO},
+      {"Escape", GBUTTONS_YES_NO, GANSWER_NO},             {"Return", GBUTTONS_OK, GANSWER_OK},
+  };
+  std::vector<std::string> failures;
+  for (const Case& c : cases) {
+    desktop.keys = c.keys;
+    const int32 answer = gmDisplayMessageBox("Open output file", "Output file already exists: Overwrite (YES) or Append (No)",
+                                             GICON_QUESTION, c.buttons);
+    if (answer != c.answer)
+      failures.push_back(std::string("\"") + c.keys + "\" answers " + std::to_string(answer) + ", not " +
+                         std::to_string(c.answer));
+  }
+  gmCloseMenu();
+  platform::set_backend(nullptr);
+  return failures;
+}
+
+TEST(DesktopKeys, EnterInABoxAnswersWithTheButtonThatHasTheKeyboard) {
+  if (!test::installed("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  test::XServer server("1024x768", true);
+  if (server.display().empty()) GTEST_SKIP() << server.why();
+  bool normal = false;
+  const std::string report = test::checks_in_child(server.display(), 60, check_box_keys, normal);
   ASSERT_TRUE(normal) << "the checks ended abnormally\n" << report;
   std::istringstream lines(report);
   for (std::string line; std::getline(lines, line);) ADD_FAILURE() << line;

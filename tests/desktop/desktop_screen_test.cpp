@@ -6,8 +6,9 @@
 // master window (read back with xprop) and kept in front of it when the user
 // clicks the master window, the value fields wide enough for their whole
 // values (text widths from the font metrics), no text of any window smaller
-// than the smallest label text, every dialogue wide enough for its title, the
-// nstep_bg field beside its label, the data-set title inside its own room.
+// than the smallest label text, every label whole, every dialogue wide
+// enough for its title, the nstep_bg field beside its label and inside its
+// frame, the data-set title inside its own room and, the example's, whole.
 //
 // Each screen size runs in a child process of its own, which opens the
 // display of its server; what fails there is reported back here.
@@ -157,6 +158,23 @@ bool text_fits(Fl_Widget* fw, const std::string& text) {
   return fl_width(text.c_str()) + Fl::box_dw(fw->box()) + 6 <= fw->w();
 }
 
+// Whether the label drawn in the box (FLTK keeps 3 pixels free on each side
+// of a text aligned left or right) is seen whole: in one line, or in the
+// lines a wrapping box breaks it into, all within the box.
+bool label_whole(Fl_Widget* fw, std::string& why) {
+  std::string text = fw->label() ? fw->label() : "";
+  text = text.substr(0, text.find_last_not_of(' ') + 1);  // blanks at the end are not seen
+  fl_font(fw->labelfont(), fw->labelsize());
+  const bool beside_edge = (fw->align() & (FL_ALIGN_LEFT | FL_ALIGN_RIGHT)) && fw->w() > 11;
+  const int room = fw->w() - Fl::box_dw(fw->box()) - (beside_edge ? 6 : 0);
+  int w = 0, h = 0;
+  if (fw->align() & FL_ALIGN_WRAP) w = room;
+  fl_measure(text.c_str(), w, h, 0);
+  why = "\"" + text + "\" needs " + std::to_string(w) + "x" + std::to_string(h) + " pixels at size " +
+        std::to_string(fw->labelsize()) + ", its box gives " + std::to_string(room) + "x" + std::to_string(fw->h());
+  return w <= room && h <= fw->h() - Fl::box_dh(fw->box());
+}
+
 std::string shown_text(Fl_Widget* fw) {
   if (auto* in = dynamic_cast<Fl_Input*>(fw)) return in->value();
   return fw->label() ? fw->label() : "";
@@ -225,6 +243,16 @@ class Checks {
     }
   }
 
+  // Every label and text display in view shows its text whole.
+  void labels_whole(int32 window, const std::string& name) {
+    for (const platform::Widget& w : platform::widgets()) {
+      if (w.kind != Kind::TEXT_ENTRY || w.editable || platform::window_of(w.id) != window) continue;
+      Fl_Widget* fw = desktop_.realiser().widget(w.id);
+      std::string why;
+      if (fw && fw->visible() && !label_whole(fw, why)) fail(name + ": " + why);
+    }
+  }
+
   // The crystal-system list shows its first three entries, "Orthorhombic"
   // among them, whole.
   void crystal_systems_shown(int32 list_id) {
@@ -275,6 +303,10 @@ class Checks {
     const int text_end = label->x() + static_cast<int>(fl_width(label->label()));
     if (field->y() != label->y() || field->x() < text_end || field->x() + field->w() > field->window()->w())
       fail("the nstep_bg field does not stand beside \"From scan using nstep_bg =\"");
+    // Inside the frame of its radio box, clear of the frame's line.
+    Fl_Widget* frame = desktop_.realiser().widget(WIDGETS.WIDGET_ID(5, 61));
+    if (!frame || field->x() + field->w() > frame->x() + frame->w() - Fl::box_dw(frame->box()) / 2)
+      fail("the nstep_bg field sticks out of its frame");
   }
 
  private:
@@ -368,6 +400,7 @@ std::vector<std::string> check_screen(int width, int height, bool wm) {
     if (w.id == widget_id(6, 20)) c.crystal_systems_shown(widget_id(6, 24));
     if (w.id == widget_id(5, 60)) c.beside_its_label(widget_id(5, 73), widget_id(5, 65));
     c.texts_readable(win, w.label);
+    c.labels_whole(w.id, w.label);
     c.title_whole(win, w.label);
     gmRemoveWindow(w.id);
   }
@@ -433,6 +466,14 @@ std::vector<std::string> check_screen(int width, int height, bool wm) {
     // room rather than drawn smaller than the labels.
     if (width >= 1920 && !text_fits(title, std::string(60, 'T')))
       c.fail("the data-set title is cut: " + std::to_string(title->w()) + " pixels at size " + std::to_string(title->labelsize()));
+  }
+  // The example's title whole beside "Format:", in two lines where one is too short.
+  gmSetTextSetting(widget_id(1, 41), " L-ALANINE P212121 MO KA EXAMPLE, SEED 1966                  ");
+  Fl::flush();
+  if (title && format) {
+    std::string why;
+    if (!label_whole(title, why)) c.fail("the example's title is cut: " + why);
+    if (title->x() + title->w() > format->x()) c.fail("the example's title runs under \"Format:\"");
   }
   c.texts_readable(master, "the master window");
   gmCloseMenu();
