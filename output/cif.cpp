@@ -195,7 +195,9 @@ void WRITE_CIF() {
     for (int k = 1; k <= 7; ++k) {
       std::string text;
       float value = ORIENTATION.CELL(k);
-      const float esd = ORIENTATION.CELLESD(k);
+      // A cell without esds (a matrix from the data file, an exact fit) is
+      // written as CIF writes a value of unknown su: without parentheses.
+      const float esd = ORIENTATION.ESD_FLAG == 1 ? ORIENTATION.CELLESD(k) : 0.0f;
       FORMAT_ESD(value, esd, text);
       // The cell keeps the decimals the CIF shows, so that the experiment
       // file and a second CIF agree with this one; not when the esd is 1 or more.

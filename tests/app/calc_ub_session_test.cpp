@@ -23,6 +23,7 @@ namespace {
 
 const std::string OPEN_LOG = "menu \"File/Open log file\"\nbrowse \"run\" title \"Open Log File\"\n";
 const std::string SINGULAR = "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS";
+const std::string SINGULAR_OMEGA_ZERO = "SINGULAR MATRIX IN LSQ FOR OMEGA ZERO";
 const std::string FAILED = "Problem with least squares procedure for unit-cell";
 const std::string NO_SYSTEM = "Choose a crystal system for the symmetry-constrained refinement";
 
@@ -184,8 +185,8 @@ const std::string SHELX_RUN =
 
 // Three reflections (Preprocess at I/sigma 150) cannot determine crystal
 // offsets or an omega zero beside UB. Each choice that asks for them: the
-// singular box once, the corrections stay 0, and the matrix refined from the
-// three is kept. It takes the three observed diffraction vectors (from the
+// singular box of that correction once, the corrections stay 0 and the report
+// says so, and the matrix refined from the three is kept. It takes the three observed diffraction vectors (from the
 // report's angles, by the textbook formula) to their indices, which the
 // header's matrix does not; the CIF carries it with its cell, the Standard
 // export its rows, and every Shelx record its direction cosines (80 columns;
@@ -196,16 +197,18 @@ TEST(CalcUbSession, ThreeListedReflectionsRefineTheMatrixAndKeepIt) {
     const char* name;
     const char* toggles;
     const char* kind;
+    const std::string& box;
+    const char* undetermined;
   };
   const Case cases[] = {
       {"offsets", "toggle \"Unit Cell Refinement\" \"Refine crystal offsets\" on\n",
-       "UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS"},
+       "UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS", SINGULAR, "CRYSTAL OFFSETS NOT DETERMINED"},
       {"offsets and omega zero",
        "toggle \"Unit Cell Refinement\" \"Refine crystal offsets\" on\n"
        "toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n",
-       "UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS"},
+       "UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS", SINGULAR, "CRYSTAL OFFSETS AND OMEGA ZERO NOT DETERMINED"},
       {"omega zero", "toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n",
-       "UNCONSTRAINED REFINEMENT WITH OMEGA ZERO"},
+       "UNCONSTRAINED REFINEMENT WITH OMEGA ZERO", SINGULAR_OMEGA_ZERO, "OMEGA ZERO NOT DETERMINED"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -215,7 +218,7 @@ TEST(CalcUbSession, ThreeListedReflectionsRefineTheMatrixAndKeepIt) {
                                   "menu \"Utilities/Calc UB\"\n" +
                                   k.toggles +
                                   "press \"Unit Cell Refinement\" \"Refine\"\n"
-                                  "expect box \"Kalvoro\" \"" + SINGULAR + "\"\n"
+                                  "expect box \"Kalvoro\" \"" + k.box + "\"\n"
                                   "expect shown \"Cell Refinement Results\"\n" +
                                   RESULTS_OK + "expect status \"KALVORO V3.5\" \"Delta-d/d\" 1\n" + SHELX_RUN +
                                   "menu \"File/Write Std datafile\"\n"
@@ -223,11 +226,16 @@ TEST(CalcUbSession, ThreeListedReflectionsRefineTheMatrixAndKeepIt) {
                                   "expect box \"KALVORO\" \"Standard data file written successfully\"\n" +
                                   CIF_AND_EXIT);
     ASSERT_EQ(r.status, 0) << r.output << r.transcript;
-    EXPECT_EQ(occurrences(r.transcript, SINGULAR), 1) << r.transcript;
+    EXPECT_EQ(occurrences(r.transcript, "SINGULAR MATRIX"), 1) << r.transcript;
+    EXPECT_EQ(occurrences(r.transcript, k.box), 1) << r.transcript;
     EXPECT_EQ(occurrences(r.transcript, FAILED), 0) << r.transcript;
 
     const std::string log = f.read("run.log");
-    EXPECT_NE(log.find(k.kind), std::string::npos) << log;
+    // The log's records end in CR LF.
+    EXPECT_NE(log.find(std::string(k.kind) + "\r\n " + k.undetermined +
+                       " BY THESE REFLECTIONS: KEPT AT 0, UB REFINED ALONE\r\n"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(log.find("FAILURE IN LEAST-SQUARES"), std::string::npos) << log;
     EXPECT_EQ(report_value(log, "         OMEGA-ZERO ="), 0.0);
     EXPECT_EQ(last_numbers(log, "    CRYSTAL OFFSETS ="), (std::vector<double>{0.0, 0.0, 0.0}));
