@@ -87,6 +87,13 @@ void log_table_head(int32 OFFSETS) {
   }
 }
 
+// The refinement's cell was fitted to the listed reflections: the CIF names
+// their number and 2theta range with it, whatever the list holds later.
+void remember_reflections() {
+  ORIENTATION.NREF_CELL = listed();
+  LIST_TWOTHETA_RANGE(ORIENTATION.TWOTHETA_CELL(1), ORIENTATION.TWOTHETA_CELL(2));
+}
+
 // What a refinement could not determine beside UB: corrections the user
 // asked for that stayed 0.
 struct Undetermined {
@@ -96,7 +103,9 @@ struct Undetermined {
 
 void log_undetermined(const Undetermined& u) {
   if (!u.omega_zero && !u.offsets) return;
-  const char* what = !u.offsets ? "OMEGA ZERO" : u.omega_zero ? "CRYSTAL OFFSETS AND OMEGA ZERO" : "CRYSTAL OFFSETS";
+  const char* what = !u.offsets     ? "OMEGA ZERO"
+                     : u.omega_zero ? "CRYSTAL OFFSETS AND OMEGA ZERO"
+                                    : "CRYSTAL OFFSETS";
   write(UNIT::LOG, "  ", what, " NOT DETERMINED BY THESE REFLECTIONS: KEPT AT 0, UB REFINED ALONE");
 }
 
@@ -111,15 +120,16 @@ void log_closing(float average, float maximum, const Undetermined& u) {
   };
   write(UNIT::LOG, SLASH, SLASH, cell_line(" CELL", ORIENTATION.CELL));
   // An exact fit has no esds; those of an earlier refinement are not this cell's.
-  const std::string esds = ORIENTATION.ESD_FLAG == 1
-                               ? cell_line(" ESDs", ORIENTATION.CELLESD)
-                               : fmt(" ESDs", X{12}, "NONE: AN EXACT FIT (NO MORE OBSERVATIONS THAN PARAMETERS)");
+  const std::string esds =
+      ORIENTATION.ESD_FLAG == 1
+          ? cell_line(" ESDs", ORIENTATION.CELLESD)
+          : fmt(" ESDs", X{12}, "NONE: AN EXACT FIT (NO MORE OBSERVATIONS THAN PARAMETERS)");
   const char* NOT_DETERMINED = "  NOT DETERMINED";
   const Vec<float, 3>& XOFF = CRYSTAL_OFFSETS.XOFF;
   write(UNIT::LOG, esds, SLASH, SLASH, X{5}, I{REFLECTION_LIST.NREF, 5}, " REFLECTIONS USED", SLASH,
-        " AVERAGE DELTA-OMEGA = ", F{average, 7, 4}, SLASH, "     MAX OMEGA ERROR = ", F{maximum, 7, 4}, SLASH,
-        "          OMEGA-ZERO = ", F{CRYSTAL_OFFSETS.OMEGA0, 7, 4}, u.omega_zero ? NOT_DETERMINED : "", SLASH, SLASH,
-        "     CRYSTAL OFFSETS = ", F{XOFF(1), 10, 4}, F{XOFF(2), 10, 4}, F{XOFF(3), 10, 4},
+        " AVERAGE DELTA-OMEGA = ", F{average, 7, 4}, SLASH, "     MAX OMEGA ERROR = ", F{maximum, 7, 4},
+        SLASH, "          OMEGA-ZERO = ", F{CRYSTAL_OFFSETS.OMEGA0, 7, 4}, u.omega_zero ? NOT_DETERMINED : "",
+        SLASH, SLASH, "     CRYSTAL OFFSETS = ", F{XOFF(1), 10, 4}, F{XOFF(2), 10, 4}, F{XOFF(3), 10, 4},
         u.offsets ? NOT_DETERMINED : "", SLASH);
 }
 
@@ -157,6 +167,17 @@ int32 refine(int32 OFFSETS, int32 OMEGA_ZERO, int32 ISYS, Undetermined& u) {
 
 }  // namespace
 
+void LIST_TWOTHETA_RANGE(float& smallest, float& largest) {
+  smallest = 180.0f;
+  largest = 0.0f;
+  for (int n = 1; n <= listed(); ++n) {
+    // A circle sign of -1 on 2theta does not make the angle of diffraction negative.
+    const float tt = std::fabs(REFLECTION_LIST.ANGOBS(n, 1));
+    if (tt < smallest) smallest = tt;
+    if (tt > largest) largest = tt;
+  }
+}
+
 void CALC_UB() {
   if (REFLECTION_LIST.NREF < 3) {
     GUIERR("Kalvoro", "Too Few Reflections for Least Squares");
@@ -190,6 +211,7 @@ void CALC_UB() {
       RECIP_CELL_FROM_UB();
       OMTOB();
       NO_CELL_ESDS();
+      remember_reflections();
     } else {
       ORIENTATION = orientation_before;
       CRYSTAL_OFFSETS = offsets_before;
@@ -201,6 +223,7 @@ void CALC_UB() {
 
   RECIP_CELL_FROM_UB();
   ORIENTATION.UB_FLAG = 1;
+  remember_reflections();
   if (log_open()) log_table_head(OFFSETS);
   const ReflectionList& L = REFLECTION_LIST;
   float sum = 0.0f, maximum = 0.0f;

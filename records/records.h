@@ -134,6 +134,11 @@ struct Orientation {
   // that cell has none (a matrix from the data file, or a refinement with no
   // more observations than parameters), CELLESD then all 0.
   int32 ESD_FLAG = 0;
+  // The reflections of the "Calc UB" that gave CELL: their number and the
+  // smallest and largest |2theta| (degrees). NREF_CELL = 0 when the cell was
+  // not refined here (a matrix from the data file).
+  int32 NREF_CELL = 0;
+  Vec<float, 2> TWOTHETA_CELL;
   Vec<int32, 3> BLAXES{{1, 2, 3}};
 };
 

@@ -422,8 +422,9 @@ TEST_F(CalcUb, CorrectionsThatCannotBeDeterminedStayZeroAndTheMatrixIsKept) {
        "toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n",
        " UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS", 92, "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS",
        "CRYSTAL OFFSETS AND OMEGA ZERO", true, true},
-      {"toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n", " UNCONSTRAINED REFINEMENT WITH OMEGA ZERO", 74,
-       "SINGULAR MATRIX IN LSQ FOR OMEGA ZERO", "OMEGA ZERO", true, false},
+      {"toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n",
+       " UNCONSTRAINED REFINEMENT WITH OMEGA ZERO", 74, "SINGULAR MATRIX IN LSQ FOR OMEGA ZERO", "OMEGA ZERO",
+       true, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.toggles);
@@ -437,15 +438,14 @@ TEST_F(CalcUb, CorrectionsThatCannotBeDeterminedStayZeroAndTheMatrixIsKept) {
     ORIENTATION.ESD_FLAG = 1;
     CRYSTAL_OFFSETS.XOFF(1) = 0.5f;  // of an earlier refinement: discarded
     open_log();
-    EXPECT_EQ(run(std::string(k.toggles) +
-                  "press \"Unit Cell Refinement\" \"Refine\"\n"
-                  "expect value widget 6 32 5.21000\n"
-                  "expect value widget 6 46 0.0000\n"
-                  "expect value widget 6 49 0.0000\n"
-                  "expect status widget 6 39 -1\n"
-                  "expect status widget 6 45 -1\n"
-                  "expect status widget 6 51 1\n"
-                  "press \"Cell Refinement Results\" \"Ok\"\n"),
+    EXPECT_EQ(run(std::string(k.toggles) + "press \"Unit Cell Refinement\" \"Refine\"\n"
+                                           "expect value widget 6 32 5.21000\n"
+                                           "expect value widget 6 46 0.0000\n"
+                                           "expect value widget 6 49 0.0000\n"
+                                           "expect status widget 6 39 -1\n"
+                                           "expect status widget 6 45 -1\n"
+                                           "expect status widget 6 51 1\n"
+                                           "press \"Cell Refinement Results\" \"Ok\"\n"),
               "");
     EXPECT_EQ(box_texts(), std::vector<std::string>{std::string("Kalvoro: ") + k.box});
     EXPECT_EQ(ORIENTATION.ESD_FLAG, 0);
@@ -460,16 +460,18 @@ TEST_F(CalcUb, CorrectionsThatCannotBeDeterminedStayZeroAndTheMatrixIsKept) {
     const std::vector<std::string> log = log_lines();
     ASSERT_GE(log.size(), 12u);
     EXPECT_EQ(log[4], k.kind);
-    EXPECT_EQ(log[5], std::string(" ") + k.what + " NOT DETERMINED BY THESE REFLECTIONS: KEPT AT 0, UB REFINED ALONE");
+    EXPECT_EQ(log[5], std::string(" ") + k.what +
+                          " NOT DETERMINED BY THESE REFLECTIONS: KEPT AT 0, UB REFINED ALONE");
     const std::size_t first = k.row_width == 92 ? 8 : 9;
     for (std::size_t n = first; n < first + 3; ++n) {
       ASSERT_EQ(log[n].size(), k.row_width) << log[n];
       EXPECT_NEAR(std::stod(log[n].substr(k.row_width - 9)), 0.0, 0.0015) << log[n];
     }
-    const std::string omega_zero = std::string("         OMEGA-ZERO =  0.0000") + (k.omega_zero ? "  NOT DETERMINED" : "");
+    const std::string omega_zero =
+        std::string("         OMEGA-ZERO =  0.0000") + (k.omega_zero ? "  NOT DETERMINED" : "");
     EXPECT_NE(std::find(log.begin(), log.end(), omega_zero), log.end());
-    const std::string offsets =
-        std::string("    CRYSTAL OFFSETS =     0.0000    0.0000    0.0000") + (k.offsets ? "  NOT DETERMINED" : "");
+    const std::string offsets = std::string("    CRYSTAL OFFSETS =     0.0000    0.0000    0.0000") +
+                                (k.offsets ? "  NOT DETERMINED" : "");
     EXPECT_NE(std::find(log.begin(), log.end(), offsets), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(),
                         "ESDs            NONE: AN EXACT FIT (NO MORE OBSERVATIONS THAN PARAMETERS)"),

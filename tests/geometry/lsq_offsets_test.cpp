@@ -230,8 +230,10 @@ TEST_F(LsqOffsets, TheCellHasEsdsOnlyWhileReflectionsOutnumberTheParameters) {
     EXPECT_EQ(box_texts().size(), k.determined ? 0u : 1u) << ::testing::PrintToString(box_texts());
     EXPECT_EQ(ORIENTATION.ESD_FLAG, k.esd_flag);
     for (int c = 1; c <= 7; ++c) {
-      if (k.esd_flag == 0) EXPECT_EQ(ORIENTATION.CELLESD(c), 0.0f) << c;
-      else EXPECT_NE(ORIENTATION.CELLESD(c), 0.5f) << c;
+      if (k.esd_flag == 0)
+        EXPECT_EQ(ORIENTATION.CELLESD(c), 0.0f) << c;
+      else
+        EXPECT_NE(ORIENTATION.CELLESD(c), 0.5f) << c;
     }
   }
 }

@@ -134,8 +134,8 @@ TEST_F(RefineUb, ThreeReflectionsFitExactlyAndGiveTheCellNoEsds) {
   for (int k = 1; k <= 7; ++k) EXPECT_EQ(ORIENTATION.CELLESD(k), 0.0f);
 
   // A fourth reflection gives esds again.
-  refref::fill_list_of(blref::test_cells()[0], blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}, {0, 1, 1}}, 3,
-                       {0.05, 0.05, 0.05, 0.05});
+  refref::fill_list_of(blref::test_cells()[0], blref::umatrix(),
+                       {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}, {0, 1, 1}}, 3, {0.05, 0.05, 0.05, 0.05});
   ASSERT_EQ(refine_listed(), 0);
   EXPECT_EQ(ORIENTATION.ESD_FLAG, 1);
   EXPECT_GT(ORIENTATION.CELLESD(1), 0.0f);
