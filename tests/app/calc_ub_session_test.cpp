@@ -255,6 +255,11 @@ TEST(CalcUbSession, ThreeListedReflectionsRefineTheMatrixAndKeepIt) {
     EXPECT_EQ(log.find("FAILURE IN LEAST-SQUARES"), std::string::npos) << log;
     EXPECT_EQ(report_value(log, "         OMEGA-ZERO ="), 0.0);
     EXPECT_EQ(esd_lines(log), std::vector<std::string>{NO_ESDS}) << log;
+    // The value lines of the corrections asked for say that they were not determined.
+    const bool omega_zero = std::string(k.undetermined).find("OMEGA ZERO") != std::string::npos;
+    const bool offsets = std::string(k.undetermined).find("OFFSETS") != std::string::npos;
+    EXPECT_EQ(log.find("OMEGA-ZERO =  0.0000  NOT DETERMINED\r\n") != std::string::npos, omega_zero) << log;
+    EXPECT_EQ(log.find("0.0000    0.0000    0.0000  NOT DETERMINED\r\n") != std::string::npos, offsets) << log;
     EXPECT_EQ(last_numbers(log, "    CRYSTAL OFFSETS ="), (std::vector<double>{0.0, 0.0, 0.0}));
     const std::vector<Row> rows = last_table(log);
     ASSERT_EQ(rows.size(), 3u) << log;
