@@ -259,7 +259,8 @@ TEST(CalcUbSession, ThreeListedReflectionsRefineTheMatrixAndKeepIt) {
     const bool omega_zero = std::string(k.undetermined).find("OMEGA ZERO") != std::string::npos;
     const bool offsets = std::string(k.undetermined).find("OFFSETS") != std::string::npos;
     EXPECT_EQ(log.find("OMEGA-ZERO =  0.0000  NOT DETERMINED\r\n") != std::string::npos, omega_zero) << log;
-    EXPECT_EQ(log.find("0.0000    0.0000    0.0000  NOT DETERMINED\r\n") != std::string::npos, offsets) << log;
+    EXPECT_EQ(log.find("0.0000    0.0000    0.0000  NOT DETERMINED\r\n") != std::string::npos, offsets)
+        << log;
     EXPECT_EQ(last_numbers(log, "    CRYSTAL OFFSETS ="), (std::vector<double>{0.0, 0.0, 0.0}));
     const std::vector<Row> rows = last_table(log);
     ASSERT_EQ(rows.size(), 3u) << log;

@@ -84,10 +84,10 @@ press "Cell Refinement Results" "Ok"
 menu "File/Exit"
 answer yes
 )";
-  const int status = shell("cd '" + dir + "' && env -u XDG_CONFIG_HOME HOME='" + dir +
-                           "' DISPLAY=" + kalvoro::test::Xvfb::display() + " ASAN_OPTIONS=detect_leaks=0 '" +
-                           BUILD + "/kalvoro' --script session.script --desktop --transcript transcript.txt" +
-                           " > out.txt 2>&1");
+  const int status =
+      shell("cd '" + dir + "' && env -u XDG_CONFIG_HOME HOME='" + dir +
+            "' DISPLAY=" + kalvoro::test::Xvfb::display() + " ASAN_OPTIONS=detect_leaks=0 '" + BUILD +
+            "/kalvoro' --script session.script --desktop --transcript transcript.txt" + " > out.txt 2>&1");
   ASSERT_EQ(status, 0) << text_of(dir + "/out.txt") << text_of(dir + "/transcript.txt");
 
   const Column full = esd_column(dir + "/full.png");
