@@ -3,6 +3,7 @@
 #include "geometry/calc_ub.h"
 
 #include <cmath>
+#include <string>
 
 #include "geometry/angles.h"
 #include "geometry/cell.h"
@@ -39,6 +40,8 @@ constexpr int32 CODE_SYMMETRY = 621;
 constexpr int32 CODE_QUIT = 625;
 constexpr int32 CODE_REFINE = 626;
 constexpr int32 CODE_OK = 631;
+constexpr int NO_ESDS_TEXT = 51;
+constexpr int FIRST_ESD_DISPLAY = 39;
 constexpr int DELTA_D_GROUP = 3;
 constexpr int DELTA_D_ENTRY = 36;
 
@@ -84,7 +87,29 @@ void log_table_head(int32 OFFSETS) {
   }
 }
 
-void log_closing(float average, float maximum) {
+// The refinement's cell was fitted to the listed reflections: the CIF names
+// their number and 2theta range with it, whatever the list holds later.
+void remember_reflections() {
+  ORIENTATION.NREF_CELL = listed();
+  LIST_TWOTHETA_RANGE(ORIENTATION.TWOTHETA_CELL(1), ORIENTATION.TWOTHETA_CELL(2));
+}
+
+// What a refinement could not determine beside UB: corrections the user
+// asked for that stayed 0.
+struct Undetermined {
+  bool omega_zero = false;
+  bool offsets = false;
+};
+
+void log_undetermined(const Undetermined& u) {
+  if (!u.omega_zero && !u.offsets) return;
+  const char* what = !u.offsets     ? "OMEGA ZERO"
+                     : u.omega_zero ? "CRYSTAL OFFSETS AND OMEGA ZERO"
+                                    : "CRYSTAL OFFSETS";
+  write(UNIT::LOG, "  ", what, " NOT DETERMINED BY THESE REFLECTIONS: KEPT AT 0, UB REFINED ALONE");
+}
+
+void log_closing(float average, float maximum, const Undetermined& u) {
   const Mat<float, 3, 3>& UB = ORIENTATION.UB;
   write(UNIT::LOG, SLASH, SLASH, "  Unconstrained Orientation Matrix ", SLASH, X{5},
         "(For Busing Levy axes and circle parities)", SLASH);
@@ -94,16 +119,26 @@ void log_closing(float average, float maximum) {
                F{C(6), 8, 3}, F{C(7), 10, 4});
   };
   write(UNIT::LOG, SLASH, SLASH, cell_line(" CELL", ORIENTATION.CELL));
+  // An exact fit has no esds; those of an earlier refinement are not this cell's.
+  const std::string esds =
+      ORIENTATION.ESD_FLAG == 1
+          ? cell_line(" ESDs", ORIENTATION.CELLESD)
+          : fmt(" ESDs", X{12}, "NONE: AN EXACT FIT (NO MORE OBSERVATIONS THAN PARAMETERS)");
+  const char* NOT_DETERMINED = "  NOT DETERMINED";
   const Vec<float, 3>& XOFF = CRYSTAL_OFFSETS.XOFF;
-  write(UNIT::LOG, cell_line(" ESDs", ORIENTATION.CELLESD), SLASH, SLASH, X{5}, I{REFLECTION_LIST.NREF, 5},
-        " REFLECTIONS USED", SLASH, " AVERAGE DELTA-OMEGA = ", F{average, 7, 4}, SLASH, "     MAX OMEGA ERROR = ",
-        F{maximum, 7, 4}, SLASH, "          OMEGA-ZERO = ", F{CRYSTAL_OFFSETS.OMEGA0, 7, 4}, SLASH, SLASH,
-        "     CRYSTAL OFFSETS = ", F{XOFF(1), 10, 4}, F{XOFF(2), 10, 4}, F{XOFF(3), 10, 4}, SLASH);
+  write(UNIT::LOG, esds, SLASH, SLASH, X{5}, I{REFLECTION_LIST.NREF, 5}, " REFLECTIONS USED", SLASH,
+        " AVERAGE DELTA-OMEGA = ", F{average, 7, 4}, SLASH, "     MAX OMEGA ERROR = ", F{maximum, 7, 4},
+        SLASH, "          OMEGA-ZERO = ", F{CRYSTAL_OFFSETS.OMEGA0, 7, 4}, u.omega_zero ? NOT_DETERMINED : "",
+        SLASH, SLASH, "     CRYSTAL OFFSETS = ", F{XOFF(1), 10, 4}, F{XOFF(2), 10, 4}, F{XOFF(3), 10, 4},
+        u.offsets ? NOT_DETERMINED : "", SLASH);
 }
 
-// Runs the refinement the dialogue chose; writes the kind line where it belongs.
-int32 refine(int32 OFFSETS, int32 OMEGA_ZERO, int32 ISYS) {
+// Runs the refinement the dialogue chose; writes the kind line where it
+// belongs, and after it the corrections asked for that the reflections did
+// not determine (u).
+int32 refine(int32 OFFSETS, int32 OMEGA_ZERO, int32 ISYS, Undetermined& u) {
   int32 IERR = 0;
+  bool determined = true;
   if (ISYS != 0) {
     LSVEC(ISYS, IERR);
     if (IERR == 0) {
@@ -111,20 +146,37 @@ int32 refine(int32 OFFSETS, int32 OMEGA_ZERO, int32 ISYS) {
         write(UNIT::LOG, SLASH, "  SYMMETRY-CONSTRAINED TO ", A{CRYSTAL_SYSTEM_NAMES[ISYS], 25}, " NO XTAL OFFSETS");
     }
   } else if (OFFSETS == 1) {
-    LSQ_OFFSETS(OMEGA_ZERO, IERR);
-    if (IERR == 0) log_kind("  UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS");
+    LSQ_OFFSETS(OMEGA_ZERO, IERR, determined);
+    if (IERR == 0) {
+      log_kind("  UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS");
+      u.offsets = !determined;
+      u.omega_zero = !determined && OMEGA_ZERO == 1;
+    }
   } else if (OMEGA_ZERO == 1) {
     log_kind("  UNCONSTRAINED REFINEMENT WITH OMEGA ZERO");
-    LSQ_OMEGA_ZERO(IERR);
+    LSQ_OMEGA_ZERO(IERR, determined);
+    if (IERR == 0) u.omega_zero = !determined;
   } else {
     const ReflectionList& L = REFLECTION_LIST;
     REFINE_UB(L.NREF, L.ANGOBS, L.HKLREF, IERR);
     if (IERR == 0) log_kind("  UNCONSTRAINED REFINEMENT ");
   }
+  if (log_open()) log_undetermined(u);
   return IERR;
 }
 
 }  // namespace
+
+void LIST_TWOTHETA_RANGE(float& smallest, float& largest) {
+  smallest = 180.0f;
+  largest = 0.0f;
+  for (int n = 1; n <= listed(); ++n) {
+    // A circle sign of -1 on 2theta does not make the angle of diffraction negative.
+    const float tt = std::fabs(REFLECTION_LIST.ANGOBS(n, 1));
+    if (tt < smallest) smallest = tt;
+    if (tt > largest) largest = tt;
+  }
+}
 
 void CALC_UB() {
   if (REFLECTION_LIST.NREF < 3) {
@@ -147,7 +199,8 @@ void CALC_UB() {
   WORKING_WINDOW(1);
   if (log_open()) write(UNIT::LOG, SLASH, SLASH, " RESULTS OF LEAST SQUARES REFINEMENT OF ", "CELL PARAMETERS");
 
-  const int32 IERR = refine(OFFSETS, OMEGA_ZERO, ISYS);
+  Undetermined undetermined;
+  const int32 IERR = refine(OFFSETS, OMEGA_ZERO, ISYS, undetermined);
   if (IERR != 0) {
     WORKING_WINDOW(0);
     // A constrained refinement that failed after its unconstrained stage
@@ -157,7 +210,8 @@ void CALC_UB() {
     if (ISYS != 0 && ORIENTATION.UB_FLAG == 1) {
       RECIP_CELL_FROM_UB();
       OMTOB();
-      ORIENTATION.CELLESD.fill(0.0f);
+      NO_CELL_ESDS();
+      remember_reflections();
     } else {
       ORIENTATION = orientation_before;
       CRYSTAL_OFFSETS = offsets_before;
@@ -169,6 +223,7 @@ void CALC_UB() {
 
   RECIP_CELL_FROM_UB();
   ORIENTATION.UB_FLAG = 1;
+  remember_reflections();
   if (log_open()) log_table_head(OFFSETS);
   const ReflectionList& L = REFLECTION_LIST;
   float sum = 0.0f, maximum = 0.0f;
@@ -201,7 +256,7 @@ void CALC_UB() {
     sum = sum + std::fabs(d);
     if (std::fabs(d) > maximum) maximum = std::fabs(d);
   }
-  if (log_open()) log_closing(sum / static_cast<float>(L.NREF), maximum);
+  if (log_open()) log_closing(sum / static_cast<float>(L.NREF), maximum, undetermined);
 
   WORKING_WINDOW(0);
   SHOW_CELL_RESULTS(L.NREF);
@@ -249,10 +304,15 @@ void CELL_REFINE_OPTIONS(int32& GO, int32& OFFSETS, int32& OMEGA_ZERO, int32& IS
 
 void SHOW_CELL_RESULTS(int32 N) {
   gmSetWidgetStatus(widget(OK_BUTTON), GSTATUS_SELECTABLE);
+  // A cell without esds (an exact fit) shows "none" in their column, not
+  // numbers: zeros would claim an exact cell, older values another refinement.
+  const bool esds = ORIENTATION.ESD_FLAG == 1;
   for (int k = 1; k <= 7; ++k) {
     gmSetValueSetting(widget(31 + k), ORIENTATION.CELL(k));
-    gmSetValueSetting(widget(38 + k), ORIENTATION.CELLESD(k));
+    gmSetValueSetting(widget(FIRST_ESD_DISPLAY - 1 + k), esds ? ORIENTATION.CELLESD(k) : 0.0f);
+    gmSetWidgetStatus(widget(FIRST_ESD_DISPLAY - 1 + k), esds ? GSTATUS_SELECTABLE : GSTATUS_OUT_OF_VIEW);
   }
+  gmSetWidgetStatus(widget(NO_ESDS_TEXT), esds ? GSTATUS_OUT_OF_VIEW : GSTATUS_SELECTABLE);
   for (int k = 1; k <= 3; ++k) gmSetValueSetting(widget(45 + k), CRYSTAL_OFFSETS.XOFF(k));
   gmSetValueSetting(widget(49), CRYSTAL_OFFSETS.OMEGA0);
   gmSetValueSetting(widget(50), static_cast<float>(N));

@@ -14,7 +14,8 @@ extern const char* const CRYSTAL_SYSTEM_NAMES[7];
 // The "Calc UB" command (menu code 332). Refuses a list of fewer than three
 // reflections; otherwise asks how to refine, discards the orientation matrix,
 // offsets and omega zero, refines, reports to the log while one is open and
-// shows the results. After a success "Delta-d/d" becomes selectable. A failed
+// shows the results. After a success "Delta-d/d" becomes selectable, and
+// NREF_CELL and TWOTHETA_CELL describe the reflections refined. A failed
 // refinement gives back the matrix, cell, offsets and omega zero it found,
 // except that a constrained one that failed after its unconstrained stage
 // keeps that stage's matrix.
@@ -30,5 +31,9 @@ void CELL_REFINE_OPTIONS(int32& GO, int32& OFFSETS, int32& OMEGA_ZERO, int32& IS
 // The "Cell Refinement Results" window with the cell, its esds, the offsets,
 // the omega zero and N, until the user presses "Ok".
 void SHOW_CELL_RESULTS(int32 N);
+
+// The smallest and largest |2theta| of the listed reflections; 180 and 0 for
+// an empty list.
+void LIST_TWOTHETA_RANGE(float& smallest, float& largest);
 
 }  // namespace kalvoro

@@ -80,8 +80,9 @@ void LSQ_OFFSETS_STEP(int32 N, const AngleTable& Y, const IndexTable& HKL, int32
   if (NP == 4) CRYSTAL_OFFSETS.OMEGA0 = static_cast<float>(CRYSTAL_OFFSETS.OMEGA0 + step[3]);
 }
 
-void LSQ_OFFSETS(int32 FLAG, int32& IERR) {
+void LSQ_OFFSETS(int32 FLAG, int32& IERR, bool& DETERMINED) {
   IERR = 0;
+  DETERMINED = false;
   const int32 N = REFLECTION_LIST.NREF;
   if (N < 1 || N > MAX_REFLECTIONS) {
     IERR = 1;
@@ -111,6 +112,7 @@ void LSQ_OFFSETS(int32 FLAG, int32& IERR) {
       for (int n = 1; n <= N; ++n) Y(n, 2) = WOBS(n) - correction(row_angles(Y, n));
       break;
     }
+    DETERMINED = true;
     float sum = 0.0f;
     for (int n = 1; n <= N; ++n) {
       const Vec<float, 4> a = row_angles(Y, n);
@@ -132,6 +134,7 @@ void LSQ_OFFSETS(int32 FLAG, int32& IERR) {
   // the omega zero that are reported with them.
   REFINE_UB(N, Y, HKL, IERR);
   if (IERR != 0) return;
+  CELL_ESDS_NEED_FREEDOM(N, DETERMINED ? (FLAG == 1 ? 4 : 3) : 0);
   ORIENTATION.UB_FLAG = 1;
 }
 

@@ -14,9 +14,16 @@ namespace kalvoro {
 // the twentieth); UB, CELL and CELLESD are then refitted to the omegas the
 // final offsets correct. Reflections that do not determine the offsets (the
 // box of LSQ_OFFSETS_STEP, once) end the cycles with the offsets and omega
-// zero found so far, 0 in the first cycle; UB is still refined. IERR: 0 with
-// UB_FLAG = 1, or that of a failing REFINE_UB with UB_FLAG as it was.
-void LSQ_OFFSETS(int32 FLAG, int32& IERR);
+// zero found so far, 0 in the first cycle; UB is still refined. DETERMINED
+// says whether they were refined. The cell keeps esds only while the
+// reflections outnumber UB and the corrections (CELL_ESDS_NEED_FREEDOM).
+// IERR: 0 with UB_FLAG = 1, or that of a failing REFINE_UB with UB_FLAG as
+// it was.
+void LSQ_OFFSETS(int32 FLAG, int32& IERR, bool& DETERMINED);
+inline void LSQ_OFFSETS(int32 FLAG, int32& IERR) {
+  bool determined = false;
+  LSQ_OFFSETS(FLAG, IERR, determined);
+}
 
 // One joint step: the changes of XOFF (and OMEGA0 when FLAG = 1) that,
 // together with a free UB, best fit the diffraction vectors of the angles Y

@@ -299,6 +299,9 @@ void LSVEC(int32 ISYS, int32& IERR) {
     const float c = kept[k - 1];
     ORIENTATION.CELLESD(k) = DEG_PER_RAD_LSVEC * ORIENTATION.CELLESD(k) / std::sqrt(1.0f - c * c);
   }
+  ORIENTATION.ESD_FLAG = 1;
+  // No more components than free parameters: an exact fit, no esds.
+  if (3 * N <= NFREE) NO_CELL_ESDS();
 }
 
 }  // namespace kalvoro

@@ -27,8 +27,8 @@ struct ConstraintTables {
 extern const ConstraintTables CONSTRAINT_TABLES;
 
 // ISYS = 0 runs only the unconstrained stage, storing UB and UB_FLAG = 1.
-// ISYS 1 to 6 then stores CELL and CELLESD of the constrained solution; UB
-// stays the unconstrained matrix. IERR: 0 success; 1 the idealised matrix or
+// ISYS 1 to 6 then stores CELL and CELLESD of the constrained solution
+// (ESD_FLAG = 1); UB stays the unconstrained matrix. IERR: 0 success; 1 the idealised matrix or
 // the bordered normal matrix is singular (UB and UB_FLAG are already
 // stored); 2 fewer than three independent index vectors (nothing stored) or
 // ISYS outside 0 to 6.

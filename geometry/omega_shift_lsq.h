@@ -14,10 +14,11 @@
 
 namespace kalvoro {
 
-// The box of a refinement whose omega corrections (offsets, omega zero) the
-// reflections do not determine. The omega-zero refinement shows the same text,
-// as its convergence warning names the crystal-offset routine too.
+// The boxes of a refinement whose omega corrections the reflections do not
+// determine: the crystal offsets (with or without the omega zero), and the
+// omega zero refined alone.
 constexpr const char* SINGULAR_CORRECTIONS = "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS";
+constexpr const char* SINGULAR_OMEGA_ZERO = "SINGULAR MATRIX IN LSQ FOR OMEGA ZERO";
 
 // One reflection of the joint fit: its angles with the omega corrected by the
 // current parameters, its indices, and the omega correction (degrees) per unit

@@ -144,17 +144,34 @@ void REFINE_UB(int32 N, const AngleTable& ANG, const IndexTable& HKL, int32& IER
   }
 
   OMTOB();
-  if (N < 4) return;
+  // Three reflections give nine components for the nine elements: an exact
+  // fit, which says nothing of their uncertainty. Esds of an earlier
+  // refinement must not pass for this cell's.
+  if (N < 4) {
+    NO_CELL_ESDS();
+    return;
+  }
 
   Mat<float, 3, 3> SIGMA;
   const float dof = static_cast<float>(N - 3);
   for (int c = 1; c <= 3; ++c)
     for (int r = 1; r <= 3; ++r) SIGMA(r, c) = std::sqrt(SINV(c, c) / dof * R(r));
   cell_esds(SIGMA);
+  ORIENTATION.ESD_FLAG = 1;
 }
 
-void LSQ_OMEGA_ZERO(int32& IERR) {
+void NO_CELL_ESDS() {
+  ORIENTATION.CELLESD.fill(0.0f);
+  ORIENTATION.ESD_FLAG = 0;
+}
+
+void CELL_ESDS_NEED_FREEDOM(int32 N, int32 NCORR) {
+  if (3 * N <= 9 + NCORR) NO_CELL_ESDS();
+}
+
+void LSQ_OMEGA_ZERO(int32& IERR, bool& DETERMINED) {
   IERR = 0;
+  DETERMINED = false;
   const int32 N = REFLECTION_LIST.NREF;
   if (N < 1 || N > MAX_REFLECTIONS) {
     IERR = 1;
@@ -184,9 +201,11 @@ void LSQ_OMEGA_ZERO(int32& IERR) {
     // it keeps what it has (0 in the first cycle) and the matrix stands, but
     // the user who asked for it learns that it was not refined.
     if (!OMEGA_SHIFT_STEP(N, rows, 1, step)) {
-      GUIERR("Kalvoro", SINGULAR_CORRECTIONS);
+      GUIERR("Kalvoro", SINGULAR_OMEGA_ZERO);
+      CELL_ESDS_NEED_FREEDOM(N, DETERMINED ? 1 : 0);
       return;
     }
+    DETERMINED = true;
     OMEGA0 = static_cast<float>(OMEGA0 + step[0]);
     for (int n = 1; n <= N; ++n) Y(n, 2) = WOBS(n) - OMEGA0;
     if (std::fabs(step[0]) < OMEGA_ZERO_SETTLED) break;
@@ -200,6 +219,7 @@ void LSQ_OMEGA_ZERO(int32& IERR) {
   // UB, the cell and its esds for the omegas corrected by the omega zero
   // that is reported with them.
   REFINE_UB(N, Y, REFLECTION_LIST.HKLREF, IERR);
+  if (IERR == 0) CELL_ESDS_NEED_FREEDOM(N, 1);
 }
 
 }  // namespace kalvoro

@@ -31,11 +31,20 @@ bool INDICES_SPAN_SPACE(int32 N, const IndexTable& HKL);
 
 // UB = (sum x h^T) (sum h h^T)^-1 over the N reflections, then CELL and B
 // through OMTOB and, from N = 4 on, CELLESD by perturbing each element of UB
-// by its esd. IERR = 1 with nothing written when the indices lie in one plane
+// by its esd (ESD_FLAG = 1). Three reflections fit exactly and give the cell
+// no esds (NO_CELL_ESDS). IERR = 1 with nothing written when the indices lie in one plane
 // (or N lies outside 1 to 1000). The plane is recognised from the integer
 // indices themselves: the determinant of sum h h^T in 32-bit reals can come
 // out well away from zero for a singular matrix of larger indices.
 void REFINE_UB(int32 N, const AngleTable& ANG, const IndexTable& HKL, int32& IERR);
+
+// The cell has no esds: CELLESD all 0, ESD_FLAG = 0.
+void NO_CELL_ESDS();
+
+// The esds REFINE_UB gave the cell stand only while the 3 N components of the
+// diffraction vectors outnumber the parameters refined: the nine elements of
+// UB and the NCORR omega corrections (omega zero, offsets) refined with it.
+void CELL_ESDS_NEED_FREEDOM(int32 N, int32 NCORR);
 
 // REFINE_UB on the listed reflections with every observed omega corrected by
 // a common OMEGA0, estimated jointly with UB (one more parameter of the same
@@ -43,8 +52,13 @@ void REFINE_UB(int32 N, const AngleTable& ANG, const IndexTable& HKL, int32& IER
 // degrees; at most 10 cycles (a warning box after the tenth). UB, CELL and
 // CELLESD are left for the omegas corrected by the final OMEGA0. Reflections
 // that determine no omega zero (three fix UB exactly) give the box
-// "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS" and leave it 0, with UB refined.
-// IERR is that of a failing REFINE_UB, else 0.
-void LSQ_OMEGA_ZERO(int32& IERR);
+// "SINGULAR MATRIX IN LSQ FOR OMEGA ZERO" and leave it 0, with UB refined;
+// DETERMINED says whether it was refined. IERR is that of a failing
+// REFINE_UB, else 0.
+void LSQ_OMEGA_ZERO(int32& IERR, bool& DETERMINED);
+inline void LSQ_OMEGA_ZERO(int32& IERR) {
+  bool determined = false;
+  LSQ_OMEGA_ZERO(IERR, determined);
+}
 
 }  // namespace kalvoro

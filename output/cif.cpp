@@ -3,13 +3,14 @@
 #include "output/cif.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "file_dialogs/file_dialogs.h"
+#include "geometry/calc_ub.h"
 #include "platform/kit.h"
 #include "records/records.h"
 #include "textio/channels.h"
@@ -191,14 +192,22 @@ void WRITE_CIF() {
                 "_diffrn_standards_decay_%            ?");
 
   const bool ub = ORIENTATION.UB_FLAG == 1;
-  const ReflectionList& list = REFLECTION_LIST;
-  const int32 nref = std::clamp<int32>(list.NREF, 0, MAX_REFLECTIONS);
+  // The reflections of the refinement that gave the cell, not those listed
+  // since (a second Preprocess, a failed refinement that gave the cell back);
+  // the list's for a cell not refined here.
+  const bool refined = ORIENTATION.NREF_CELL > 0;
+  const int32 nref =
+      refined ? ORIENTATION.NREF_CELL : std::clamp<int32>(REFLECTION_LIST.NREF, 0, MAX_REFLECTIONS);
+  float smallest = ORIENTATION.TWOTHETA_CELL(1), largest = ORIENTATION.TWOTHETA_CELL(2);
+  if (!refined) LIST_TWOTHETA_RANGE(smallest, largest);
   if (ub) {
     textio::write(unit, A{"_computing_cell_refinement", 35}, "  'Kalvoro' ");
     for (int k = 1; k <= 7; ++k) {
       std::string text;
       float value = ORIENTATION.CELL(k);
-      const float esd = ORIENTATION.CELLESD(k);
+      // A cell without esds (a matrix from the data file, an exact fit) is
+      // written as CIF writes a value of unknown su: without parentheses.
+      const float esd = ORIENTATION.ESD_FLAG == 1 ? ORIENTATION.CELLESD(k) : 0.0f;
       FORMAT_ESD(value, esd, text);
       // The cell keeps the decimals the CIF shows, so that the experiment
       // file and a second CIF agree with this one; not when the esd is 1 or more.
@@ -215,13 +224,6 @@ void WRITE_CIF() {
       textio::write(unit, A{"_cell_measurement_theta_min", 29}, A{"       ?"}, SLASH,
                     A{"_cell_measurement_theta_max", 29}, A{"       ?"});
     } else {
-      float smallest = 180.0f, largest = 0.0f;
-      for (int i = 1; i <= nref; ++i) {
-        // Theta is an angle of diffraction: a circle sign of -1 on 2theta does not make it negative.
-        const float tt = std::fabs(list.ANGOBS(i, 1));
-        if (tt > largest) largest = tt;
-        if (tt < smallest) smallest = tt;
-      }
       textio::write(unit, A{"_cell_measurement_theta_min", 29}, F{smallest / 2.0f, 8, 3}, SLASH,
                     A{"_cell_measurement_theta_max", 29}, F{largest / 2.0f, 8, 3});
     }

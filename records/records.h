@@ -128,9 +128,18 @@ struct Orientation {
   Mat<float, 3, 3> UBT;  // its transpose
   Mat<float, 3, 3> B;
   Vec<float, 7> CELL;    // a, b, c, alpha, beta, gamma, volume
-  Vec<float, 7> CELLESD;
+  Vec<float, 7> CELLESD;  // esds of CELL, same units; meaningful only while ESD_FLAG = 1
   Vec<float, 6> RCELL;   // a*, b*, c*, alpha*, beta*, gamma*
   int32 UB_FLAG = 0;     // 1 when UB holds an orientation matrix
+  // 1 when CELLESD holds the esds of the refinement that gave CELL; 0 when
+  // that cell has none (a matrix from the data file, or a refinement with no
+  // more observations than parameters), CELLESD then all 0.
+  int32 ESD_FLAG = 0;
+  // The reflections of the "Calc UB" that gave CELL: their number and the
+  // smallest and largest |2theta| (degrees). NREF_CELL = 0 when the cell was
+  // not refined here (a matrix from the data file).
+  int32 NREF_CELL = 0;
+  Vec<float, 2> TWOTHETA_CELL;
   Vec<int32, 3> BLAXES{{1, 2, 3}};
 };
 

@@ -88,6 +88,8 @@ const Row CELL_RESULTS_ROWS[] = {
     value_display(48, {8, 3, 2, 1}, 7, 4),
     value_display(49, {7, 2, 2, 1}, 7, 4),    // omega zero
     value_display(50, {7, 1, 2, 1}, 5, 0),    // number of reflections
+    // In place of the esds while the cell has none (an exact fit).
+    label(51, "none", {7, 10, 3, 1}).colour(2).hidden(),
 };
 
 // Nothing to press: the window only tells the user to wait.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cif_read.h"
 #include "app/session_run.h"
 
 namespace kalvoro::testing {
@@ -23,8 +24,10 @@ namespace {
 
 const std::string OPEN_LOG = "menu \"File/Open log file\"\nbrowse \"run\" title \"Open Log File\"\n";
 const std::string SINGULAR = "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS";
+const std::string SINGULAR_OMEGA_ZERO = "SINGULAR MATRIX IN LSQ FOR OMEGA ZERO";
 const std::string FAILED = "Problem with least squares procedure for unit-cell";
 const std::string NO_SYSTEM = "Choose a crystal system for the symmetry-constrained refinement";
+const std::string NO_ESDS = "ESDs            NONE: AN EXACT FIT (NO MORE OBSERVATIONS THAN PARAMETERS)";
 
 std::string start(const std::string& data) {
   return "open \"Open Input Data File\" \"" + data + "\"\n"
@@ -109,6 +112,17 @@ std::vector<Row> last_table(const std::string& log) {
   return rows;
 }
 
+// The " ESDs" lines of the log's reports, in order (without the record's CR).
+std::vector<std::string> esd_lines(const std::string& log) {
+  std::vector<std::string> out;
+  for (std::string l : lines_of(log)) {
+    if (l.rfind("ESDs", 0) != 0) continue;
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+  }
+  return out;
+}
+
 // The number after "key =" on the last log line that holds it.
 double report_value(const std::string& log, const std::string& key) {
   const std::vector<double> v = last_numbers(log, key);
@@ -184,52 +198,69 @@ const std::string SHELX_RUN =
 
 // Three reflections (Preprocess at I/sigma 150) cannot determine crystal
 // offsets or an omega zero beside UB. Each choice that asks for them: the
-// singular box once, the corrections stay 0, and the matrix refined from the
-// three is kept. It takes the three observed diffraction vectors (from the
-// report's angles, by the textbook formula) to their indices, which the
-// header's matrix does not; the CIF carries it with its cell, the Standard
-// export its rows, and every Shelx record its direction cosines (80 columns;
-// for a cell of right angles the cosines of each beam are those of one unit
-// vector, so their squares add up to 1).
+// singular box of that correction once, the corrections stay 0 and the report
+// says so, and the matrix refined from the three is kept. It takes the three observed diffraction vectors
+// (from the report's angles, by the textbook formula) to their indices, which the header's matrix does not;
+// the CIF carries it with its cell, the Standard export its rows, and every Shelx record its direction
+// cosines (80 columns; for a cell of right angles the cosines of each beam are those of one unit vector, so
+// their squares add up to 1).
 TEST(CalcUbSession, ThreeListedReflectionsRefineTheMatrixAndKeepIt) {
   struct Case {
     const char* name;
     const char* toggles;
     const char* kind;
+    const std::string& box;
+    const char* undetermined;
   };
   const Case cases[] = {
       {"offsets", "toggle \"Unit Cell Refinement\" \"Refine crystal offsets\" on\n",
-       "UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS"},
+       "UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS", SINGULAR, "CRYSTAL OFFSETS NOT DETERMINED"},
       {"offsets and omega zero",
        "toggle \"Unit Cell Refinement\" \"Refine crystal offsets\" on\n"
        "toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n",
-       "UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS"},
+       "UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS", SINGULAR,
+       "CRYSTAL OFFSETS AND OMEGA ZERO NOT DETERMINED"},
       {"omega zero", "toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n",
-       "UNCONSTRAINED REFINEMENT WITH OMEGA ZERO"},
+       "UNCONSTRAINED REFINEMENT WITH OMEGA ZERO", SINGULAR_OMEGA_ZERO, "OMEGA ZERO NOT DETERMINED"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     SessionFolder f;
-    const SessionResult r = f.run(start("alanine.rfl") + preprocess("150") +
-                                  "expect box \"KALVORO\" \"    3 Reflections stored for fitting\"\n"
-                                  "menu \"Utilities/Calc UB\"\n" +
-                                  k.toggles +
-                                  "press \"Unit Cell Refinement\" \"Refine\"\n"
-                                  "expect box \"Kalvoro\" \"" + SINGULAR + "\"\n"
-                                  "expect shown \"Cell Refinement Results\"\n" +
-                                  RESULTS_OK + "expect status \"KALVORO V3.5\" \"Delta-d/d\" 1\n" + SHELX_RUN +
-                                  "menu \"File/Write Std datafile\"\n"
-                                  "open \"Create Standard Data File\" \"reduced\"\n"
-                                  "expect box \"KALVORO\" \"Standard data file written successfully\"\n" +
-                                  CIF_AND_EXIT);
+    const SessionResult r =
+        f.run(start("alanine.rfl") + preprocess("150") +
+              "expect box \"KALVORO\" \"    3 Reflections stored for fitting\"\n"
+              "menu \"Utilities/Calc UB\"\n" +
+              k.toggles +
+              "press \"Unit Cell Refinement\" \"Refine\"\n"
+              "expect box \"Kalvoro\" \"" +
+              k.box +
+              "\"\n"
+              "expect shown \"Cell Refinement Results\"\n" +
+              RESULTS_OK + "expect status \"KALVORO V3.5\" \"Delta-d/d\" 1\n" + SHELX_RUN +
+              "menu \"File/Write Std datafile\"\n"
+              "open \"Create Standard Data File\" \"reduced\"\n"
+              "expect box \"KALVORO\" \"Standard data file written successfully\"\n" +
+              CIF_AND_EXIT);
     ASSERT_EQ(r.status, 0) << r.output << r.transcript;
-    EXPECT_EQ(occurrences(r.transcript, SINGULAR), 1) << r.transcript;
+    EXPECT_EQ(occurrences(r.transcript, "SINGULAR MATRIX"), 1) << r.transcript;
+    EXPECT_EQ(occurrences(r.transcript, k.box), 1) << r.transcript;
     EXPECT_EQ(occurrences(r.transcript, FAILED), 0) << r.transcript;
 
     const std::string log = f.read("run.log");
-    EXPECT_NE(log.find(k.kind), std::string::npos) << log;
+    // The log's records end in CR LF.
+    EXPECT_NE(log.find(std::string(k.kind) + "\r\n " + k.undetermined +
+                       " BY THESE REFLECTIONS: KEPT AT 0, UB REFINED ALONE\r\n"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(log.find("FAILURE IN LEAST-SQUARES"), std::string::npos) << log;
     EXPECT_EQ(report_value(log, "         OMEGA-ZERO ="), 0.0);
+    EXPECT_EQ(esd_lines(log), std::vector<std::string>{NO_ESDS}) << log;
+    // The value lines of the corrections asked for say that they were not determined.
+    const bool omega_zero = std::string(k.undetermined).find("OMEGA ZERO") != std::string::npos;
+    const bool offsets = std::string(k.undetermined).find("OFFSETS") != std::string::npos;
+    EXPECT_EQ(log.find("OMEGA-ZERO =  0.0000  NOT DETERMINED\r\n") != std::string::npos, omega_zero) << log;
+    EXPECT_EQ(log.find("0.0000    0.0000    0.0000  NOT DETERMINED\r\n") != std::string::npos, offsets)
+        << log;
     EXPECT_EQ(last_numbers(log, "    CRYSTAL OFFSETS ="), (std::vector<double>{0.0, 0.0, 0.0}));
     const std::vector<Row> rows = last_table(log);
     ASSERT_EQ(rows.size(), 3u) << log;
@@ -380,6 +411,168 @@ TEST(CalcUbSession, AMatrixThatCannotBeRefinedLeavesTheDataFilesOwn) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(ub[i][j], header[i][j], 1e-7) << i << "," << j;
   EXPECT_NEAR(cif_value(cif, "_cell_length_b"), 12.343, 0.001) << cif;
+}
+
+// The results window after a refinement: the seven esds in view, or none of
+// them and "none" in their place.
+std::string window_esds(bool shown) {
+  std::string checks;
+  for (int j = 39; j <= 45; ++j)
+    checks += "expect status widget 6 " + std::to_string(j) + (shown ? " 1\n" : " -1\n");
+  checks += shown ? "expect status widget 6 51 -1\n"
+                  : "expect status widget 6 51 1\nexpect text widget 6 51 \"none\"\n";
+  return checks;
+}
+
+// The seven cell items of the CIF, read by a real CIF parser, against the
+// log's last report: its CELL line and, when the cell has esds, its ESDs line
+// (the CIF's value is rounded to its esd's last digit, the esd rounded up to
+// one or two digits); without esds, the value alone as CIF writes a value of
+// unknown su, to four decimals. A parser that cannot be had skips the test.
+void expect_cif_cell(const SessionFolder& f, const std::string& cif_name, const std::string& log,
+                     const std::vector<bool>& with_esd, const std::string& reflections) {
+  const Parsed p = parse(f.path(cif_name), "gemmi");
+  if (p.skipped) GTEST_SKIP() << "no CIF parser: " << p.failure;
+  ASSERT_TRUE(p.failure.empty()) << p.failure;
+  const std::vector<double> cell = last_numbers(log, "CELL ");
+  const std::vector<double> esds = last_numbers(log, "ESDs");
+  ASSERT_EQ(cell.size(), 7u) << log;
+  for (int k = 0; k < 7; ++k) {
+    SCOPED_TRACE(CELL_TAGS[k]);
+    ASSERT_EQ(p.items.count(CELL_TAGS[k]), 1u);
+    const std::string& text = p.items.at(CELL_TAGS[k]);
+    const CifNumber n = cif_number(text);
+    const double log_unit = k < 3 ? 1e-5 : k < 6 ? 1e-3 : 1e-4;
+    EXPECT_LE(std::fabs(n.value - cell[k]), n.unit / 2 + log_unit) << text;
+    if (with_esd[k]) {
+      ASSERT_EQ(esds.size(), 7u) << log;
+      ASSERT_GT(n.esd, 0.0) << text;
+      EXPECT_GE(n.esd, esds[k] - log_unit / 2) << text;
+      EXPECT_LE(n.esd, esds[k] + n.unit + log_unit) << text;
+    } else {
+      EXPECT_EQ(text.find('('), std::string::npos) << text;
+      EXPECT_EQ(n.unit, 1e-4) << text;
+    }
+  }
+  EXPECT_EQ(p.items.at("_cell_measurement_reflns_used"), reflections);
+}
+
+// A full refinement (143 reflections), then one from three (Preprocess at
+// I/sigma 150). Three fit UB exactly: no esds, and none of the refinement
+// before may pass for theirs (once the second report repeated the first
+// one's ESDs line and the CIF wrote the new cell with the old esds). A
+// refinement constrained to the orthorhombic system has three observations
+// to spare even then, and its own esds: the lengths' and the volume's, the
+// angles fixed by symmetry.
+TEST(CalcUbSession, AnExactFitAfterAFullRefinementShowsNoEsdsOfTheEarlierOne) {
+  struct Case {
+    const char* name;
+    const char* toggles;
+    bool esds;
+  };
+  const Case cases[] = {
+      {"unconstrained", "", false},
+      {"orthorhombic",
+       "toggle \"Unit Cell Refinement\" \"Symmetry constrained\" on\n"
+       "choose widget 6 24 \"Orthorhombic\"\n",
+       true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SessionFolder f;
+    const SessionResult r = f.run(start("alanine.rfl") + preprocess() +
+                                  "menu \"Utilities/Calc UB\"\n"
+                                  "press \"Unit Cell Refinement\" \"Refine\"\n" +
+                                  window_esds(true) + RESULTS_OK + preprocess("150") +
+                                  "expect box \"KALVORO\" \"    3 Reflections stored for fitting\"\n"
+                                  "menu \"Utilities/Calc UB\"\n" +
+                                  k.toggles + "press \"Unit Cell Refinement\" \"Refine\"\n" +
+                                  window_esds(k.esds) + RESULTS_OK + CIF_AND_EXIT);
+    ASSERT_EQ(r.status, 0) << r.output << r.transcript;
+    EXPECT_EQ(r.transcript.find("error "), std::string::npos) << r.transcript;
+
+    const std::string log = f.read("run.log");
+    const std::vector<std::string> esds = esd_lines(log);
+    ASSERT_EQ(esds.size(), 2u) << log;
+    EXPECT_EQ(last_numbers(esds[0], "ESDs").size(), 7u) << esds[0];
+    if (k.esds) {
+      EXPECT_EQ(last_numbers(esds[1], "ESDs").size(), 7u) << esds[1];
+      EXPECT_NE(esds[1], esds[0]);
+    } else {
+      EXPECT_EQ(esds[1], NO_ESDS);
+    }
+    const std::vector<bool> with_esd = {k.esds, k.esds, k.esds, false, false, false, k.esds};
+    expect_cif_cell(f, "alanine_kalvoro.cif", log, with_esd, "3");
+  }
+}
+
+// The example without the reflections (of any l but 0) that pass an I/sigma of
+// 60 in it, found by a first session: at 80 then only reflections of l = 0
+// are left to Preprocess, whose indices lie in one plane.
+std::string strong_only_in_plane_l0(const SessionFolder& probe) {
+  const SessionResult r = probe.run(start("alanine.rfl") + preprocess("60") +
+                                    "menu \"Utilities/Calc UB\"\n"
+                                    "press \"Unit Cell Refinement\" \"Refine\"\n" +
+                                    RESULTS_OK + "menu \"File/Exit\"\nanswer yes\n");
+  EXPECT_EQ(r.status, 0) << r.output << r.transcript;
+  std::vector<std::array<int, 3>> strong;
+  for (const Row& row : last_table(probe.read("run.log")))
+    if (row.h[2] != 0) strong.push_back({row.h[0], row.h[1], row.h[2]});
+  EXPECT_GT(strong.size(), 10u);
+  std::string out;
+  bool data = false, keep = true;
+  for (const std::string& l : lines_of(probe.read("alanine.rfl"))) {
+    if (data && !l.empty() && l[0] == 'R') {
+      const std::array<int, 3> h = {std::stoi(l.substr(7, 4)), std::stoi(l.substr(11, 4)),
+                                    std::stoi(l.substr(15, 4))};
+      keep = std::find(strong.begin(), strong.end(), h) == strong.end();
+    }
+    if (!data || keep) out += l + "\n";
+    if (l.rfind("DATA", 0) == 0) data = true;
+  }
+  return out;
+}
+
+// A refinement that fails (the reflections of a second Preprocess lie in one
+// plane) gives back the matrix and cell of the one before, and their esds go
+// back with them: the CIF writes that cell with the esds of its report.
+TEST(CalcUbSession, AFailedRefinementGivesBackTheEarlierCellWithItsEsds) {
+  SessionFolder f;
+  f.write("plane.rfl", strong_only_in_plane_l0(f));
+  const SessionResult r = f.run(start("plane.rfl") + preprocess() +
+                                "menu \"Utilities/Calc UB\"\n"
+                                "press \"Unit Cell Refinement\" \"Refine\"\n" +
+                                RESULTS_OK + preprocess("80") +
+                                "menu \"Utilities/Calc UB\"\n"
+                                "press \"Unit Cell Refinement\" \"Refine\"\n"
+                                "expect box \"Kalvoro\" \"" +
+                                FAILED +
+                                "\"\n"
+                                "expect hidden \"Cell Refinement Results\"\n" +
+                                CIF_AND_EXIT);
+  ASSERT_EQ(r.status, 0) << r.output << r.transcript;
+  const std::string log = f.read("run.log");
+  ASSERT_NE(log.find("FAILURE IN LEAST-SQUARES PROCEDURE"), std::string::npos) << log;
+  // Every reflection of the failed list has l = 0.
+  const std::size_t failure = log.rfind("FAILURE IN LEAST-SQUARES PROCEDURE");
+  int listed = 0;
+  for (const std::string& l : lines_of(log.substr(failure))) {
+    std::istringstream in(l);
+    int h = 0, k = 0, l3 = 0;
+    double a = 0;
+    if (!(in >> h >> k >> l3 >> a)) continue;
+    EXPECT_EQ(l3, 0) << l;
+    ++listed;
+  }
+  EXPECT_GE(listed, 3);
+  // The CIF's count of reflections is that of the refinement too, not of
+  // the list that failed.
+  int used = 0;
+  for (const std::string& l : lines_of(log))
+    if (l.find(" REFLECTIONS USED") != std::string::npos) used = std::stoi(l);
+  EXPECT_GT(used, listed);
+  expect_cif_cell(f, "plane_kalvoro.cif", log, {true, true, true, true, true, true, true},
+                  std::to_string(used));
 }
 
 }  // namespace

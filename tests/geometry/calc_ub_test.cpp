@@ -330,6 +330,7 @@ TEST_F(CalcUb, FailureReportsTheInputAndKeepsTheMatrixBefore) {
   OMTOB();
   RECIP_CELL_FROM_UB();
   ORIENTATION.CELLESD.fill(0.0025f);
+  ORIENTATION.ESD_FLAG = 1;
   ORIENTATION.UB_FLAG = 1;
   CRYSTAL_OFFSETS.XOFF(2) = 0.5f;
   CRYSTAL_OFFSETS.OMEGA0 = 0.25f;
@@ -348,6 +349,7 @@ TEST_F(CalcUb, FailureReportsTheInputAndKeepsTheMatrixBefore) {
     EXPECT_EQ(ORIENTATION.CELL(k), before.CELL(k)) << k;
     EXPECT_EQ(ORIENTATION.CELLESD(k), 0.0025f) << k;
   }
+  EXPECT_EQ(ORIENTATION.ESD_FLAG, 1);  // the esds go back with the cell they belong to
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(ORIENTATION.RCELL(k), before.RCELL(k)) << k;
   EXPECT_EQ(CRYSTAL_OFFSETS.XOFF(2), 0.5f);
   EXPECT_EQ(CRYSTAL_OFFSETS.OMEGA0, 0.25f);
@@ -376,6 +378,7 @@ TEST_F(CalcUb, FailedConstraintLeavesTheUnconstrainedMatrixWithItsReciprocalCell
   for (int i = 1; i <= 4; ++i) REFLECTION_LIST.ANGOBS(3, i) = REFLECTION_LIST.ANGOBS(4, i);
   REFLECTION_LIST.NREF = 3;
   ORIENTATION.CELLESD.fill(0.25f);
+  ORIENTATION.ESD_FLAG = 1;
   ORIENTATION.RCELL.fill(1.0f);
   EXPECT_EQ(run("toggle \"Unit Cell Refinement\" \"Symmetry constrained\" on\n"
                 "choose widget 6 24 3\n"
@@ -393,26 +396,35 @@ TEST_F(CalcUb, FailedConstraintLeavesTheUnconstrainedMatrixWithItsReciprocalCell
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 3; ++j) EXPECT_EQ(ORIENTATION.UBT(i, j), ORIENTATION.UB(j, i));
   for (int k = 1; k <= 7; ++k) EXPECT_EQ(ORIENTATION.CELLESD(k), 0.0f) << k;
+  EXPECT_EQ(ORIENTATION.ESD_FLAG, 0);
 }
 
 // Crystal offsets (alone, with the omega zero) and the omega zero alone from
 // three reflections: UB takes all their information, so the corrections
-// cannot be refined. The singular box once; they stay 0 and the matrix of
-// the three reflections is refined and kept, with the results window and the
-// whole report, whose misfits are nil.
+// cannot be refined. The singular box of the correction once; they stay 0,
+// the report says so, and the matrix of the three reflections is refined and
+// kept, with the results window and the whole report, whose misfits are nil.
+// An exact fit: the cell has no esds, neither in the window nor in the report.
 TEST_F(CalcUb, CorrectionsThatCannotBeDeterminedStayZeroAndTheMatrixIsKept) {
   struct Case {
     const char* toggles;
     const char* kind;
     std::size_t row_width;
+    const char* box;
+    const char* what;  // the corrections not determined
+    bool omega_zero, offsets;
   };
   const Case cases[] = {
       {"toggle \"Unit Cell Refinement\" \"Refine crystal offsets\" on\n",
-       " UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS", 92},
+       " UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS", 92, "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS",
+       "CRYSTAL OFFSETS", false, true},
       {"toggle \"Unit Cell Refinement\" \"Refine crystal offsets\" on\n"
        "toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n",
-       " UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS", 92},
-      {"toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n", " UNCONSTRAINED REFINEMENT WITH OMEGA ZERO", 74},
+       " UNCONSTRAINED REFINEMENT WITH CRYSTAL OFFSETS", 92, "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS",
+       "CRYSTAL OFFSETS AND OMEGA ZERO", true, true},
+      {"toggle \"Unit Cell Refinement\" \"Refine omega zero\" on\n",
+       " UNCONSTRAINED REFINEMENT WITH OMEGA ZERO", 74, "SINGULAR MATRIX IN LSQ FOR OMEGA ZERO", "OMEGA ZERO",
+       true, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.toggles);
@@ -422,16 +434,21 @@ TEST_F(CalcUb, CorrectionsThatCannotBeDeterminedStayZeroAndTheMatrixIsKept) {
     const blref::Cell c = blref::test_cells()[3];
     refref::fill_list_of(c, blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}}, 5);
     ORIENTATION.UB_FLAG = 1;
+    ORIENTATION.CELLESD.fill(0.0025f);  // of an earlier refinement: discarded too
+    ORIENTATION.ESD_FLAG = 1;
     CRYSTAL_OFFSETS.XOFF(1) = 0.5f;  // of an earlier refinement: discarded
     open_log();
-    EXPECT_EQ(run(std::string(k.toggles) +
-                  "press \"Unit Cell Refinement\" \"Refine\"\n"
-                  "expect value widget 6 32 5.21000\n"
-                  "expect value widget 6 46 0.0000\n"
-                  "expect value widget 6 49 0.0000\n"
-                  "press \"Cell Refinement Results\" \"Ok\"\n"),
+    EXPECT_EQ(run(std::string(k.toggles) + "press \"Unit Cell Refinement\" \"Refine\"\n"
+                                           "expect value widget 6 32 5.21000\n"
+                                           "expect value widget 6 46 0.0000\n"
+                                           "expect value widget 6 49 0.0000\n"
+                                           "expect status widget 6 39 -1\n"
+                                           "expect status widget 6 45 -1\n"
+                                           "expect status widget 6 51 1\n"
+                                           "press \"Cell Refinement Results\" \"Ok\"\n"),
               "");
-    EXPECT_EQ(box_texts(), std::vector<std::string>{"Kalvoro: SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS"});
+    EXPECT_EQ(box_texts(), std::vector<std::string>{std::string("Kalvoro: ") + k.box});
+    EXPECT_EQ(ORIENTATION.ESD_FLAG, 0);
     EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
     EXPECT_EQ(delta_d_status(), 1);
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(CRYSTAL_OFFSETS.XOFF(i), 0.0f);
@@ -441,14 +458,24 @@ TEST_F(CalcUb, CorrectionsThatCannotBeDeterminedStayZeroAndTheMatrixIsKept) {
       for (int j = 1; j <= 3; ++j) EXPECT_NEAR(ORIENTATION.UB(i, j), ref[i - 1][j - 1], 2e-6) << i << "," << j;
     EXPECT_NEAR(ORIENTATION.RCELL(2), 1.0 / c.b, 1e-6);
     const std::vector<std::string> log = log_lines();
-    ASSERT_GE(log.size(), 11u);
+    ASSERT_GE(log.size(), 12u);
     EXPECT_EQ(log[4], k.kind);
-    const std::size_t first = k.row_width == 92 ? 7 : 8;
+    EXPECT_EQ(log[5], std::string(" ") + k.what +
+                          " NOT DETERMINED BY THESE REFLECTIONS: KEPT AT 0, UB REFINED ALONE");
+    const std::size_t first = k.row_width == 92 ? 8 : 9;
     for (std::size_t n = first; n < first + 3; ++n) {
       ASSERT_EQ(log[n].size(), k.row_width) << log[n];
       EXPECT_NEAR(std::stod(log[n].substr(k.row_width - 9)), 0.0, 0.0015) << log[n];
     }
-    EXPECT_NE(std::find(log.begin(), log.end(), "         OMEGA-ZERO =  0.0000"), log.end());
+    const std::string omega_zero =
+        std::string("         OMEGA-ZERO =  0.0000") + (k.omega_zero ? "  NOT DETERMINED" : "");
+    EXPECT_NE(std::find(log.begin(), log.end(), omega_zero), log.end());
+    const std::string offsets = std::string("    CRYSTAL OFFSETS =     0.0000    0.0000    0.0000") +
+                                (k.offsets ? "  NOT DETERMINED" : "");
+    EXPECT_NE(std::find(log.begin(), log.end(), offsets), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "ESDs            NONE: AN EXACT FIT (NO MORE OBSERVATIONS THAN PARAMETERS)"),
+              log.end());
   }
 }
 

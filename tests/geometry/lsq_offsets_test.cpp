@@ -180,6 +180,7 @@ TEST_F(LsqOffsets, ThreeReflectionsKeepZeroOffsetsAndStillRefineTheMatrix) {
     ORIENTATION.UB_FLAG = 0;
     EXPECT_EQ(run(flag), 0);
     EXPECT_EQ(box_texts(), std::vector<std::string>{"SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS"});
+    EXPECT_EQ(ORIENTATION.ESD_FLAG, 0);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(CRYSTAL_OFFSETS.XOFF(k), 0.0f);
     EXPECT_EQ(CRYSTAL_OFFSETS.OMEGA0, 0.0f);
     EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
@@ -187,6 +188,53 @@ TEST_F(LsqOffsets, ThreeReflectionsKeepZeroOffsetsAndStillRefineTheMatrix) {
     for (int i = 1; i <= 3; ++i)
       for (int j = 1; j <= 3; ++j) EXPECT_NEAR(ORIENTATION.UB(i, j), ref[i - 1][j - 1], 2e-6) << i << "," << j;
     EXPECT_NEAR(ORIENTATION.CELL(1), c.a, 1e-3);
+  }
+}
+
+// The cell keeps esds only while the 3 N components of the diffraction
+// vectors outnumber the parameters refined: nine of UB and the corrections
+// the reflections determined. Four reflections determine three offsets
+// exactly (twelve for twelve: no esds) but not four corrections (the box;
+// then UB alone is refined, with three to spare).
+TEST_F(LsqOffsets, TheCellHasEsdsOnlyWhileReflectionsOutnumberTheParameters) {
+  struct Case {
+    const char* name;
+    std::vector<blref::V3> hkl;
+    int flag;
+    bool determined;
+    int32 esd_flag;
+  };
+  const std::vector<blref::V3> four = {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}, {0, 3, -2}};
+  std::vector<blref::V3> five = four;
+  five.push_back({3, 1, 2});
+  const Case cases[] = {
+      {"four reflections, three offsets", four, 0, true, 0},
+      {"four reflections, offsets and omega zero", four, 1, false, 1},
+      {"five reflections, three offsets", five, 0, true, 1},
+      {"five reflections, offsets and omega zero", five, 1, true, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RESET_RECORDS();
+    platform::clear_boxes();
+    refref::Mounting m;
+    m.xoff = DISPLACED;
+    refref::fill_list_of(blref::test_cells()[3], blref::umatrix(), k.hkl, 6, {0.002, 0.002, 0.002, 0.002}, m);
+    ORIENTATION.CELLESD.fill(0.5f);  // of an earlier refinement
+    ORIENTATION.ESD_FLAG = 1;
+    int32 IERR = -1;
+    bool determined = !k.determined;
+    LSQ_OFFSETS(k.flag, IERR, determined);
+    EXPECT_EQ(IERR, 0);
+    EXPECT_EQ(determined, k.determined);
+    EXPECT_EQ(box_texts().size(), k.determined ? 0u : 1u) << ::testing::PrintToString(box_texts());
+    EXPECT_EQ(ORIENTATION.ESD_FLAG, k.esd_flag);
+    for (int c = 1; c <= 7; ++c) {
+      if (k.esd_flag == 0)
+        EXPECT_EQ(ORIENTATION.CELLESD(c), 0.0f) << c;
+      else
+        EXPECT_NE(ORIENTATION.CELLESD(c), 0.5f) << c;
+    }
   }
 }
 

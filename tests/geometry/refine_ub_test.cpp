@@ -107,11 +107,14 @@ TEST_F(RefineUb, EsdsAgreeWithTheScatterOverSeeds) {
   }
 }
 
-TEST_F(RefineUb, ThreeReflectionsFitExactlyAndKeepThePreviousEsds) {
+// An exact fit says nothing of the uncertainty: the cell of three
+// reflections has no esds, and those of the refinement before it are gone.
+TEST_F(RefineUb, ThreeReflectionsFitExactlyAndGiveTheCellNoEsds) {
   const blref::Cell c = blref::test_cells()[0];
   refref::fill_list_of(c, blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}}, 3, {0.05, 0.05, 0.05, 0.05});
   ASSERT_EQ(REFLECTION_LIST.NREF, 3);
   for (int k = 1; k <= 7; ++k) ORIENTATION.CELLESD(k) = 0.5f * k;
+  ORIENTATION.ESD_FLAG = 1;
   ORIENTATION.CELL(1) = -1.0f;
   ASSERT_EQ(refine_listed(), 0);
   // Nine equations, nine unknowns: the measured vectors come back.
@@ -127,7 +130,15 @@ TEST_F(RefineUb, ThreeReflectionsFitExactlyAndKeepThePreviousEsds) {
     }
   }
   EXPECT_GT(ORIENTATION.CELL(1), 0.0f);  // the cell is rebuilt for every N
-  for (int k = 1; k <= 7; ++k) EXPECT_EQ(ORIENTATION.CELLESD(k), 0.5f * k);
+  EXPECT_EQ(ORIENTATION.ESD_FLAG, 0);
+  for (int k = 1; k <= 7; ++k) EXPECT_EQ(ORIENTATION.CELLESD(k), 0.0f);
+
+  // A fourth reflection gives esds again.
+  refref::fill_list_of(blref::test_cells()[0], blref::umatrix(),
+                       {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}, {0, 1, 1}}, 3, {0.05, 0.05, 0.05, 0.05});
+  ASSERT_EQ(refine_listed(), 0);
+  EXPECT_EQ(ORIENTATION.ESD_FLAG, 1);
+  EXPECT_GT(ORIENTATION.CELLESD(1), 0.0f);
 }
 
 // Indices in one plane through the origin leave the matrix undetermined.
@@ -281,11 +292,14 @@ TEST_F(RefineUb, ThreeReflectionsLeaveTheOmegaZeroAtZeroWithTheBox) {
   m.omega0 = 0.05;
   refref::fill_list_of(blref::test_cells()[0], blref::umatrix(), {{1, 2, 0}, {-1, 0, 3}, {2, -1, 1}}, 3, {}, m);
   int32 IERR = -1;
-  LSQ_OMEGA_ZERO(IERR);
+  bool determined = true;
+  LSQ_OMEGA_ZERO(IERR, determined);
   EXPECT_EQ(IERR, 0);
+  EXPECT_FALSE(determined);
   EXPECT_EQ(CRYSTAL_OFFSETS.OMEGA0, 0.0f);
+  EXPECT_EQ(ORIENTATION.ESD_FLAG, 0);
   ASSERT_EQ(platform::boxes().size(), 1u);
-  EXPECT_EQ(platform::boxes()[0].text, "SINGULAR MATRIX IN LSQ FOR XTAL OFFSETS");
+  EXPECT_EQ(platform::boxes()[0].text, "SINGULAR MATRIX IN LSQ FOR OMEGA ZERO");
   for (int n = 1; n <= 3; ++n) {
     const blref::Angles a{REFLECTION_LIST.ANGOBS(n, 1), REFLECTION_LIST.ANGOBS(n, 2), REFLECTION_LIST.ANGOBS(n, 3),
                           REFLECTION_LIST.ANGOBS(n, 4)};

@@ -46,6 +46,8 @@ inline void build() {
   const int decimals[19] = {5, 5, 5, 3, 3, 3, 4, 5, 5, 5, 3, 3, 3, 4, 4, 4, 4, 4, 0};
   for (int j = 32; j <= 50; ++j)
     W(6, j) = gmCreateValueEntry(res, 3, 1, 3, 1, 0.0f, j >= 46 ? 7 : 10, decimals[j - 32], GENTRY_DISPLAY_ONLY);
+  W(6, 51) = gmCreateTextEntry(res, 7, 10, 3, 1, "none", 4, GENTRY_DISPLAY_ONLY);
+  gmSetWidgetStatus(W(6, 51), GSTATUS_OUT_OF_VIEW);
   gmManage();
 }
 

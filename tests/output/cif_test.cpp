@@ -233,6 +233,7 @@ class Cif : public ::testing::Test {
     STANDARDS.NSTD = 3;
     STANDARDS.STD_INTERVAL = 100;
     ORIENTATION.UB_FLAG = 1;
+    ORIENTATION.ESD_FLAG = 1;
     const float cell[7] = {12.34567f, 8.7654f, 15.2f, 90.0f, 101.234f, 90.0f, 1601.5f};
     const float esd[7] = {0.00123f, 0.0009f, 0.012f, 0.0f, 0.017f, 0.0f, 2.5f};
     for (int k = 1; k <= 7; ++k) {

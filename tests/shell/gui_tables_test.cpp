@@ -391,6 +391,7 @@ const WindowTable DIALOGUES[] = {
         R"~((6,48) value-display 7/4 = 0 (8,3,2,1))~",
         R"~((6,49) value-display 7/4 = 0 (7,2,2,1))~",
         R"~((6,50) value-display 5/0 = 0 (7,1,2,1))~",
+        R"~((6,51) text "none" (7,10,3,1) colour 2 status -1)~",
     }},
     {{
         R"~((6,60) window "Kalvoro" (10,10,10,2) type 1 hidden)~",
