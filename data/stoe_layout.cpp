@@ -7,7 +7,7 @@
 //   STDS   2  0.0   2  0  0   0  4  0
 //   DATA
 //     1  0  0  0 0.0 0.0 0 0  20  0  0.0 0  6.741  3.370  0.000  0.000
-//   P23 101 102 140 103 100
+//   P5 101 102 140 103 100
 //      0  0  0 ...
 #include <cmath>
 #include <string>
@@ -126,6 +126,14 @@ int32 read_count_records(CountBlock& block) {
   }
 }
 
+// The number of steps the count block begins with ("P71 49 47 45 ..." for a
+// scan of 71 steps); 0 when that first value is no whole number of steps.
+float declared_steps(const CountBlock& block) {
+  if (block.values.empty()) return 0;
+  const float v = block.values.front();
+  return v >= 1.0f && v == std::floor(v) ? v : 0.0f;
+}
+
 // Passes over the "P" records that follow a reflection record whose values
 // could not all be taken; tells whether there were any.
 bool skip_count_records() {
@@ -151,7 +159,7 @@ void READ_STOE_HEADER(int32& status) {
       if (line.find(keyword) == std::string::npos) continue;
       const std::string_view k(keyword);
       if (k == "TITL") {
-        PROGRAM_STATE.TITLE = std::string_view(line).substr(4, 60);
+        PROGRAM_STATE.TITLE = textio::utf8_prefix(std::string_view(line).substr(4), 60);
       } else if (k == "DATA") {
         CURRENT_REFLECTION.ISEQ = 0;
         // The step of every scan comes from the "SCAN" record alone: without
@@ -176,7 +184,8 @@ void READ_STOE_REFLECTION(int32& status) {
     const ReadResult got = textio::read_record(UNIT::INPUT, line, REFLECTION_WIDTH);
     if (got == ReadResult::END_OF_FILE) { status = READ_STATUS::END_OF_DATA; return; }
     if (got == ReadResult::ERROR) { status = READ_STATUS::READ_ERROR; return; }
-    if (line[0] == ' ') break;
+    // A tab in column 1 (an editor's for the leading blanks) is a blank too.
+    if (line[0] == ' ' || line[0] == '\t') break;
   }
 
   const std::vector<std::string_view> v = split_values(std::string_view(line).substr(1));
@@ -212,11 +221,16 @@ void READ_STOE_REFLECTION(int32& status) {
   status = read_count_records(block);
   if (status != READ_STATUS::READ) return;
   // The file may end right after the last count record: that reflection is
-  // whole. A reflection without a single count (the file ending, or the next
-  // reflection following, straight after its record) is not, nor one with
-  // more counts than a scan holds.
+  // whole when it has the steps its block begins with. A reflection without
+  // a single count (the file ending, or the next reflection following,
+  // straight after its record) is not, nor one cut short (the file ends
+  // inside it, or count records are missing), nor one with more counts than
+  // a scan holds.
   const int n = static_cast<int>(block.values.size()) - 1;
-  if (n < 1 || block.too_many || counting_time <= 0) { status = READ_STATUS::SKIPPED; return; }
+  if (n < 1 || block.too_many || counting_time <= 0 || static_cast<float>(n) < declared_steps(block)) {
+    status = READ_STATUS::SKIPPED;
+    return;
+  }
   for (int i = 1; i <= n; ++i) r.COUNTS(i) = block.values[static_cast<std::size_t>(i)];
   r.NSTEPS = n;
 
