@@ -187,6 +187,10 @@ void READ_STOE_REFLECTION(int32& status) {
     // A tab in column 1 (an editor's for the leading blanks) is a blank too.
     if (line[0] == ' ' || line[0] == '\t') break;
   }
+  // Such a record was once passed over unseen: one that cannot be read is
+  // reported as a reflection lost (its count records are passed over by the
+  // next call), not taken for a damaged file.
+  const bool tab_led = line[0] == '\t';
 
   const std::vector<std::string_view> v = split_values(std::string_view(line).substr(1));
   if (v.size() < static_cast<std::size_t>(REFLECTION_VALUES)) {
@@ -210,7 +214,10 @@ void READ_STOE_REFLECTION(int32& status) {
             int_value(v[6], unused_i) && int_value(v[7], unused_i) && int_value(v[8], counting_time) &&
             int_value(v[9], attenuator) && real_value(v[10], unused_f) && int_value(v[11], unused_i);
   for (int i = 1; ok && i <= 4; ++i) ok = real_value(v[static_cast<std::size_t>(11 + i)], r.ANGLES(i));
-  if (!ok) { status = READ_STATUS::READ_ERROR; return; }
+  if (!ok) {
+    status = tab_led ? READ_STATUS::SKIPPED : READ_STATUS::READ_ERROR;
+    return;
+  }
   if (r.HKL(1) == 0 && r.HKL(2) == 0 && r.HKL(3) == 0) { status = READ_STATUS::END_OF_DATA; return; }
 
   r.ISEQ = r.ISEQ + 1;
