@@ -221,6 +221,7 @@ void READ_XCALIBUR_HEADER(int32& status) {
         break;
       case 'R':
       case '#':
+      case 'Z':  // the rows of a first reflection whose record was not recognised: the data begin
         step_back();
         if (!header_complete(seen)) status = 1;
         return;

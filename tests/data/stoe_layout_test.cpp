@@ -214,6 +214,17 @@ TEST_F(StoeLayout, DamagedReflectionsAreSkippedNotLost) {
       {"an unreadable count", {good, "P2 7 7x 9"}, {11}, 1, 0},
       {"a real where an integer belongs", {refl(1, 0, 0, 0, 10, 0, 10, 5).replace(1, 3, "1.0"), p_record({1, 7})},
        {11}, 0, 0},
+      // A tab in column 1 (an editor's) once hid the reflection.
+      {"a reflection record led by a tab", {"\t" + good.substr(1), p_record({2, 7, 8}), end_record()}, {0, 12}, 1, 7},
+      {"a tab-led record that cannot be read",
+       {"\t" + refl(1, 0, 0, 0, 10, 0, 10, 5).substr(1).replace(4, 1, "x"), p_record({1, 7}), good, p_record({1, 9}),
+        end_record()},
+       {13, 0, 12}, 1, 9},
+      // The count block begins with the scan's number of steps.
+      {"fewer counts than the block begins with", {good, p_record({3, 7, 8}), good, p_record({1, 9}), end_record()},
+       {13, 0, 12}, 2, 9},
+      {"the file ends inside the count block", {good, p_record({1, 9}), good, p_record({4, 7, 8})}, {0, 13, 12}, 2, 9},
+      {"more counts than the block begins with", {good, p_record({1, 7, 8}), end_record()}, {0, 12}, 1, 7},
   };
   for (const SequenceCase& c : cases) {
     SCOPED_TRACE(c.name);
