@@ -151,7 +151,10 @@ void READ_STOE_HEADER(int32& status) {
     const ReadResult got = textio::read_record(UNIT::INPUT, line, HEADER_WIDTH);
     if (got == ReadResult::END_OF_FILE) END_PROGRAM(MSG_EOF);
     if (got == ReadResult::ERROR) header_error();
-    for (int c = 0; c < 6; ++c) line[static_cast<std::size_t>(c)] = textio::to_upper(line[static_cast<std::size_t>(c)]);
+    // Lower-case keywords are found; the bytes of a UTF-8 character (a title
+    // begun right after "TITL") are left as they are.
+    for (std::size_t c = 0; c < 6; ++c)
+      if (static_cast<unsigned char>(line[c]) < 128) line[c] = textio::to_upper(line[c]);
     if (line.compare(0, 4, "    ") == 0) continue;
     // The keywords are looked for anywhere in the record, in this order; the
     // first found decides ("TITL SCAN OF ..." is a title).

@@ -283,8 +283,8 @@ void READ_XSCANS_REFLECTION(int32& status) {
     const ReadResult got = textio::read_record(UNIT::INPUT, record, RECORD_WIDTH);
     if (got == ReadResult::END_OF_FILE) { status = READ_STATUS::END_OF_DATA; return; }
     if (got == ReadResult::ERROR) { status = READ_STATUS::READ_ERROR; return; }
-    // Records with a letter or a sign in column 1 lie between scans (an
-    // empty line too).
+    // Anything else lies between scans: a record not blank in column 1, a
+    // note led by a blank and a letter, an empty line.
     if (may_be_scan_record(record)) break;
   }
 

@@ -104,6 +104,9 @@ TEST_F(StoeLayout, HeaderCases) {
        MSG_HEADER, 0, "", 0, 0, 0},
       {"STDS with a negative count", {"STDS -1 0.0", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
       {"SCAN with a step of 0", {"SCAN 1 2 0.0", "DATA"}, NO_END, 1, "", 0, 0, 0},
+      // Only ASCII letters of columns 1 to 6 are folded: an "é" there stays one.
+      {"a UTF-8 title begun right after TITL", {"TITL\xC3\xA9" "tude", "SCAN 1 2 0.02", "DATA"}, NO_END, 0,
+       "\xC3\xA9" "tude", 0, 0.02f, 0},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
