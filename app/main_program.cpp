@@ -87,7 +87,15 @@ void open_data_file() {
     previous.restore();
     return;
   }
-  READ_DATAFILE(status);
+  // A file refused for holding no reflection leaves the previous data set in
+  // use; the user chooses again, or cancels and keeps it.
+  for (READ_DATAFILE(status); status != 0; READ_DATAFILE(status)) {
+    OPEN_INPUT_FILE();
+    if (PROGRAM_STATE.DATA_OPEN == 0) {
+      previous.restore();
+      return;
+    }
+  }
   show_first_reflection();
 }
 
@@ -110,7 +118,12 @@ void MAIN_PROGRAM() {
     ASK_PARAMETER_FILE(answer);
     if (answer == 1) END_PROGRAM(MSG_END);
   }
-  READ_DATAFILE(status);
+  // A file refused for holding no reflection: the user chooses another (the
+  // parameter file stays), or cancels and the program ends.
+  for (READ_DATAFILE(status); status != 0; READ_DATAFILE(status)) {
+    OPEN_INPUT_FILE();
+    if (PROGRAM_STATE.DATA_OPEN == 0) END_PROGRAM(MSG_END);
+  }
   show_first_reflection();
   MAIN_EVENT_LOOP();
 }

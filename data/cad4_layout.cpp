@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "data/cad4_febo_tarvel.h"
 #include "data/layout_readers.h"
@@ -21,6 +22,7 @@
 #include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/fixed_read.h"
+#include "textio/text.h"
 
 namespace kalvoro {
 namespace {
@@ -108,7 +110,7 @@ void READ_CAD4_HEADER(int32& status) {
   const std::size_t at = line.find("21");
   if (at == std::string::npos || at > 4) END_PROGRAM(FIRST_LINE_ERROR);
   CAD4_HEADER.CAD4_SHIFT = static_cast<int32>(at);
-  PROGRAM_STATE.TITLE = Fields(line).a(col(9), col(36));
+  PROGRAM_STATE.TITLE = textio::utf8_prefix(std::string_view(line).substr(static_cast<std::size_t>(col(9) - 1)), 28);
 
   for (;;) {
     read_header_record(line);
@@ -167,6 +169,13 @@ void READ_CAD4_REFLECTION(int32& status) {
     const int32 code = f.i(col(1), col(2));
     if (!f.ok()) {
       status = READ_STATUS::READ_ERROR;
+      return;
+    }
+    // A record 2 here belongs to a reflection whose record 1 was not
+    // recognised: that reflection is reported, not passed over unseen (the
+    // next call passes over the rest of its records).
+    if (code == 2) {
+      status = READ_STATUS::SKIPPED;
       return;
     }
     if (code != 1) continue;

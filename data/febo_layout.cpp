@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "data/cad4_febo_tarvel.h"
 #include "data/layout_readers.h"
@@ -18,6 +19,7 @@
 #include "textio/fixed_read.h"
 #include "textio/format.h"
 #include "textio/list_read.h"
+#include "textio/text.h"
 
 namespace kalvoro {
 namespace {
@@ -83,7 +85,7 @@ void READ_FEBO_HEADER(int32& status) {
     status = READ_STATUS::READ_ERROR;
     return;
   }
-  const std::string title = Fields(line).a(3, 62);
+  const std::string title(textio::utf8_prefix(std::string_view(line).substr(2), 60));
   Vec<float, 6> cell;
   Mat<float, 3, 3> ub;
   bool ok = read_header_record(line);  // record 2, not used

@@ -15,6 +15,7 @@
 #include "shell/small_windows.h"
 #include "textio/channels.h"
 #include "textio/fixed_read.h"
+#include "textio/text.h"
 
 namespace kalvoro {
 namespace {
@@ -61,7 +62,7 @@ void RESET_OLD_TARVEL_REFERENCE() { OLD_TARVEL = OldTarvelReference{}; }
 
 void READ_OLD_TARVEL_HEADER(int32& status) {
   status = 0;
-  PROGRAM_STATE.TITLE = "Data from " + std::string(PROGRAM_STATE.DATA_FILE.view().substr(0, TITLE_NAME_LENGTH));
+  PROGRAM_STATE.TITLE = "Data from " + std::string(textio::utf8_prefix(PROGRAM_STATE.DATA_FILE.view(), TITLE_NAME_LENGTH));
   ASK_STEP_SIZE(CURRENT_REFLECTION.STEP);
 }
 

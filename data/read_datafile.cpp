@@ -2,6 +2,7 @@
 #include "data/read_datafile.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "data/layout_readers.h"
@@ -21,6 +22,7 @@ constexpr int32 CODE_FORMAT_OK = 470;
 constexpr const char* MSG_HEADER = "READ ERROR ON HEADER OF SCAN FILE";
 constexpr const char* MSG_READ = "READ ERROR ON SCAN FILE";
 constexpr const char* MSG_SCRATCH = "WRITE ERROR ON SCRATCH FILE";
+constexpr const char* MSG_NO_REFLECTION = "No reflection could be read from the data file in this format";
 
 // The toggles of "Input Data file Format" in the order they are read back,
 // with the WIDGET_ID(4, j) of each and the INPUT_FORMAT it stands for.
@@ -81,6 +83,49 @@ void cell_from_ub() {
   RECIP_CELL_FROM_UB();
 }
 
+// What came of reading a data file: the reflections now in the work file,
+// and whether a reflection of the file was dropped.
+struct ReadOutcome {
+  int32 reflections = 0;
+  bool skipped = false;
+};
+
+// What reading a data file changes besides the work file. A file that yields
+// no reflection is refused, and the data set in use before (if any) stays as
+// it was: its reflection, matrix, cell, standards, title and counts.
+struct DataSetState {
+  CurrentReflection current = CURRENT_REFLECTION;
+  TypeCounts types = TYPE_COUNTS;
+  FitCounters fits = FIT_COUNTERS;
+  ReflectionList list = REFLECTION_LIST;
+  Standards standards = STANDARDS;
+  Instrument instrument = INSTRUMENT;
+  Orientation orientation = ORIENTATION;
+  CrystalOffsets offsets = CRYSTAL_OFFSETS;
+  ScanHeader scan = SCAN_HEADER;
+  Text<60> title = PROGRAM_STATE.TITLE;
+  int32 converted = PROGRAM_STATE.WORK_CONVERTED;
+
+  void restore() const {
+    CURRENT_REFLECTION = current;
+    TYPE_COUNTS = types;
+    FIT_COUNTERS = fits;
+    REFLECTION_LIST = list;
+    STANDARDS = standards;
+    INSTRUMENT = instrument;
+    ORIENTATION = orientation;
+    CRYSTAL_OFFSETS = offsets;
+    SCAN_HEADER = scan;
+    PROGRAM_STATE.TITLE = title;
+    PROGRAM_STATE.WORK_CONVERTED = converted;
+  }
+};
+
+// Where the work file of the data set in use waits while a new data file is
+// read: closed (a scratch file deleted) once the new one has reflections,
+// put back when it has none.
+constexpr int PARKED_WORK_UNIT = 24;
+
 void read_succeeded(int32& status, bool skipped) {
   if (skipped) {
     gmDisplayMessageBox("Kalvoro", "Error Reading at least 1 reflection in data file ", GICON_INFORMATION,
@@ -93,8 +138,18 @@ void read_succeeded(int32& status, bool skipped) {
   if (PROGRAM_STATE.LOG_OPEN == 1) WRITE_TYPE_SUMMARY(UNIT::LOG);
 }
 
+// A file without a single reflection (an empty file, or a file read in
+// another layout than its own) is no data set: nothing could be fitted or
+// exported from it.
+void read_refused(int32& status) {
+  gmDisplayMessageBox("Kalvoro", MSG_NO_REFLECTION, GICON_INFORMATION, GBUTTONS_OK);
+  status = 1;
+  PROGRAM_STATE.DATA_OPEN = 0;
+}
+
 // A Standard input file is the work file itself, only counted.
-void read_standard(int32& status) {
+ReadOutcome read_standard() {
+  ReadOutcome outcome;
   ProgramState& ps = PROGRAM_STATE;
   const int unit = ps.WORK_UNIT;
   textio::close(UNIT::INPUT);
@@ -117,12 +172,13 @@ void read_standard(int32& status) {
     READ_STD_REFLECTION(unit, ACCESS_MODE::NEXT, 0, no_hkl, st);
     if (st == READ_STATUS::READ) {
       COUNT_TYPE(CURRENT_REFLECTION.TYPE);
+      ++outcome.reflections;
       continue;
     }
     if (st == READ_STATUS::END_OF_DATA) break;
     END_PROGRAM(MSG_READ);
   }
-  read_succeeded(status, false);
+  return outcome;
 }
 
 // The counts as the integers the work file holds, truncated toward zero.
@@ -142,7 +198,8 @@ bool integer_counts(Vec<int32, MAX_STEPS>& counts) {
 }
 
 // Any other layout is converted reflection by reflection into a scratch work file.
-void read_converted(int32& status) {
+ReadOutcome read_converted(int32& status) {
+  ReadOutcome outcome;
   ProgramState& ps = PROGRAM_STATE;
   const int unit = ps.WORK_UNIT;
   const LayoutReader reader = LAYOUT_READER(ps.INPUT_FORMAT);
@@ -155,7 +212,6 @@ void read_converted(int32& status) {
   if (!textio::open(unit, "", textio::OpenMode::SCRATCH) || !WRITE_STD_HEADER(unit)) END_PROGRAM(MSG_SCRATCH);
   ps.WORK_CONVERTED = 1;
   CLEAR_TYPE_COUNTS();
-  bool skipped = false;
   Vec<int32, MAX_STEPS> counts;
   for (;;) {
     reader.reflection(status);
@@ -165,7 +221,7 @@ void read_converted(int32& status) {
       END_PROGRAM(MSG_READ);
     }
     if (status == READ_STATUS::SKIPPED || !integer_counts(counts)) {
-      skipped = true;
+      outcome.skipped = true;
       status = READ_STATUS::SKIPPED;  // what the reader would have said for it
       continue;
     }
@@ -175,9 +231,10 @@ void read_converted(int32& status) {
     WRITE_STD_REFLECTION(unit, status, c.ISEQ, c.HKL, 0.0f, c.ANGLES, c.NSTEPS, c.STEP, c.TIME_FACTOR,
                          c.STD_INDEX, c.TYPE, counts);
     if (status != 0) END_PROGRAM(MSG_SCRATCH);
+    ++outcome.reflections;
   }
   WORKING_WINDOW(0);
-  read_succeeded(status, skipped);
+  return outcome;
 }
 
 }  // namespace
@@ -221,20 +278,31 @@ textio::Fingerprint DATA_SET_FINGERPRINT() { return data_set; }
 
 void READ_DATAFILE(int32& status) {
   status = 0;
-  // Taken from the file open on the input channel, before a byte of it is
-  // read: what is read is what is fingerprinted, whatever the name leads to later.
-  data_set = textio::Fingerprint{};
-  if (!textio::fingerprint(UNIT::INPUT, data_set)) data_set = textio::Fingerprint{};
+  // Taken from the file open on the input channel (read without moving it):
+  // what is read is what is fingerprinted, whatever the name leads to later.
+  // It becomes the data set's only when the file is taken.
+  textio::Fingerprint read_now;
+  if (!textio::fingerprint(UNIT::INPUT, read_now)) read_now = textio::Fingerprint{};
+  ProgramState& ps = PROGRAM_STATE;
+  const auto before = std::make_unique<DataSetState>();
+  const bool parked = textio::move_unit(ps.WORK_UNIT, PARKED_WORK_UNIT);
   // The reflection list and the fit counts belong to the data set read
   // before, as its matrix does: the refinements, the CIF and the experiment
   // file must not give them out as this one's.
   REFLECTION_LIST = ReflectionList{};
   FIT_COUNTERS = FitCounters{};
-  if (PROGRAM_STATE.INPUT_FORMAT == INPUT_FORMAT::STANDARD) {
-    read_standard(status);
-  } else {
-    read_converted(status);
+  const ReadOutcome outcome = ps.INPUT_FORMAT == INPUT_FORMAT::STANDARD ? read_standard() : read_converted(status);
+  if (outcome.reflections > 0) {
+    textio::close(PARKED_WORK_UNIT);
+    data_set = read_now;
+    read_succeeded(status, outcome.skipped);
+    return;
   }
+  textio::close(ps.WORK_UNIT);
+  textio::close(UNIT::INPUT);
+  if (parked) textio::move_unit(PARKED_WORK_UNIT, ps.WORK_UNIT);
+  before->restore();
+  read_refused(status);
 }
 
 void READ_FILE_HEADER(int32& status) {

@@ -23,8 +23,11 @@ int32 FORMAT_FROM_EXTENSION(std::string_view file_name);
 // Turns the data file chosen last (DATA_DIR + DATA_FILE, open on channel 1)
 // into the work file on WORK_UNIT, with the working window, the closing box
 // and the type counts. The reflection list and the fit counters of the data
-// set read before are cleared. Returns only after a successful read, with
-// status 0; every failure ends the program.
+// set read before are cleared. Returns status 0 after a successful read, and
+// 1 when the file yields no reflection: that is said in a box, DATA_OPEN is
+// 0, and the work file and the records of the data set read before (if any)
+// are as they were, so the caller lets the user choose again. Every other
+// failure ends the program.
 void READ_DATAFILE(int32& status);
 
 // The fingerprint of the data file's bytes taken when it was read last (all

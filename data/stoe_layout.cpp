@@ -7,7 +7,7 @@
 //   STDS   2  0.0   2  0  0   0  4  0
 //   DATA
 //     1  0  0  0 0.0 0.0 0 0  20  0  0.0 0  6.741  3.370  0.000  0.000
-//   P23 101 102 140 103 100
+//   P5 101 102 140 103 100
 //      0  0  0 ...
 #include <cmath>
 #include <string>
@@ -126,6 +126,14 @@ int32 read_count_records(CountBlock& block) {
   }
 }
 
+// The number of steps the count block begins with ("P71 49 47 45 ..." for a
+// scan of 71 steps); 0 when that first value is no whole number of steps.
+float declared_steps(const CountBlock& block) {
+  if (block.values.empty()) return 0;
+  const float v = block.values.front();
+  return v >= 1.0f && v == std::floor(v) ? v : 0.0f;
+}
+
 // Passes over the "P" records that follow a reflection record whose values
 // could not all be taken; tells whether there were any.
 bool skip_count_records() {
@@ -143,7 +151,10 @@ void READ_STOE_HEADER(int32& status) {
     const ReadResult got = textio::read_record(UNIT::INPUT, line, HEADER_WIDTH);
     if (got == ReadResult::END_OF_FILE) END_PROGRAM(MSG_EOF);
     if (got == ReadResult::ERROR) header_error();
-    for (int c = 0; c < 6; ++c) line[static_cast<std::size_t>(c)] = textio::to_upper(line[static_cast<std::size_t>(c)]);
+    // Lower-case keywords are found; the bytes of a UTF-8 character (a title
+    // begun right after "TITL") are left as they are.
+    for (std::size_t c = 0; c < 6; ++c)
+      if (static_cast<unsigned char>(line[c]) < 128) line[c] = textio::to_upper(line[c]);
     if (line.compare(0, 4, "    ") == 0) continue;
     // The keywords are looked for anywhere in the record, in this order; the
     // first found decides ("TITL SCAN OF ..." is a title).
@@ -151,7 +162,7 @@ void READ_STOE_HEADER(int32& status) {
       if (line.find(keyword) == std::string::npos) continue;
       const std::string_view k(keyword);
       if (k == "TITL") {
-        PROGRAM_STATE.TITLE = std::string_view(line).substr(4, 60);
+        PROGRAM_STATE.TITLE = textio::utf8_prefix(std::string_view(line).substr(4), 60);
       } else if (k == "DATA") {
         CURRENT_REFLECTION.ISEQ = 0;
         // The step of every scan comes from the "SCAN" record alone: without
@@ -176,8 +187,13 @@ void READ_STOE_REFLECTION(int32& status) {
     const ReadResult got = textio::read_record(UNIT::INPUT, line, REFLECTION_WIDTH);
     if (got == ReadResult::END_OF_FILE) { status = READ_STATUS::END_OF_DATA; return; }
     if (got == ReadResult::ERROR) { status = READ_STATUS::READ_ERROR; return; }
-    if (line[0] == ' ') break;
+    // A tab in column 1 (an editor's for the leading blanks) is a blank too.
+    if (line[0] == ' ' || line[0] == '\t') break;
   }
+  // Such a record was once passed over unseen: one that cannot be read is
+  // reported as a reflection lost (its count records are passed over by the
+  // next call), not taken for a damaged file.
+  const bool tab_led = line[0] == '\t';
 
   const std::vector<std::string_view> v = split_values(std::string_view(line).substr(1));
   if (v.size() < static_cast<std::size_t>(REFLECTION_VALUES)) {
@@ -201,7 +217,10 @@ void READ_STOE_REFLECTION(int32& status) {
             int_value(v[6], unused_i) && int_value(v[7], unused_i) && int_value(v[8], counting_time) &&
             int_value(v[9], attenuator) && real_value(v[10], unused_f) && int_value(v[11], unused_i);
   for (int i = 1; ok && i <= 4; ++i) ok = real_value(v[static_cast<std::size_t>(11 + i)], r.ANGLES(i));
-  if (!ok) { status = READ_STATUS::READ_ERROR; return; }
+  if (!ok) {
+    status = tab_led ? READ_STATUS::SKIPPED : READ_STATUS::READ_ERROR;
+    return;
+  }
   if (r.HKL(1) == 0 && r.HKL(2) == 0 && r.HKL(3) == 0) { status = READ_STATUS::END_OF_DATA; return; }
 
   r.ISEQ = r.ISEQ + 1;
@@ -212,11 +231,16 @@ void READ_STOE_REFLECTION(int32& status) {
   status = read_count_records(block);
   if (status != READ_STATUS::READ) return;
   // The file may end right after the last count record: that reflection is
-  // whole. A reflection without a single count (the file ending, or the next
-  // reflection following, straight after its record) is not, nor one with
-  // more counts than a scan holds.
+  // whole when it has the steps its block begins with. A reflection without
+  // a single count (the file ending, or the next reflection following,
+  // straight after its record) is not, nor one cut short (the file ends
+  // inside it, or count records are missing), nor one with more counts than
+  // a scan holds.
   const int n = static_cast<int>(block.values.size()) - 1;
-  if (n < 1 || block.too_many || counting_time <= 0) { status = READ_STATUS::SKIPPED; return; }
+  if (n < 1 || block.too_many || counting_time <= 0 || static_cast<float>(n) < declared_steps(block)) {
+    status = READ_STATUS::SKIPPED;
+    return;
+  }
   for (int i = 1; i <= n; ++i) r.COUNTS(i) = block.values[static_cast<std::size_t>(i)];
   r.NSTEPS = n;
 

@@ -369,9 +369,13 @@ void READ_STD_HEADER(int unit, int32& status) {
         ORIENTATION.UB_FLAG = all_zero ? 0 : 1;
       }
     } else if (first == WORK_FILE_RECORDS::TITLE) {
-      // Columns 2 to 61: the writer's blank after "T" and 59 characters.
-      const std::string padded = rec + std::string(61, ' ');
-      PROGRAM_STATE.TITLE = std::string_view(padded).substr(1, 60);
+      // Columns 2 to 61: the writer's blank after "T" and 59 characters, in
+      // upper case but for the bytes of UTF-8 characters (lowered by 32 they
+      // would be other characters, or none), and never cut inside one.
+      std::string title = line.size() > 1 ? line.substr(1) : std::string();
+      for (char& c : title)
+        if (static_cast<unsigned char>(c) < 128) c = textio::to_upper(c);
+      PROGRAM_STATE.TITLE = textio::utf8_prefix(title, 60);
     } else if (is_data_line(rec)) {
       return;
     }

@@ -221,6 +221,7 @@ void READ_XCALIBUR_HEADER(int32& status) {
         break;
       case 'R':
       case '#':
+      case 'Z':  // the rows of a first reflection whose record was not recognised: the data begin
         step_back();
         if (!header_complete(seen)) status = 1;
         return;
@@ -236,10 +237,23 @@ void READ_XCALIBUR_REFLECTION(int32& status) {
   std::string record;
   int32 flag = 0;
   bool standard = false;
+  // A "Z" row met here belongs to a reflection whose record was not
+  // recognised (a blank or a tab before its "#"): that reflection is
+  // reported once its rows have been passed over, not lost unseen.
+  bool lost = false;
   for (;;) {
     READ_XCALIBUR_LINE(record, ' ', flag);
-    if (flag != 0) { status = READ_STATUS::END_OF_DATA; return; }
-    if (record[0] == '#' || record[0] == 'R') break;
+    if (flag != 0) {
+      status = lost ? READ_STATUS::SKIPPED : READ_STATUS::END_OF_DATA;
+      return;
+    }
+    if (record[0] == '#' || record[0] == 'R') {
+      if (!lost) break;
+      step_back();
+      status = READ_STATUS::SKIPPED;
+      return;
+    }
+    if (record[0] == 'Z') lost = true;
   }
   standard = record[0] == 'R';
   const bool older = XCAL_VERSION == 0;

@@ -10,18 +10,21 @@
 //   B5B6B7B;C0C1 ...
 #include "data/xscans_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/layout_readers.h"
 #include "data/layout_standards.h"
 #include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/fixed_read.h"
+#include "textio/text.h"
 
 namespace kalvoro {
 namespace {
@@ -103,6 +106,72 @@ void read_checkn(const std::string& record) {
 
 bool starts_with(const std::string& record, std::string_view key) { return record.compare(0, key.size(), key) == 0; }
 
+// The fields of a scan record, (1X,I6,3I4,4F8.2,F5.2,F8.2): sequence number,
+// H K L, 2theta, omega, phi, chi, scan width, scan speed.
+struct ScanRecord {
+  int32 seq = 0;
+  int32 hkl[3] = {};
+  float angles[4] = {};  // in the file's order: 2theta, omega, phi, chi
+  float width = 0;
+  float speed = 0;
+};
+constexpr std::size_t SCAN_FIELDS_END = 64;  // the last column of the scan speed
+constexpr int SCAN_VALUES = 10;
+
+// A record that may be a scan record: blank (or a tab) in column 1, then a
+// blank, a tab, a digit or a sign, and not empty. The layout's own have
+// columns 1 and 2 blank; a sequence number of six digits or a standard's of
+// five (" 100000", " -10001") fills column 2. A letter there is a note.
+bool may_be_scan_record(const std::string& record) {
+  const char c = record[1];
+  const bool number_or_blank = c == ' ' || c == '\t' || c == '-' || c == '+' || (c >= '0' && c <= '9');
+  return (record[0] == ' ' || record[0] == '\t') && number_or_blank && !all_blank(record);
+}
+
+bool has_tab(const std::string& record) {
+  return std::string_view(record).substr(0, SCAN_FIELDS_END).find('\t') != std::string_view::npos;
+}
+
+// The fields by their columns; a record with a tab among them (an editor's
+// doing: every column after it moves) by its numbers, blank- or
+// tab-separated, in the same order.
+bool read_scan_fields(const std::string& record, ScanRecord& s) {
+  if (!has_tab(record)) {
+    textio::Fields f(record);
+    f.X(1);
+    s.seq = f.I(6);
+    for (int32& x : s.hkl) x = f.I(4);
+    for (float& a : s.angles) a = f.F(8, 2);
+    s.width = f.F(5, 2);
+    s.speed = f.F(8, 2);
+    return f.ok();
+  }
+  std::vector<std::string_view> values;
+  std::string_view rest(record);
+  while (static_cast<int>(values.size()) < SCAN_VALUES) {
+    const std::size_t start = rest.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return false;
+    rest.remove_prefix(start);
+    const std::size_t end = std::min(rest.find_first_of(" \t"), rest.size());
+    values.push_back(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
+  std::int64_t whole[4];
+  for (int i = 0; i < 4; ++i)
+    if (!textio::parse_int_field(values[static_cast<std::size_t>(i)], whole[i]) || whole[i] <= INT32_MIN ||
+        whole[i] > INT32_MAX)
+      return false;
+  float reals[6];
+  for (int i = 0; i < 6; ++i)
+    if (!textio::parse_real_field(values[static_cast<std::size_t>(4 + i)], 0, reals[i])) return false;
+  s.seq = static_cast<int32>(whole[0]);
+  for (int i = 0; i < 3; ++i) s.hkl[i] = static_cast<int32>(whole[i + 1]);
+  for (int i = 0; i < 4; ++i) s.angles[i] = reals[i];
+  s.width = reals[4];
+  s.speed = reals[5];
+  return true;
+}
+
 }  // namespace
 
 const std::array<int32, 128> XSCANS_SYMBOLS = symbol_table();
@@ -139,10 +208,19 @@ void READ_XSCANS_COUNTS(int32& status) {
   bool bad = false;
   std::string record;
   while (k < r.NSTEPS) {
-    if (textio::read_record(UNIT::INPUT, record, COUNT_RECORD_WIDTH) != ReadResult::OK) {
+    if (textio::read_record(UNIT::INPUT, record, RECORD_WIDTH) != ReadResult::OK) {
       status = READ_STATUS::SKIPPED;
       return;
     }
+    // The next scan record before the last count: this scan was cut short.
+    // It is not taken, and the next reflection is read from that record.
+    ScanRecord next;
+    if (may_be_scan_record(record) && read_scan_fields(record, next)) {
+      textio::backspace(UNIT::INPUT);
+      status = READ_STATUS::SKIPPED;
+      return;
+    }
+    record.resize(COUNT_RECORD_WIDTH);
     for (char c : record) {
       if (is_blank(c)) continue;
       const int32 v = XSCANS_SYMBOL_VALUE(c);
@@ -192,7 +270,7 @@ void READ_XSCANS_HEADER(int32& status) {
       if (!steps_given) status = 1;
       return;
     } else if (starts_with(record, "TITLE")) {
-      PROGRAM_STATE.TITLE = std::string_view(record).substr(6, 60);
+      PROGRAM_STATE.TITLE = textio::utf8_prefix(std::string_view(record).substr(6), 60);
     }
   }
 }
@@ -205,25 +283,29 @@ void READ_XSCANS_REFLECTION(int32& status) {
     const ReadResult got = textio::read_record(UNIT::INPUT, record, RECORD_WIDTH);
     if (got == ReadResult::END_OF_FILE) { status = READ_STATUS::END_OF_DATA; return; }
     if (got == ReadResult::ERROR) { status = READ_STATUS::READ_ERROR; return; }
-    // A scan record starts with two blanks; an empty line between scans is
-    // not one.
-    if (record[0] == ' ' && record[1] == ' ' && !all_blank(record)) break;
+    // Anything else lies between scans: a record not blank in column 1, a
+    // note led by a blank and a letter, an empty line.
+    if (may_be_scan_record(record)) break;
   }
 
-  // (1X,I6,3I4,4F8.2,F5.2,F8.2)
-  textio::Fields f(record);
-  f.X(1);
-  const int32 seq = f.I(6);
-  for (int i = 1; i <= 3; ++i) r.HKL(i) = f.I(4);
-  r.ANGLES(1) = f.F(8, 2);
-  r.ANGLES(2) = f.F(8, 2);
-  r.ANGLES(4) = f.F(8, 2);
-  r.ANGLES(3) = f.F(8, 2);
-  const float width = f.F(5, 2);
-  const float speed = f.F(8, 2);
-  if (!f.ok()) { status = READ_STATUS::READ_ERROR; return; }
-  const bool standard = seq < 0;
-  r.ISEQ = std::abs(seq);
+  ScanRecord s;
+  if (!read_scan_fields(record, s)) {
+    // A scan record of the layout's own form that cannot be read is a read
+    // error; any other record that begins blank is reported as a reflection
+    // not read, not passed over unseen.
+    const bool own_form = record[1] == ' ' && !has_tab(record);
+    status = own_form ? READ_STATUS::READ_ERROR : READ_STATUS::SKIPPED;
+    return;
+  }
+  for (int i = 1; i <= 3; ++i) r.HKL(i) = s.hkl[i - 1];
+  r.ANGLES(1) = s.angles[0];
+  r.ANGLES(2) = s.angles[1];
+  r.ANGLES(4) = s.angles[2];
+  r.ANGLES(3) = s.angles[3];
+  const float width = s.width;
+  const float speed = s.speed;
+  const bool standard = s.seq < 0;
+  r.ISEQ = std::abs(s.seq);
   r.STD_INDEX = standard ? FIND_HEADER_STANDARD() : 0;
 
   r.NSTEPS = XSCANS_STEPS;

@@ -23,6 +23,7 @@ namespace kalvoro::textio {
 namespace {
 
 constexpr int CONSOLE_UNIT = 6;
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
 enum class LastOp { NONE, READ, WRITE };
 
@@ -253,6 +254,18 @@ void discard(int unit) {
   if (it == t.end()) return;
   finish(it->second, false);
   t.erase(it);
+}
+
+bool move_unit(int unit, int new_unit) {
+  if (unit == new_unit || unit == CONSOLE_UNIT || new_unit == CONSOLE_UNIT) return false;
+  auto& t = channels();
+  const auto it = t.find(unit);
+  if (it == t.end()) return false;
+  const Channel moved = it->second;
+  t.erase(it);
+  close(new_unit);
+  t[new_unit] = moved;
+  return true;
 }
 
 void close_all() {
@@ -568,6 +581,7 @@ void backspace(int unit) {
 ReadResult read_record(int unit, std::string& line, int width) {
   Channel* c = find(unit);
   if (!c || !sync_to(*c, LastOp::READ)) return ReadResult::ERROR;
+  const bool first_record = c->pos == 0;
   const ssize_t n = getline(&c->line, &c->line_cap, c->fp);
   if (n < 0) {
     const bool failed = std::ferror(c->fp) != 0;
@@ -578,11 +592,19 @@ ReadResult read_record(int unit, std::string& line, int width) {
   std::size_t len = static_cast<std::size_t>(n);
   if (len > 0 && c->line[len - 1] == '\n') --len;
   if (len > 0 && c->line[len - 1] == '\r') --len;
+  // Windows editors put a byte-order mark before the first line of a UTF-8
+  // file; it is no character of the record, and left in it would shift every
+  // column of the first line by three.
+  const char* text = c->line;
+  if (first_record && len >= UTF8_BOM.size() && std::string_view(text, UTF8_BOM.size()) == UTF8_BOM) {
+    text += UTF8_BOM.size();
+    len -= UTF8_BOM.size();
+  }
   if (width < 0) {
-    line.assign(c->line, len);
+    line.assign(text, len);
   } else {
     const auto w = static_cast<std::size_t>(width);
-    line.assign(c->line, len < w ? len : w);
+    line.assign(text, len < w ? len : w);
     if (len < w) line.append(w - len, ' ');
   }
   return ReadResult::OK;

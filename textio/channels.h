@@ -90,6 +90,11 @@ bool close(int unit);
 // Closes a WHOLE_FILE unit without putting what was written in place: the
 // name keeps what it held before. Any other unit is closed as by close.
 void discard(int unit);
+// The file open on unit goes over to new_unit as it stands (position, mode,
+// a scratch file still alive); what new_unit had open is closed first, and
+// unit is left closed. False, with nothing changed, when unit is not open
+// (or either is the console).
+bool move_unit(int unit, int new_unit);
 // Flushes and closes every open unit (the program end; also run at process
 // exit). A WHOLE_FILE unit still open is discarded: its file was not finished.
 void close_all();
@@ -180,8 +185,9 @@ std::uint64_t opening(int unit);
 
 // Reads the next record into line, exactly width characters: a shorter record
 // is padded with blanks, characters beyond width are not seen. A trailing CR
-// is dropped, so files with LF and CR LF line ends read alike. width < 0 gives
-// the whole record unpadded.
+// is dropped, so files with LF and CR LF line ends read alike; so is a UTF-8
+// byte-order mark before the file's first record. width < 0 gives the whole
+// record unpadded.
 ReadResult read_record(int unit, std::string& line, int width);
 
 // Writes one record (see open for carriage control). Returns false when the

@@ -22,6 +22,24 @@ std::string_view trim_right(std::string_view text) {
   return text.substr(0, n);
 }
 
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  // Back from the cut over continuation bytes (10xxxxxx) to the lead byte of
+  // the character the cut falls in; drop that character when its bytes run
+  // past the cut.
+  std::size_t lead = max_bytes;
+  std::size_t back = 0;
+  while (lead > 0 && back < 3 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
+    --lead;
+    ++back;
+  }
+  if (lead == 0) return text.substr(0, max_bytes);
+  const auto b = static_cast<unsigned char>(text[lead - 1]);
+  const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  if (length > 1 && (lead - 1) + length > max_bytes) return text.substr(0, lead - 1);
+  return text.substr(0, max_bytes);
+}
+
 std::string to_posix_path(std::string_view path) {
   std::string s(path);
   for (char& c : s)

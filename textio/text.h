@@ -15,6 +15,11 @@ char to_upper(char c);
 // The text without trailing blanks.
 std::string_view trim_right(std::string_view text);
 
+// The longest start of text, at most max_bytes long, that does not end
+// inside a UTF-8 character: a character the cut would split is left out
+// whole. Bytes that are no UTF-8 at all are left as they are.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+
 // Folder separators read from files may be "\" (written on Windows): turns
 // them into "/".
 std::string to_posix_path(std::string_view path);

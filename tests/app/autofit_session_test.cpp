@@ -68,10 +68,11 @@ TEST(AutofitSession, TheBundledExampleScriptReducesTheExample) {
   EXPECT_NE(f.read("scan-201.svg").find("Max Counts = "), std::string::npos);
 }
 
-// After "Open data file" of a data set without reflections the example's
-// reflection is no longer current: "Auto profile fit" refuses, asks nothing
-// and writes nothing.
-TEST(AutofitSession, AnEmptyDataSetLeavesNothingToFit) {
+// "Open data file" of a file without reflections is refused (it once
+// became the data set, leaving nothing to fit): cancelled at the open-file
+// dialogue that follows, the example stays the data set, with its name and
+// title, and "Auto profile fit" goes on to fit it.
+TEST(AutofitSession, AnEmptyDataFileLeavesTheDataSetBeforeToFit) {
   SessionFolder f;
   f.write("empty.rfl", "H\nT NO REFLECTIONS\nH    6.0320   12.3430    5.7840   90.0000   90.0000   90.0000\nH\nH\n"
                        "A  1.000000\nDATA\n");
@@ -83,9 +84,18 @@ TEST(AutofitSession, AnEmptyDataSetLeavesNothingToFit) {
       "open \"Open Input Data File\" \"empty.rfl\"\n"
       "press \"Input Data file Format\" \"OK\"\n"
       "browse \"alanine.par\"\n"
-      "expect box \"KALVORO\" \"End of File\"\n"
+      "expect box \"Kalvoro\" \"No reflection could be read from the data file in this format\"\n"
+      "open \"Open Input Data File\" cancel\n"
+      "expect no box\n"
+      "expect text widget 1 40 \"alanine.rfl\"\n"
+      "expect text widget 1 41 \" L-ALANINE P212121 MO KA EXAMPLE, SEED 1966\"\n"
       "menu \"Integrate/Auto profile fit\"\n"
-      "expect box \"Kalvoro\" \"No reflection is loaded: there is nothing to fit\"\n"
+      "answer no\n"
+      "expect box \"KALVORO\" \"No output datafile is open. Do you want to open a file?\"\n"
+      "press \"Peak parameter default values\" \"Save + Exit\"\n"
+      "press \"KALVORO V3.5\" \"Start\"\n"
+      "ticks until-stopped\n"
+      "expect box \"KALVORO\" \"End of File\"\n"
       "menu \"File/Exit\"\n"
       "answer yes\n");
   EXPECT_EQ(r.status, 0) << r.output << r.transcript;

@@ -147,8 +147,15 @@ const Damage DAMAGES[] = {
     {"long line", long_line},
 };
 
-// Runs one session on the files (name, bytes) and checks its end.
-SessionResult run_case(const std::vector<std::pair<std::string, std::string>>& files, const std::string& script) {
+// A data file that yields no reflection is refused in a box and the program
+// asks for a data file again.
+const std::string NO_REFLECTION = "No reflection could be read from the data file in this format";
+
+// Runs one session on the files (name, bytes) and checks its end. When the
+// data file is refused and a script for that is given, the session is run
+// again with it instead.
+SessionResult run_case(const std::vector<std::pair<std::string, std::string>>& files, const std::string& script,
+                       const std::string& when_refused = "") {
   SessionFolder f;
   std::vector<std::string> names, before;
   for (const auto& [name, bytes] : files) {
@@ -156,9 +163,24 @@ SessionResult run_case(const std::vector<std::pair<std::string, std::string>>& f
     names.push_back(name);
     before.push_back(bytes);
   }
-  const SessionResult r = f.run(script);
+  SessionResult r = f.run(script);
+  if (!when_refused.empty() && r.transcript.find(NO_REFLECTION) != std::string::npos) {
+    r = f.run(when_refused);
+    EXPECT_EQ(r.status, 0) << r.transcript;
+    EXPECT_NE(r.transcript.find("end 0 \" END OF PROGRAM\""), std::string::npos) << r.transcript;
+  }
   expect_sound_end(f, r, names, before);
   return r;
+}
+
+// Opening a data file in its layout: "end" at the first wait when the file
+// is read (or the program ends on it); when it is refused, the open-file
+// dialogue shown next is cancelled, which ends the program.
+SessionResult run_data_case(const std::vector<std::pair<std::string, std::string>>& files, const Layout& l) {
+  std::string script = open_script(l.file, l.toggle, l.par, l.asks_step);
+  const std::string opening = script.substr(0, script.size() - std::string("end\n").size());
+  return run_case(files, script,
+                  opening + "expect box \"Kalvoro\" \"" + NO_REFLECTION + "\"\nopen \"Open Input Data File\" cancel\n");
 }
 
 TEST(BadInput, DamagedDataFilesInEveryLayout) {
@@ -172,7 +194,7 @@ TEST(BadInput, DamagedDataFilesInEveryLayout) {
     if (&l == &LAYOUT_FILES[0]) variants.emplace_back("600 steps", standard_600_steps(good));
     for (const auto& [what, bytes] : variants) {
       SCOPED_TRACE(std::string(l.toggle) + ", " + what);
-      run_case({{l.file, bytes}, {l.par, source_of(l.par)}}, open_script(l.file, l.toggle, l.par, l.asks_step));
+      run_data_case({{l.file, bytes}, {l.par, source_of(l.par)}}, l);
     }
   }
 }

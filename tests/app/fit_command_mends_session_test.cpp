@@ -1,5 +1,5 @@
 // The smaller mends of the fitting commands on the real executable:
-// "Preprocess" refuses without a reflection, "Calc FWHM" says why it has no
+// a data file without reflections leaves the preprocessed set in use, "Calc FWHM" says why it has no
 // model and stores none, and "Open data file" whose parameter browser is
 // cancelled keeps the preprocessed list and the entries that work on it.
 #include <gtest/gtest.h>
@@ -16,26 +16,28 @@ const std::string PREPROCESS =
     "press \"Preprocessing Control\" \"Go\"\n"
     "ticks until-stopped\n";
 
-// After a data set without reflections "Preprocess" refuses as the automatic
-// fit does: no window, no "0 Reflections stored", "Calc UB" stays greyed.
-TEST(FitCommandMends, PreprocessWithoutAReflectionRefuses) {
+// A data file without reflections is refused when it is opened (it once
+// became the data set, and "Preprocess" then had nothing to fit): cancelled
+// at the open-file dialogue that follows, the preprocessed data set stays in
+// use with "Calc UB" selectable, and "Preprocess" runs on it again.
+TEST(FitCommandMends, DataFileWithoutAReflectionLeavesThePreprocessedSetInUse) {
   SessionFolder f;
   f.write("empty.rfl", "H\nT NO REFLECTIONS\nH    6.0320   12.3430    5.7840   90.0000   90.0000   90.0000\nH\nH\n"
                        "A  1.000000\nDATA\n");
   const SessionResult r = f.run(OPEN + PREPROCESS +
+                                "expect status widget 3 32 1\n"
                                 "menu \"File/Open data file\"\n"
                                 "open \"Open Input Data File\" \"empty.rfl\"\n"
                                 "press \"Input Data file Format\" \"OK\"\n"
                                 "browse \"alanine.par\"\n"
-                                "expect box \"KALVORO\" \"End of File\"\n"
-                                "menu \"Utilities/Preprocess\"\n"
-                                "expect box \"Kalvoro\" \"No reflection is loaded: there is nothing to fit\"\n"
-                                "expect hidden \"Preprocessing Control\"\n"
-                                "expect status widget 3 32 0\n"
-                                "expect status widget 3 1 1\n" +  // the menus usable again
-                                LEAVE);
+                                "expect box \"Kalvoro\" \"No reflection could be read from the data file in this format\"\n"
+                                "open \"Open Input Data File\" cancel\n"
+                                "expect no box\n"
+                                "expect text widget 1 40 \"alanine.rfl\"\n"
+                                "expect status widget 3 32 1\n"
+                                "expect status widget 3 1 1\n" + PREPROCESS + LEAVE);
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
-  EXPECT_EQ(r.transcript.find("    0 Reflections stored for fitting"), std::string::npos) << r.transcript;
+  EXPECT_EQ(r.transcript.find("No reflection is loaded"), std::string::npos) << r.transcript;
 }
 
 // A preprocess that stored nothing: "Calc FWHM" says why there is no model,

@@ -112,20 +112,37 @@ TEST(StartUp, MissingParameterWindowOpensAFileOrEnds) {
   }
 }
 
-TEST(StartUp, EmptyWorkFileShowsEndOfFileAndStillWaitsForCommands) {
+// A data file without reflections (it once read "successfully" and then
+// showed "End of File") is refused at start-up: the program asks for a data
+// file again, and reads the one chosen then with the parameter file already
+// read; cancelled instead, the program ends as a start-up without a file.
+TEST(StartUp, DataFileWithoutReflectionsIsRefusedAndAnotherChosen) {
   SessionFolder f;
   f.write("empty.rfl", "H\nT NO REFLECTIONS\nH    6.0320   12.3430    5.7840   90.0000   90.0000   90.0000\nH\nH\n"
                        "A  1.000000\nDATA\n");
-  const SessionResult r = f.run(
+  const std::string refused =
       "open \"Open Input Data File\" \"empty.rfl\"\n"
       "press \"Input Data file Format\" \"OK\"\n"
       "browse \"alanine.par\"\n"
-      "expect box \"KALVORO\" \"Data File read in successfully\"\n"
-      "expect box \"KALVORO\" \"End of File\"\n"
-      "expect text widget 1 41 \" NO REFLECTIONS\"\n"
-      "menu \"File/Exit\"\n"
-      "answer yes\n");
+      "expect box \"Kalvoro\" \"No reflection could be read from the data file in this format\"\n"
+      "expect no box\n";
+  SessionResult r = f.run(refused +
+                          "open \"Open Input Data File\" \"alanine.rfl\"\n"
+                          "press \"Input Data file Format\" \"OK\"\n"
+                          "expect box \"KALVORO\" \"Data File read in successfully\"\n"
+                          "expect text widget 1 40 \"alanine.rfl\"\n"
+                          "expect text widget 1 41 \"" + EXAMPLE_TITLE + "\"\n"
+                          "menu \"File/Exit\"\n"
+                          "answer yes\n");
   EXPECT_EQ(r.status, 0) << r.output << r.transcript;
+  EXPECT_EQ(r.transcript.find("End of File"), std::string::npos) << r.transcript;
+  EXPECT_EQ(r.transcript.find("Data File read in successfully"),
+            r.transcript.rfind("Data File read in successfully"))
+      << r.transcript;
+
+  r = f.run(refused + "open \"Open Input Data File\" cancel\n");
+  EXPECT_EQ(r.status, 0) << r.output << r.transcript;
+  EXPECT_NE(r.transcript.find("end 0 \" END OF PROGRAM\""), std::string::npos) << r.transcript;
 }
 
 struct ExitCase {

@@ -159,6 +159,10 @@ TEST_F(Cad4Layout, FilesAgainstStatusesTypesAndMessages) {
        {{0, 1}, {0, 2}, {12}}},
       {"a count record that cannot be read: 13 after all ten records", bad_counts, "", {{13}, {0, 2, 'I'}, {12}}},
       {"a count record missing: wrong code at once", gap_in_counts, "", {{11}}},
+      // A record 1 whose code the search passes over shows by its record 2:
+      // that reflection is reported, the next one read.
+      {"record 1 with another code", with(two_reflections(), FIRST_REFLECTION + 10, "11" + record1(FIRST).substr(2)),
+       "", {{0, 1}, {13}, {12}}},
       {"record 2 of the wrong code", with(two_reflections(), FIRST_REFLECTION + 1, record2(FIRST, 0, 3)), "", {{11}}},
       {"record 2 of the wrong sequence number",
        with(two_reflections(), FIRST_REFLECTION + 1, record2(FIRST, 0, 2, 7)), "", {{11}}},

@@ -210,15 +210,75 @@ TEST_F(ReadDatafile, StandardFileIsTheWorkFileCountedByType) {
 }
 
 TEST_F(ReadDatafile, StandardFileWithoutMatrixDropsTheEarlierOne) {
-  std::vector<std::string> lines = data_set({});
+  std::vector<std::string> lines = data_set({refl(1, 'N')});
   lines.erase(lines.begin() + 5, lines.begin() + 8);  // no "U" rows
   write_lines(path_, lines);
   ORIENTATION.UB_FLAG = 1;  // left by the data set read before
   choose(INPUT_FORMAT::STANDARD);
   EXPECT_EQ(read(), "");
   EXPECT_EQ(ORIENTATION.UB_FLAG, 0);
-  EXPECT_EQ(type_counts(), (std::vector<int32>(7, 0)));
+  EXPECT_EQ(type_counts(), (std::vector<int32>{0, 0, 0, 0, 0, 0, 1}));
   EXPECT_EQ(last_box(), "KALVORO: Data File read in successfully");
+}
+
+// A file that yields no reflection (an empty file, a file read in the wrong
+// layout, a file of which every reflection was dropped) is refused in a box
+// and is not open; the data set read before stays in use as it was: its work
+// file at its read position, its title, matrix, type counts and reflection.
+TEST_F(ReadDatafile, FileWithoutReflectionIsRefusedAndTheDataSetBeforeStays) {
+  write_lines(path_, {"anything"});
+  FakeLayout::refls = {refl(1, 'N'), refl(2, 'I')};
+  FakeLayout::counts = {{1, 2, 3}, {4, 5, 6}};
+  FakeLayout::header_matrix = true;
+  choose(INPUT_FORMAT::OLD_TARVEL);
+  EXPECT_EQ(read(), "");
+  ASSERT_EQ(work_file().size(), 2u);
+  const std::vector<int32> counts_before = type_counts();
+  const Mat<float, 3, 3> ub_before = ORIENTATION.UB;
+
+  const std::string empty_standard = testing::own_path(".empty.rfl");
+  write_lines(empty_standard, data_set({}));
+  const struct {
+    const char* name;
+    int32 format;
+    std::vector<int32> statuses;  // of the fake layout's calls
+  } cases[] = {
+      {"a Standard file without a reflection", INPUT_FORMAT::STANDARD, {}},
+      {"a converted file without a reflection", INPUT_FORMAT::OLD_TARVEL, {}},
+      {"a converted file whose only reflection is dropped", INPUT_FORMAT::OLD_TARVEL, {READ_STATUS::SKIPPED}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::clear_boxes();
+    // The fake layout's one reflection is there only to be dropped.
+    FakeLayout::refls = c.statuses.empty() ? std::vector<Refl>{} : std::vector<Refl>{refl(7, 'N')};
+    FakeLayout::counts = {{7, 7, 7}};
+    FakeLayout::statuses = c.statuses;
+    FakeLayout::next = FakeLayout::call = 0;
+    FakeLayout::header_matrix = false;
+    PROGRAM_STATE.TITLE = "BEFORE";
+    const std::string keep = path_;
+    if (c.format == INPUT_FORMAT::STANDARD) path_ = empty_standard;
+    choose(c.format);
+    path_ = keep;
+    int32 status = 0;
+    READ_DATAFILE(status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(testing::box_texts(),
+              std::vector<std::string>{"Kalvoro: No reflection could be read from the data file in this format"});
+    EXPECT_EQ(PROGRAM_STATE.DATA_OPEN, 0);
+    EXPECT_FALSE(textio::is_open(UNIT::INPUT));
+    EXPECT_EQ(PROGRAM_STATE.TITLE.trimmed(), "BEFORE");
+    EXPECT_EQ(PROGRAM_STATE.WORK_CONVERTED, 1);
+    EXPECT_EQ(type_counts(), counts_before);
+    EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
+    EXPECT_EQ(ORIENTATION.UB(1, 1), ub_before(1, 1));
+    EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 2);  // the last one converted before
+    const std::vector<CurrentReflection> w = work_file();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[1].COUNTS(3), 6.0f);
+  }
+  std::remove(empty_standard.c_str());
 }
 
 TEST_F(ReadDatafile, StandardFileFailuresEndTheProgram) {
@@ -329,6 +389,8 @@ TEST_F(ReadDatafile, HeaderMatrixIsReExpressedOnceOnlyWhenThisHeaderSetIt) {
   write_lines(path_, {"anything"});
   ORIENTATION.BLAXES = Vec<int32, 3>{{2, 1, -3}};
   FakeLayout::header_matrix = true;
+  FakeLayout::refls = {refl(1, 'N')};
+  FakeLayout::counts = {{1, 2, 3}};
   choose(INPUT_FORMAT::OLD_TARVEL);
   EXPECT_EQ(read(), "");
   // Rows (row 2, row 1, minus row 3) of the matrix as read.

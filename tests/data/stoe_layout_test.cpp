@@ -104,6 +104,9 @@ TEST_F(StoeLayout, HeaderCases) {
        MSG_HEADER, 0, "", 0, 0, 0},
       {"STDS with a negative count", {"STDS -1 0.0", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
       {"SCAN with a step of 0", {"SCAN 1 2 0.0", "DATA"}, NO_END, 1, "", 0, 0, 0},
+      // Only ASCII letters of columns 1 to 6 are folded: an "é" there stays one.
+      {"a UTF-8 title begun right after TITL", {"TITL\xC3\xA9" "tude", "SCAN 1 2 0.02", "DATA"}, NO_END, 0,
+       "\xC3\xA9" "tude", 0, 0.02f, 0},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,27 +196,38 @@ TEST_F(StoeLayout, DamagedReflectionsAreSkippedNotLost) {
       {"file ends right after the last count record", {good, p_record({2, 7, 8})}, {0, 12, 12}, 1, 7},
       {"file ends right after a reflection record", {good, p_record({2, 7, 8}), good}, {0, 13, 12}, 2, 7},
       {"a reflection followed straight by the next", {good, good, p_record({2, 9, 8}), end_record()}, {13, 0, 12}, 2, 9},
-      {"a count block with only its first number", {good, p_record({2}), good, p_record({2, 9}), end_record()},
+      {"a count block with only its first number", {good, p_record({2}), good, p_record({1, 9}), end_record()},
        {13, 0, 12}, 2, 9},
-      {"a counting time of 0", {refl(1, 0, 0, 0, 0, 0, 10, 5), p_record({2, 7, 8}), good, p_record({2, 9}), end_record()},
+      {"a counting time of 0", {refl(1, 0, 0, 0, 0, 0, 10, 5), p_record({2, 7, 8}), good, p_record({1, 9}), end_record()},
        {13, 0, 12}, 2, 9},
-      {"a negative counting time", {refl(1, 0, 0, 0, -5, 0, 10, 5), p_record({2, 7}), good, p_record({2, 9}), end_record()},
+      {"a negative counting time", {refl(1, 0, 0, 0, -5, 0, 10, 5), p_record({1, 7}), good, p_record({1, 9}), end_record()},
        {13, 0, 12}, 2, 9},
       {"records with a letter in column 1 between reflections",
-       {"Cnote", good, p_record({2, 7}), "X another note", end_record()}, {0, 12}, 1, 7},
+       {"Cnote", good, p_record({1, 7}), "X another note", end_record()}, {0, 12}, 1, 7},
       // A record cut short: with counts after it, it was a reflection and is
       // reported; without, it ends the data as the end record does.
-      {"fifteen values followed by counts", {good.substr(0, good.size() - 9), p_record({2, 7}), good, p_record({2, 9}),
+      {"fifteen values followed by counts", {good.substr(0, good.size() - 9), p_record({1, 7}), good, p_record({1, 9}),
                                              end_record()},
        {13, 0, 12}, 1, 9},
-      {"fifteen values and nothing after", {good, p_record({2, 7}), good.substr(0, good.size() - 9)}, {0, 12}, 1, 7},
-      {"fifteen values then a reflection", {good.substr(0, good.size() - 9), good, p_record({2, 9})}, {12}, 0, 0},
-      {"an empty line before the end", {good, p_record({2, 7}), "", end_record()}, {0, 12}, 1, 7},
-      {"a short end record", {good, p_record({2, 7}), "   0   0   0"}, {0, 12}, 1, 7},
-      {"an unreadable reflection value", {refl(1, 0, 0, 0, 10, 0, 10, 5).replace(5, 1, "x"), p_record({2, 7})}, {11}, 0, 0},
+      {"fifteen values and nothing after", {good, p_record({1, 7}), good.substr(0, good.size() - 9)}, {0, 12}, 1, 7},
+      {"fifteen values then a reflection", {good.substr(0, good.size() - 9), good, p_record({1, 9})}, {12}, 0, 0},
+      {"an empty line before the end", {good, p_record({1, 7}), "", end_record()}, {0, 12}, 1, 7},
+      {"a short end record", {good, p_record({1, 7}), "   0   0   0"}, {0, 12}, 1, 7},
+      {"an unreadable reflection value", {refl(1, 0, 0, 0, 10, 0, 10, 5).replace(5, 1, "x"), p_record({1, 7})}, {11}, 0, 0},
       {"an unreadable count", {good, "P2 7 7x 9"}, {11}, 1, 0},
-      {"a real where an integer belongs", {refl(1, 0, 0, 0, 10, 0, 10, 5).replace(1, 3, "1.0"), p_record({2, 7})},
+      {"a real where an integer belongs", {refl(1, 0, 0, 0, 10, 0, 10, 5).replace(1, 3, "1.0"), p_record({1, 7})},
        {11}, 0, 0},
+      // A tab in column 1 (an editor's) once hid the reflection.
+      {"a reflection record led by a tab", {"\t" + good.substr(1), p_record({2, 7, 8}), end_record()}, {0, 12}, 1, 7},
+      {"a tab-led record that cannot be read",
+       {"\t" + refl(1, 0, 0, 0, 10, 0, 10, 5).substr(1).replace(4, 1, "x"), p_record({1, 7}), good, p_record({1, 9}),
+        end_record()},
+       {13, 0, 12}, 1, 9},
+      // The count block begins with the scan's number of steps.
+      {"fewer counts than the block begins with", {good, p_record({3, 7, 8}), good, p_record({1, 9}), end_record()},
+       {13, 0, 12}, 2, 9},
+      {"the file ends inside the count block", {good, p_record({1, 9}), good, p_record({4, 7, 8})}, {0, 13, 12}, 2, 9},
+      {"more counts than the block begins with", {good, p_record({1, 7, 8}), end_record()}, {0, 12}, 1, 7},
   };
   for (const SequenceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,7 +243,7 @@ TEST_F(StoeLayout, DamagedReflectionsAreSkippedNotLost) {
 
 // Counts written with wider gaps than one blank are each read once.
 TEST_F(StoeLayout, WideGapsBetweenCountsReadEveryNumberOnce) {
-  open_data({refl(1, 0, 0, 0, 10, 0, 10, 5), "P23   101    102  1003", "P 7    8", end_record()});
+  open_data({refl(1, 0, 0, 0, 10, 0, 10, 5), "P5   101    102  1003", "P 7    8", end_record()});
   int32 status = 0;
   READ_STOE_REFLECTION(status);
   ASSERT_EQ(status, 0);
@@ -271,7 +285,7 @@ TEST_F(StoeLayout, AtMostFiveHundredCounts) {
 }
 
 TEST_F(StoeLayout, UnknownStandardEndsTheRun) {
-  open_data({refl(1, 1, 1, 40, 10, 0, 10, 5), p_record({2, 7})});
+  open_data({refl(1, 1, 1, 40, 10, 0, 10, 5), p_record({1, 7})});
   int32 status = 0;
   EXPECT_EQ(end_message([&] { READ_STOE_REFLECTION(status); }), "Unidentified Standard Refln");
 }

@@ -120,9 +120,10 @@ TEST_F(StoeXcaliburXscansConversion, DamagedFilesConvertTheRestAndSaySo) {
     char spoil;
     int reflections;     // in the work file
   } cases[] = {
-      // Stoe: the file ends inside the last reflection's counts; that
-      // reflection is whole up to there and comes back, nothing is skipped.
-      {"example.d00", INPUT_FORMAT::STOE, 38, 0, 0, ' ', 7},
+      // Stoe: the file ends inside the last reflection's counts (two of its
+      // four count records and the end record gone): fewer counts than the
+      // 71 its block begins with, so it is not taken for a whole scan.
+      {"example.d00", INPUT_FORMAT::STOE, 38, 0, 0, ' ', 6},
       // Stoe: the first count block loses its "P": the reflection has no counts.
       {"example.d00", INPUT_FORMAT::STOE, 0, 7, 1, 'X', 6},
       // Xcalibur: the file ends after the last reflection's "E" record.

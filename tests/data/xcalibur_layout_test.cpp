@@ -234,6 +234,8 @@ TEST_F(XcaliburLayout, DamagedReflections) {
   letter_in_counts[4][12] = 'x';  // in the second count of the first "S" record
   std::vector<std::string> letter_in_unused = reflection(refl('#', 3, 1, 0, 0, "NL", 1.0f), 5, 10, 20, 1);
   letter_in_unused[6][70] = 'x';  // in the eighth field of the remainder record, which is not used
+  std::vector<std::string> with_tab = reflection(refl('#', 3, 1, 0, 0, "NL", 1.0f), 5, 10, 20, 1);
+  with_tab[0] = "\t" + with_tab[0];
   const std::vector<SequenceCase> cases = {
       {"a letter in the first count record", join(letter_in_counts, good), {13, 0, 12}, 9},
       {"a letter in an unused field of the remainder record", join(letter_in_unused, good), {13, 0, 12}, 9},
@@ -247,6 +249,10 @@ TEST_F(XcaliburLayout, DamagedReflections) {
       {"an unreadable index", {refl('#', 3, 1, 0, 0, "NL", 1.0f).replace(12, 1, "?")}, {11}, 3},
       {"an unreadable angle", {good[0], good[1], good[2], "E    x"}, {11}, 9},
       {"records of other letters between reflections", join(join(good, {"G", "Q extra"}), good), {0, 0, 12}, 9},
+      // A reflection record the search does not know (a tab before its "#")
+      // shows by its "Z" rows: that reflection is reported, the next read.
+      {"a tab before a reflection record", join(with_tab, good), {13, 0, 12}, 9},
+      {"a tab before the last reflection record", join(good, with_tab), {0, 13, 12}, 9},
   };
   for (const SequenceCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -290,6 +290,21 @@ TEST_F(XscansLayout, DamagedScans) {
       {"one step", 1, join({scan(4, 1, 0, 0, 20, 10, 0, 0, 1.0f, 4.0f), "5"}, {scan(5, 1, 0, 0, 20, 10, 0, 0, 1.0f, 4.0f), "6"}),
        {13, 13, 12}, 5},
       {"a letter in an angle", 10, {" " + scan(4, 1, 0, 0, 20, 10, 0, 0, 1, 4).substr(1, 22) + "x"}, {11}, 9},
+      // Records with a number in column 2 or a leading tab were once passed
+      // over unseen; one that cannot be read is reported.
+      {"a number in column 2 that cannot be read", 10,
+       join(join({" 10x001   1   0   0   20.00   10.00    0.00    0.00 1.00    4.00"}, count_records(ramp(10, 1))), good),
+       {13, 0, 12}, 9},
+      {"a tab before a record that cannot be read", 10,
+       join(join({"\t4   1   x   0   20.00   10.00    0.00    0.00 1.00    4.00"}, count_records(ramp(10, 1))), good),
+       {13, 0, 12}, 9},
+      // The next scan record before the last count: the scan is cut short,
+      // and the next one is read from that record.
+      {"count records missing before the next scan", 10,
+       join({scan(4, 1, 0, 0, 20, 10, 0, 0, 1.0f, 4.0f), count_records(ramp(10, 3))[0].substr(0, 8)}, good),
+       {13, 0, 12}, 9},
+      {"a scan followed straight by the next", 10, join({scan(4, 1, 0, 0, 20, 10, 0, 0, 1.0f, 4.0f)}, good),
+       {13, 0, 12}, 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -301,6 +316,35 @@ TEST_F(XscansLayout, DamagedScans) {
     EXPECT_EQ(got, c.statuses);
     EXPECT_EQ(CURRENT_REFLECTION.ISEQ, c.last_iseq);
   }
+}
+
+// A standard numbered -10001 and a reflection numbered 100000 fill column 2
+// of their I6 field; a tab before a record moves its columns. All are read.
+TEST_F(XscansLayout, WideSequenceNumbersAndALeadingTabAreRead) {
+  const std::string tabbed = "\t7\t0   0   2   20.00   10.50   30.00   45.00 1.80    4.00";
+  open_data(header(), join(join(join({scan(-10001, 2, 0, 0, 20, 10, 0, 0, 1.8f, 4.0f)}, count_records(ramp(10, 2))),
+                                join({scan(100000, 0, 4, 0, 20, 10, 0, 0, 1.8f, 4.0f)}, count_records(ramp(10, 4)))),
+                           join({tabbed}, count_records(ramp(10, 7)))));
+  CurrentReflection& r = CURRENT_REFLECTION;
+  ASSERT_EQ(next(), 0);
+  EXPECT_EQ(r.ISEQ, 10001);
+  EXPECT_EQ(r.STD_INDEX, 1);
+  EXPECT_EQ(r.TYPE, 'I');
+  EXPECT_FLOAT_EQ(r.COUNTS(10), 2.0f + 9 * 37);
+  ASSERT_EQ(next(), 0);
+  EXPECT_EQ(r.ISEQ, 100000);
+  EXPECT_EQ(r.HKL(2), 4);
+  EXPECT_EQ(r.TYPE, 'N');
+  ASSERT_EQ(next(), 0);
+  EXPECT_EQ(r.ISEQ, 7);
+  EXPECT_EQ(r.HKL(3), 2);
+  EXPECT_FLOAT_EQ(r.ANGLES(2), 0.5f);   // 10.50 - 20.00 / 2
+  EXPECT_FLOAT_EQ(r.ANGLES(3), 45.0f);  // phi, chi in the file's order
+  EXPECT_FLOAT_EQ(r.ANGLES(4), 30.0f);
+  EXPECT_FLOAT_EQ(r.SCAN_WIDTH, 1.80f);
+  EXPECT_FLOAT_EQ(r.TIME_FACTOR, 4.0f);
+  EXPECT_FLOAT_EQ(r.COUNTS(10), 7.0f + 9 * 37);
+  EXPECT_EQ(next(), 12);
 }
 
 TEST_F(XscansLayout, UnknownStandardEndsTheRun) {

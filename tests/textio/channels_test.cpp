@@ -160,6 +160,80 @@ TEST(Channels, ScratchFileReadsBackAndLeavesNoName) {
   kt::close(25);
 }
 
+// A byte-order mark (written by Windows editors before the first line of a
+// UTF-8 file) is no part of the first record, however that record is read
+// (first, after a rewind, after stepping back onto it); elsewhere it stays.
+TEST(Channels, ByteOrderMarkBeforeTheFirstRecordIsPassedOver) {
+  const std::string path = temp_path("bom.txt");
+  const std::string bom = "\xEF\xBB\xBF";
+  { std::ofstream o(path, std::ios::binary); o << bom << "21  TITLE\r\n" << bom << "second\n"; }
+  ASSERT_TRUE(kt::open(1, path, kt::OpenMode::READ_ONLY));
+  std::string line;
+  ASSERT_EQ(kt::read_record(1, line, 6), kt::ReadResult::OK);
+  EXPECT_EQ(line, "21  TI");  // its columns as without the mark
+  ASSERT_EQ(kt::read_record(1, line, -1), kt::ReadResult::OK);
+  EXPECT_EQ(line, bom + "second");  // a mark inside the file is text
+  kt::backspace(1);
+  kt::backspace(1);
+  ASSERT_EQ(kt::read_record(1, line, -1), kt::ReadResult::OK);
+  EXPECT_EQ(line, "21  TITLE");
+  kt::rewind(1);
+  ASSERT_EQ(kt::read_record(1, line, 2), kt::ReadResult::OK);
+  EXPECT_EQ(line, "21");
+  kt::close(1);
+  { std::ofstream o(path, std::ios::binary); o << bom; }  // a file of the mark alone: one empty record
+  ASSERT_TRUE(kt::open(1, path, kt::OpenMode::READ_ONLY));
+  ASSERT_EQ(kt::read_record(1, line, 3), kt::ReadResult::OK);
+  EXPECT_EQ(line, "   ");
+  EXPECT_EQ(kt::read_record(1, line, 3), kt::ReadResult::END_OF_FILE);
+  kt::close(1);
+  std::remove(path.c_str());
+}
+
+// A file handed from one unit to another goes on where it stood; the unit
+// it leaves is closed, what the other held is closed first.
+TEST(Channels, MoveUnitKeepsTheFileAndItsPosition) {
+  ASSERT_TRUE(kt::open(25, "", kt::OpenMode::SCRATCH));
+  kt::write_record(25, "R      1");
+  kt::write_record(25, "R      2");
+  kt::rewind(25);
+  std::string line;
+  ASSERT_EQ(kt::read_record(25, line, -1), kt::ReadResult::OK);
+  const std::string path = temp_path("held.txt");
+  ASSERT_TRUE(kt::open(24, path, kt::OpenMode::NEW_OR_REPLACE));
+  ASSERT_TRUE(kt::move_unit(25, 24));
+  EXPECT_FALSE(kt::is_open(25));
+  ASSERT_EQ(kt::read_record(24, line, -1), kt::ReadResult::OK);
+  EXPECT_EQ(line, "R      2");
+  EXPECT_FALSE(kt::move_unit(25, 24));  // nothing open on 25 now
+  EXPECT_TRUE(kt::is_open(24));
+  ASSERT_TRUE(kt::move_unit(24, 25));
+  kt::rewind(25);
+  ASSERT_EQ(kt::read_record(25, line, -1), kt::ReadResult::OK);
+  EXPECT_EQ(line, "R      1");
+  kt::close(25);
+  std::remove(path.c_str());
+}
+
+TEST(Text, Utf8PrefixNeverEndsInsideACharacter) {
+  const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+  const struct {
+    std::string text;
+    std::size_t max;
+    std::string want;
+  } cases[] = {
+      {"abc", 5, "abc"},
+      {"ab" + e, 3, "ab"},           // the cut would split the two-byte "é"
+      {"ab" + e, 4, "ab" + e},
+      {"a" + euro + "b", 3, "a"},    // after the second of three bytes
+      {"a" + euro + "b", 4, "a" + euro},
+      {clef + "x", 3, ""},
+      {clef + "x", 4, clef},
+      {"x\xA9\xA9\xA9\xA9y", 4, "x\xA9\xA9\xA9"},  // stray continuation bytes: no character to keep whole
+  };
+  for (const auto& c : cases) EXPECT_EQ(kt::utf8_prefix(c.text, c.max), c.want) << c.text << " " << c.max;
+}
+
 TEST(Text, UpperCaseByTheProgramsRule) {
   EXPECT_EQ(kt::to_upper("data pkPar"), "DATA PKPAR");
   // Codes above 96 are all lowered by 32, including those above 'z'.
