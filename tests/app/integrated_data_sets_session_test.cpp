@@ -167,5 +167,24 @@ TEST(IntegratedDataSets, AnotherDataSetUnderTheSameFileIdentityKeepsItsOwnRecord
   expect_same_records(records, EXAMPLE, doubled_alone, "the second data set");
 }
 
+// A data file refused because it yields no reflection (the example's header
+// and no reflection after it),
+// the dialogue then cancelled: the data set in use before stays, and so does
+// what tells its measurements apart. A second run of it replaces its own
+// records: each measurement once, none keyed by the refused file.
+TEST(IntegratedDataSets, ARefusedDataFileLeavesTheRecordsToTheDataSetInUse) {
+  SessionFolder f;
+  const std::string example = the_example();
+  f.write("empty.rfl", example.substr(0, example.find("\nDATA\n") + 6));
+  const SessionResult r = f.run(OPEN + RFINE_OUTPUT + WHOLE_RUN + open_data("empty.rfl") +
+                                "expect box \"Kalvoro\" \"No reflection could be read from the data file in this "
+                                "format\"\nopen \"Open Input Data File\" cancel\n" +
+                                AUTO + FROM_THE_FIRST + START + TO_THE_END + LEAVE);
+  ASSERT_EQ(r.status, 0) << r.output << r.transcript;
+  const std::vector<Rfine> records = read_rfine(f.read("run.int"));
+  EXPECT_EQ(records.size(), std::size_t(EXAMPLE));
+  EXPECT_EQ(by_key(records).size(), std::size_t(EXAMPLE));
+}
+
 }  // namespace
 }  // namespace kalvoro::testing
