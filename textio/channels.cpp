@@ -2,7 +2,6 @@
 #include "textio/channels.h"
 #include "textio/file_checks.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -302,42 +301,6 @@ bool seek(int unit, std::int64_t position) {
 
 namespace {
 
-// Writes all of n bytes, going on after a short write; false on a failure.
-bool write_fully(int fd, const char* data, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
-// Writes all of bytes at offset at, going on after a short write.
-bool write_at(int fd, std::string_view bytes, std::int64_t at) {
-  while (!bytes.empty()) {
-    const ssize_t w = pwrite(fd, bytes.data(), bytes.size(), at);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(w));
-    at += w;
-  }
-  return true;
-}
-
-// Copies bytes [from, to) of the file in in into out.
-bool copy_range(int in, int out, std::int64_t from, std::int64_t to, std::vector<char>& buf) {
-  while (from < to) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(to - from, static_cast<std::int64_t>(buf.size())));
-    const ssize_t got = pread(in, buf.data(), want, from);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || !write_fully(out, buf.data(), static_cast<std::size_t>(got))) return false;
-    from += got;
-  }
-  return true;
-}
-
 // The new contents of the channel's file, written to the open file fd.
 bool write_rewritten(const Channel& c, int fd, std::int64_t size, const std::vector<Replacement>& replacements) {
   std::vector<char> buf(1 << 20);
@@ -517,23 +480,7 @@ Claim claim(int unit, const std::string& name, OpenMode mode) {
 int remove_leftover_copies(int unit) {
   const Channel* c = find(unit);
   if (!c || !c->claimed || c->real_path.empty()) return 0;
-  const auto [folder, pattern] = split_path(copy_pattern(c->real_path));
-  const std::string stem = pattern.substr(0, pattern.size() - 6);  // without the six X
-  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!d) return 0;
-  std::vector<std::string> leftovers;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string entry = e->d_name;
-    if (entry.size() != stem.size() + 6 || entry.compare(0, stem.size(), stem) != 0) continue;
-    const bool six = std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(stem.size()), entry.end(),
-                                 [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; });
-    struct stat st {};
-    if (six && ::lstat((folder + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode)) leftovers.push_back(entry);
-  }
-  ::closedir(d);
-  int removed = 0;
-  for (const std::string& entry : leftovers) removed += ::unlink((folder + entry).c_str()) == 0;
-  return removed;
+  return remove_copies_beside(c->real_path);
 }
 
 int last_error(int unit) {

@@ -1,6 +1,8 @@
-// What the channels need to know about files beyond reading and writing
-// records: where a rewrite writes its copy, and a file's fingerprint and
-// line count through a descriptor (read with pread, the position untouched).
+// What the channels need of files beyond reading and writing records: where
+// a rewrite or a file written whole writes its copy and how the copy takes
+// the file's place, the writes that go on after a short write, and a file's
+// fingerprint and line count through a descriptor (read with pread, the
+// position untouched).
 #pragma once
 
 #include <sys/stat.h>
@@ -8,7 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "textio/channels.h"
 
@@ -49,5 +53,16 @@ int create_beside(const std::string& real_path, std::string& temp);
 std::FILE* open_beside(const std::string& path, std::string& beside, std::string& target);
 // The permissions a plain create gives a new file: 0666 less the umask.
 mode_t created_mode();
+
+// Writes all of n bytes at the descriptor's position, going on after a short
+// write; false on a failure.
+bool write_fully(int fd, const char* data, std::size_t n);
+// Writes all of bytes at offset at, going on after a short write.
+bool write_at(int fd, std::string_view bytes, std::int64_t at);
+// Copies bytes [from, to) of the file open on in to out through buf.
+bool copy_range(int in, int out, std::int64_t from, std::int64_t to, std::vector<char>& buf);
+// Deletes the copies a program ended during a rewrite left beside the file
+// real_path names (copy_pattern with its six characters); how many.
+int remove_copies_beside(const std::string& real_path);
 
 }  // namespace kalvoro::textio
