@@ -18,7 +18,6 @@ namespace kalvoro {
 using textio::A;
 using textio::F;
 using textio::I;
-using textio::SLASH;
 using textio::X;
 
 namespace {
@@ -231,14 +230,14 @@ OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
     const bool EXTENDED = FORMAT == OUTPUT_FORMAT::RFINE_EXTENDED;
     FIT_DECIMALS(11, SI, DI, IERR);
     if (IERR == 0) FIT_DECIMALS(7, SIG, DS, IERR);
-    if (EXTENDED) {
-      // The values of the three further records, each in its F9.4 field.
-      const float MORE[] = {PB.RWP,    PB.CHI2,   CR.TIME_FACTOR, CR.STEP,   PB.P(1),   PB.P(2),
-                            PB.P(3),   PB.P(4),   PB.P(5),        PB.P(6),   PB.ESD(1), PB.ESD(2),
-                            PB.ESD(3), PB.ESD(4), PB.ESD(5),      PB.ESD(6), RESULTS.SIGSUMI};
+    // The values of the three further records, each in its F9.4 field: FACTORS
+    // (4), PARAMETERS (6), SIGMAS (7).
+    const float MORE[] = {PB.RWP,    PB.CHI2,   CR.TIME_FACTOR, CR.STEP,   PB.P(1),   PB.P(2),
+                          PB.P(3),   PB.P(4),   PB.P(5),        PB.P(6),   PB.ESD(1), PB.ESD(2),
+                          PB.ESD(3), PB.ESD(4), PB.ESD(5),      PB.ESD(6), RESULTS.SIGSUMI};
+    if (EXTENDED)
       for (float v : MORE)
         if (extended_decimals(v) < 0) IERR = 1;
-    }
     if (IERR != 0 || KEY.empty()) {
       put(CR, {});  // no earlier result of it stays behind
       return OUTPUT_WRITE::TOO_WIDE;
@@ -248,14 +247,13 @@ OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
                     F{ANG(3), 8, 3}, F{ANG(4), 8, 3}, X{1}, F{SI, 11, DI}, X{1}, F{SIG, 7, DS}, A{KEY, 7},
                     X{2}, A{CR.FLAGS.view(), 6}, I{EXTENDED ? RFINE_EXTENDED_MARK : 0, 3})};
     if (EXTENDED) {
-      const auto N = [](float v) { return F{v, 9, extended_decimals(v)}; };
-      for (std::string& r : textio::records(
-               "FACTORS   ", X{1}, N(PB.RWP), X{1}, N(PB.CHI2), X{1}, N(CR.TIME_FACTOR), X{1}, N(CR.STEP), SLASH,  //
-               "PARAMETERS", X{1}, N(PB.P(1)), X{1}, N(PB.P(2)), X{1}, N(PB.P(3)), X{1}, N(PB.P(4)), X{1},
-               N(PB.P(5)), X{1}, N(PB.P(6)), SLASH,  //
-               "SIGMAS    ", X{1}, N(PB.ESD(1)), X{1}, N(PB.ESD(2)), X{1}, N(PB.ESD(3)), X{1}, N(PB.ESD(4)), X{1},
-               N(PB.ESD(5)), X{1}, N(PB.ESD(6)), X{1}, N(RESULTS.SIGSUMI)))
-        RECS.push_back(std::move(r));
+      const std::pair<const char*, int> GROUPS[] = {{"FACTORS   ", 4}, {"PARAMETERS", 6}, {"SIGMAS    ", 7}};
+      const float* V = MORE;
+      for (const auto& [LABEL, COUNT] : GROUPS) {
+        std::string REC = LABEL;
+        for (int n = 0; n < COUNT; ++n, ++V) REC += textio::fmt(X{1}, F{*V, 9, extended_decimals(*V)});
+        RECS.push_back(std::move(REC));
+      }
     }
     put(CR, RECS);
     return OUTPUT_WRITE::WRITTEN;
