@@ -80,6 +80,10 @@ std::string another_user(const std::string& groups = "--clear-groups") {
   return "--reuid=65534 --regid=65534 " + groups;
 }
 
+// Where the session folder of a test played by another user stands: /tmp,
+// which every user may pass through, whatever folder the build tree is in.
+const std::string OPEN_TO_ALL = "/tmp/";
+
 // Whether setpriv can run a program as that user here.
 bool can_run_as(const std::string& as) {
   return as.empty() || std::system(("setpriv " + as + " true >/dev/null 2>&1").c_str()) == 0;
@@ -149,7 +153,7 @@ TEST(OutputFileClaims, APipeOrADeviceIsRefusedAtOpening) {
 // at opening with the reason; the file as it was. Run as nobody when the
 // test runs as root, who is not bound by permissions.
 TEST(OutputFileClaims, AFileThatCannotBeReplacedInItsFolderIsRefusedAtOpening) {
-  SessionFolder f;
+  SessionFolder f(OPEN_TO_ALL);
   ASSERT_EQ(::chmod(f.dir().c_str(), 0777), 0);
   const std::string as = another_user();
   f.write("ro/run.int", "");
@@ -188,7 +192,7 @@ TEST(OutputFileClaims, AFileThatCannotBeReplacedInItsFolderIsRefusedAtOpening) {
 // can go on writing it.
 TEST(OutputFileClaims, AGroupsSharedFileKeepsItsGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user and run as a member of its group";
-  SessionFolder f;
+  SessionFolder f(OPEN_TO_ALL);
   ASSERT_EQ(::chmod(f.dir().c_str(), 0777), 0);
   const gid_t users = 100;
   f.write("group/run.int", "");

@@ -31,14 +31,17 @@ struct SessionResult {
 
 class SessionFolder {
  public:
-  SessionFolder() {
+  // The folder in the build tree's test-sessions, or below parent (with its
+  // last "/") for a session that another user plays: every folder above it
+  // must let that user through, which a build tree in a private folder does not.
+  explicit SessionFolder(const std::string& parent = std::string(KALVORO_BINARY_DIR) + "/test-sessions/") {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "session";
     for (char& c : name)
       if (c == '/') c = '_';
     // The process id keeps two runs of the same test apart (ctest runs
     // started side by side on one build tree).
-    dir_ = std::string(KALVORO_BINARY_DIR) + "/test-sessions/" + name + "_" + std::to_string(::getpid()) + "/";
+    dir_ = parent + name + "_" + std::to_string(::getpid()) + "/";
     std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
     const std::string exe = std::string(KALVORO_BINARY_DIR) + "/kalvoro";
     if (::link(exe.c_str(), (dir_ + "kalvoro").c_str()) != 0)
