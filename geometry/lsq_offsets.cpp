@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/angles.h"
+#include "geometry/joint_esds.h"
 #include "geometry/omega_shift_lsq.h"
 #include "platform/kit.h"
 
@@ -48,6 +49,19 @@ void shift_per_offset(const Vec<float, 4>& A, double coef[3]) {
   for (int k = 0; k < 3; ++k) coef[k] = (R1[k] * ct + R2[k] * st) * f;
 }
 
+// The row of the joint fit of one reflection observed at the angles a: the
+// omega corrected by the current offsets and omega zero, and the omega
+// correction per unit of each offset and of the omega zero. The correction is
+// taken at the observed omega (as the refinement applies it), so these are
+// its exact derivatives.
+void offset_row(const Vec<float, 4>& a, const Vec<int32, 3>& hkl, OmegaShiftRow& row) {
+  row.ang = a;
+  row.ang(2) = a(2) - correction(a);
+  row.hkl = hkl;
+  shift_per_offset(a, row.coef);
+  row.coef[3] = 1.0;
+}
+
 }  // namespace
 
 void LSQ_OFFSETS_STEP(int32 N, const AngleTable& Y, const IndexTable& HKL, int32 FLAG, int32& IERR) {
@@ -58,17 +72,7 @@ void LSQ_OFFSETS_STEP(int32 N, const AngleTable& Y, const IndexTable& HKL, int32
   }
   const int NP = FLAG == 1 ? 4 : 3;
   static OmegaShiftRow rows[MAX_REFLECTIONS];
-  for (int n = 1; n <= N; ++n) {
-    OmegaShiftRow& row = rows[n - 1];
-    const Vec<float, 4> a = row_angles(Y, n);
-    row.ang = a;
-    row.ang(2) = a(2) - correction(a);
-    row.hkl = row_indices(HKL, n);
-    // The correction is taken at the observed omega (as the caller applies
-    // it), so these are its exact derivatives.
-    shift_per_offset(a, row.coef);
-    row.coef[3] = 1.0;
-  }
+  for (int n = 1; n <= N; ++n) offset_row(row_angles(Y, n), row_indices(HKL, n), rows[n - 1]);
   double step[4] = {0, 0, 0, 0};
   if (!OMEGA_SHIFT_STEP(N, rows, NP, step)) {
     GUIERR("Kalvoro", SINGULAR_CORRECTIONS);
@@ -130,11 +134,19 @@ void LSQ_OFFSETS(int32 FLAG, int32& IERR, bool& DETERMINED) {
       break;
     }
   }
-  // UB, the cell and its esds for the omegas corrected by the offsets and
-  // the omega zero that are reported with them.
+  // UB and the cell for the omegas corrected by the offsets and the omega
+  // zero that are reported with them; the esds carry their uncertainty.
   REFINE_UB(N, Y, HKL, IERR);
   if (IERR != 0) return;
-  CELL_ESDS_NEED_FREEDOM(N, DETERMINED ? (FLAG == 1 ? 4 : 3) : 0);
+  if (DETERMINED) {
+    static OmegaShiftRow rows[MAX_REFLECTIONS];
+    for (int n = 1; n <= N; ++n) {
+      Vec<float, 4> a = row_angles(Y, n);
+      a(2) = WOBS(n);
+      offset_row(a, row_indices(HKL, n), rows[n - 1]);
+    }
+    JOINT_CELL_ESDS(N, rows, FLAG == 1 ? 4 : 3);
+  }
   ORIENTATION.UB_FLAG = 1;
 }
 

@@ -15,8 +15,9 @@ namespace kalvoro {
 // final offsets correct. Reflections that do not determine the offsets (the
 // box of LSQ_OFFSETS_STEP, once) end the cycles with the offsets and omega
 // zero found so far, 0 in the first cycle; UB is still refined. DETERMINED
-// says whether they were refined. The cell keeps esds only while the
-// reflections outnumber UB and the corrections (CELL_ESDS_NEED_FREEDOM).
+// says whether they were refined. The cell's esds are those of the joint
+// least squares of UB and the corrections refined (JOINT_CELL_ESDS): none
+// while the reflections do not outnumber them.
 // IERR: 0 with UB_FLAG = 1, or that of a failing REFINE_UB with UB_FLAG as
 // it was.
 void LSQ_OFFSETS(int32 FLAG, int32& IERR, bool& DETERMINED);

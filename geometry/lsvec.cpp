@@ -111,9 +111,8 @@ void residual(const Mat<float, 3, 3>& M, const FrameTable& Y, int i, float e[3])
   }
 }
 
-// The nine normal equations of M for the weights WGT (diagonal) of the three
-// components of M h - y (the sum over the reflections of e^T WGT e is
-// minimised), with
+// The nine normal equations of M for the weights WGT of the three components
+// of M h - y (the sum over the reflections of e^T WGT e is minimised), with
 // H = sum of h h^T, bordered by the constraints of ISYS and solved.
 void constrained_fit(const Mat<float, 3, 3>& H, const Mat<float, 3, 3>& WGT, const FrameTable& Y, int32 N,
                      int32 ISYS, int32& IERR, int32& NFREE, Mat<float, 3, 3>& M) {
@@ -137,23 +136,28 @@ void constrained_fit(const Mat<float, 3, 3>& H, const Mat<float, 3, 3>& WGT, con
     for (int c = 1; c <= 3; ++c) M(r, c) = W.NORMAL_RHS(3 * (r - 1) + c);
 }
 
-// Weights of the three components from the residuals of a fit M: the
-// reciprocal of each component's own variance, scaled to a sum of 3 (only
-// the ratios matter). In the frame of UB0 each component's errors scale with
-// its own axis, a, b or c, so one pooled variance would size every esd by
-// the average axis: too large for the shortest, too small for the longest.
-// False, with WGT unchanged, when a component has no residual (an exact fit).
-bool component_weights(const Mat<float, 3, 3>& M, const FrameTable& Y, int32 N, Mat<float, 3, 3>& WGT) {
-  double V[3] = {0, 0, 0};
-  for (int i = 1; i <= N; ++i) {
-    float e[3];
-    residual(M, Y, i, e);
-    for (int r = 0; r < 3; ++r) V[r] += static_cast<double>(e[r]) * e[r];
-  }
-  if (!(V[0] > 0.0 && V[1] > 0.0 && V[2] > 0.0)) return false;
-  const double sum = 1.0 / V[0] + 1.0 / V[1] + 1.0 / V[2];
-  for (int r = 1; r <= 3; ++r) WGT(r, r) = static_cast<float>(3.0 / V[r - 1] / sum);
-  return true;
+// The weights of the three components of M h - y that measure a residual
+// as the length of UB0 (M h - y) = UB0 M h - x, in the frame of the
+// observed diffraction vectors, where every reflection's errors are alike:
+// the metric UB0^T UB0 of the idealised reciprocal cell, scaled to a trace of
+// 3 (only the ratios matter, and the normal matrix keeps the size it has
+// without weights). In the frame of UB0 each component's errors scale with
+// its own axis, a, b or c: weighted alike, every esd would be sized by the
+// average axis. Weights estimated from the fit's own residuals instead hold
+// that for long lists, but from a few reflections a component whose
+// residuals are small by chance takes nearly all the weight, and the esds
+// come out a fraction of the scatter (b 0.004 against 0.020 from three
+// reflections).
+void metric_weights(const Mat<float, 3, 3>& UB0, Mat<float, 3, 3>& WGT) {
+  float trace = 0.0f;
+  for (int r = 1; r <= 3; ++r)
+    for (int s = 1; s <= 3; ++s) {
+      float g = 0.0f;
+      for (int k = 1; k <= 3; ++k) g += UB0(k, r) * UB0(k, s);
+      WGT(r, s) = g;
+      if (r == s) trace += g;
+    }
+  for (int i = 0; i < 9; ++i) WGT.v[i] = 3.0f * WGT.v[i] / trace;
 }
 
 }  // namespace
@@ -227,9 +231,8 @@ void LSVEC(int32 ISYS, int32& IERR) {
   }
   MATINV(UB0.data(), UB0INV.data(), DET, 3);
 
-  // Constrained fit of M in the frame of UB0: y = UB0^-1 x against M h, first
-  // with the three components alike, then each weighted by the reciprocal of
-  // its own variance in that fit.
+  // Constrained fit of M in the frame of UB0: y = UB0^-1 x against M h, the
+  // misfits weighted as the diffraction vectors' own.
   static FrameTable Y;
   for (int i = 1; i <= N; ++i) {
     Vec<float, 3> x;
@@ -241,15 +244,11 @@ void LSVEC(int32 ISYS, int32& IERR) {
     }
   }
   Mat<float, 3, 3> WGT;
-  for (int r = 1; r <= 3; ++r) WGT(r, r) = 1.0f;
+  metric_weights(UB0, WGT);
   int32 NFREE = 0;
   Mat<float, 3, 3> M;
   constrained_fit(HSUM, WGT, Y, N, ISYS, IERR, NFREE, M);
   if (IERR != 0) return;
-  if (component_weights(M, Y, N, WGT)) {
-    constrained_fit(HSUM, WGT, Y, N, ISYS, IERR, NFREE, M);
-    if (IERR != 0) return;
-  }
   float kept[7];
   cell_of_correction(UB0, M, kept);
 

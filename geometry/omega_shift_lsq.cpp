@@ -25,9 +25,9 @@ constexpr int MAXP = 4;
 using D3 = std::array<double, 3>;
 using D33 = std::array<D3, 3>;
 
-// Diffraction vector x of the angles (as ANGLES_TO_HPHI) and its derivative
-// by omega in degrees.
-void vector_and_derivative(const Vec<float, 4>& A, D3& x, D3& dx) {
+}  // namespace
+
+void HPHI_WITH_OMEGA_DERIVATIVE(const Vec<float, 4>& A, std::array<double, 3>& x, std::array<double, 3>& dx) {
   const double t = std::sin(static_cast<double>(A(1)) * 0.5 / DEG_PER_RAD_HPHI);
   const double om = A(2) / DEG_PER_RAD_HPHI, ch = A(3) / DEG_PER_RAD_HPHI, ph = A(4) / DEG_PER_RAD_HPHI;
   const double co = std::cos(om), so = std::sin(om);
@@ -38,6 +38,8 @@ void vector_and_derivative(const Vec<float, 4>& A, D3& x, D3& dx) {
   const double g = f / DEG_PER_RAD_HPHI;
   dx = {g * (-so * cc * cp - co * sp), g * (co * cp - so * cc * sp), g * (-so * sc)};
 }
+
+namespace {
 
 bool invert3(const D33& a, D33& inv) {
   const double c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1];
@@ -111,7 +113,7 @@ bool OMEGA_SHIFT_STEP(int32 N, const OmegaShiftRow* rows, int NP, double STEP[4]
   D33 SGH[MAXP]{};
   for (int n = 0; n < N; ++n) {
     D3 x, dx;
-    vector_and_derivative(rows[n].ang, x, dx);
+    HPHI_WITH_OMEGA_DERIVATIVE(rows[n].ang, x, dx);
     for (int k = 0; k < 3; ++k) {
       const double h = rows[n].hkl(k + 1);
       for (int j = 0; j < 3; ++j) SHH[k][j] += h * static_cast<double>(rows[n].hkl(j + 1));
@@ -130,7 +132,7 @@ bool OMEGA_SHIFT_STEP(int32 N, const OmegaShiftRow* rows, int NP, double STEP[4]
   double M[MAXP][MAXP] = {}, v[MAXP] = {}, G[MAXP] = {};
   for (int n = 0; n < N; ++n) {
     D3 x, dx;
-    vector_and_derivative(rows[n].ang, x, dx);
+    HPHI_WITH_OMEGA_DERIVATIVE(rows[n].ang, x, dx);
     const D3 ux = times(BX, rows[n].hkl);
     D3 q[MAXP];
     for (int p = 0; p < NP; ++p) {

@@ -10,6 +10,8 @@
 // of the whole problem (UB and the parameters together).
 #pragma once
 
+#include <array>
+
 #include "records/records.h"
 
 namespace kalvoro {
@@ -38,5 +40,9 @@ struct OmegaShiftRow {
 // effects cannot be told apart (both judged on normalised quantities, so the
 // test does not depend on the cell size or the detector distance).
 bool OMEGA_SHIFT_STEP(int32 N, const OmegaShiftRow* rows, int NP, double STEP[4]);
+
+// X = the diffraction vector of the angles A (as ANGLES_TO_HPHI, in double
+// precision) and DX = its derivative by omega, per degree.
+void HPHI_WITH_OMEGA_DERIVATIVE(const Vec<float, 4>& A, std::array<double, 3>& X, std::array<double, 3>& DX);
 
 }  // namespace kalvoro

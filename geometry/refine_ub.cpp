@@ -7,6 +7,7 @@
 
 #include "geometry/angles.h"
 #include "geometry/cell.h"
+#include "geometry/joint_esds.h"
 #include "geometry/linear_algebra.h"
 #include "geometry/omega_shift_lsq.h"
 #include "platform/kit.h"
@@ -165,10 +166,6 @@ void NO_CELL_ESDS() {
   ORIENTATION.ESD_FLAG = 0;
 }
 
-void CELL_ESDS_NEED_FREEDOM(int32 N, int32 NCORR) {
-  if (3 * N <= 9 + NCORR) NO_CELL_ESDS();
-}
-
 void LSQ_OMEGA_ZERO(int32& IERR, bool& DETERMINED) {
   IERR = 0;
   DETERMINED = false;
@@ -202,7 +199,9 @@ void LSQ_OMEGA_ZERO(int32& IERR, bool& DETERMINED) {
     // the user who asked for it learns that it was not refined.
     if (!OMEGA_SHIFT_STEP(N, rows, 1, step)) {
       GUIERR("Kalvoro", SINGULAR_OMEGA_ZERO);
-      CELL_ESDS_NEED_FREEDOM(N, DETERMINED ? 1 : 0);
+      // The matrix of this cycle is fitted to the omegas the omega zero kept
+      // corrects, as the last fit below would be.
+      if (DETERMINED) JOINT_CELL_ESDS(N, rows, 1);
       return;
     }
     DETERMINED = true;
@@ -216,10 +215,12 @@ void LSQ_OMEGA_ZERO(int32& IERR, bool& DETERMINED) {
       break;
     }
   }
-  // UB, the cell and its esds for the omegas corrected by the omega zero
-  // that is reported with them.
+  // UB and the cell for the omegas corrected by the omega zero that is
+  // reported with them; the esds carry its uncertainty.
   REFINE_UB(N, Y, REFLECTION_LIST.HKLREF, IERR);
-  if (IERR == 0) CELL_ESDS_NEED_FREEDOM(N, 1);
+  if (IERR != 0) return;
+  for (int n = 1; n <= N; ++n) rows[n - 1].ang = row_angles(Y, n);
+  JOINT_CELL_ESDS(N, rows, 1);
 }
 
 }  // namespace kalvoro

@@ -41,16 +41,12 @@ void REFINE_UB(int32 N, const AngleTable& ANG, const IndexTable& HKL, int32& IER
 // The cell has no esds: CELLESD all 0, ESD_FLAG = 0.
 void NO_CELL_ESDS();
 
-// The esds REFINE_UB gave the cell stand only while the 3 N components of the
-// diffraction vectors outnumber the parameters refined: the nine elements of
-// UB and the NCORR omega corrections (omega zero, offsets) refined with it.
-void CELL_ESDS_NEED_FREEDOM(int32 N, int32 NCORR);
-
 // REFINE_UB on the listed reflections with every observed omega corrected by
 // a common OMEGA0, estimated jointly with UB (one more parameter of the same
 // least squares) and iterated until a step changes it by less than 0.001
-// degrees; at most 10 cycles (a warning box after the tenth). UB, CELL and
-// CELLESD are left for the omegas corrected by the final OMEGA0. Reflections
+// degrees; at most 10 cycles (a warning box after the tenth). UB and CELL
+// are left for the omegas corrected by the final OMEGA0, CELLESD from the
+// joint least squares of UB and OMEGA0 (JOINT_CELL_ESDS). Reflections
 // that determine no omega zero (three fix UB exactly) give the box
 // "SINGULAR MATRIX IN LSQ FOR OMEGA ZERO" and leave it 0, with UB refined;
 // DETERMINED says whether it was refined. IERR is that of a failing

@@ -103,8 +103,9 @@ TEST_F(LsqOffsets, OmegaZeroWithOffsetsComesBackWhole) {
 
 // On noisy data the omega zero and the offsets are those of one joint least
 // squares of UB, offsets and omega zero (written in the test): each data set
-// gives the reference's values to a small part of their esds, and the omega
-// zero scatters about the truth as the reference's does.
+// gives the reference's values to a small part of their esds, the cell its
+// esds (which carry the uncertainty of the offsets and the omega zero), and
+// the omega zero scatters about the truth as the reference's does.
 TEST_F(LsqOffsets, NoisyOmegaZeroWithOffsetsScattersAsTheJointLeastSquares) {
   const refref::Errors err{0.01, 0.005, 0.02, 0.02};
   constexpr double TRUE_OMEGA0 = 0.03;
@@ -125,6 +126,10 @@ TEST_F(LsqOffsets, NoisyOmegaZeroWithOffsetsScattersAsTheJointLeastSquares) {
     worst = std::max(worst, std::fabs(w - ref.omega0) / ref.omega0_esd);
     for (int k = 1; k <= 3; ++k)
       worst_offset = std::max(worst_offset, std::fabs(CRYSTAL_OFFSETS.XOFF(k) - ref.xoff[k - 1]) / ref.xoff_esd[k - 1]);
+    for (int k = 1; k <= 7; ++k) {
+      EXPECT_NEAR(ORIENTATION.CELL(k), ref.cell[k - 1], 0.05 * ref.cell_esd[k - 1]) << "cell " << k;
+      EXPECT_NEAR(ORIENTATION.CELLESD(k), ref.cell_esd[k - 1], 0.01 * ref.cell_esd[k - 1]) << "cell " << k;
+    }
     sum += w;
     sq_prog += (w - TRUE_OMEGA0) * (w - TRUE_OMEGA0);
     sq_ref += (ref.omega0 - TRUE_OMEGA0) * (ref.omega0 - TRUE_OMEGA0);

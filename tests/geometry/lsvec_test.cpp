@@ -156,6 +156,57 @@ TEST_F(Lsvec, EsdsAgreeWithTheScatterOverSeeds) {
   }
 }
 
+// Lists of a few reflections (three and eight, drawn at random from one
+// octant of an orthorhombic cell with b twice a and c, L-alanine: Simpson &
+// Marsh, Acta Cryst. 20 (1966) 550; equal errors of 0.01 degrees on every
+// angle): the esds still describe the errors. With 3 N - 6 degrees of
+// freedom, |error| / esd would follow Student's t, beyond 3 in 5.8 % of the
+// lists of three reflections and 0.6 % of those of eight; the model's one
+// variance for every component of a diffraction vector, where 2theta errors
+// weigh more along it than the other angles across it, adds a few per cent
+// (9 % and 2 to 4 % here). Weights estimated from the fit's own residuals put
+// 41 % of the lists of three reflections beyond 3 esds in b, their esds a
+// fifth of the scatter.
+TEST_F(Lsvec, FewReflectionsGiveEsdsThatFollowTheScatter) {
+  const blref::Cell c{"L-alanine", 6.032, 12.343, 5.784, 90.0, 90.0, 90.0};
+  const blref::M3 UB = blref::ub(c);
+  std::vector<blref::V3> octant;  // 2theta from 4 to 45 degrees, as a data set of it
+  for (int h = 0; h <= 6; ++h)
+    for (int k = 0; k <= 12; ++k)
+      for (int l = 0; l <= 6; ++l) {
+        const double s = blref::norm(blref::mul(UB, blref::hkl_vector(h, k, l)));
+        const double tth = 2.0 * std::asin(s * refref::LAMBDA / 2.0) / blref::RAD;
+        if (s > 0.0 && tth >= 4.0 && tth <= 45.0) octant.push_back(blref::hkl_vector(h, k, l));
+      }
+  const refref::Errors err{0.01, 0.01, 0.01, 0.01};
+  struct Case {
+    int reflections;
+    double beyond_3_esds;  // the largest fraction of lists allowed
+  };
+  for (const Case& k : {Case{3, 0.13}, Case{8, 0.06}}) {
+    SCOPED_TRACE(std::to_string(k.reflections) + " reflections");
+    constexpr int LISTS = 300;
+    kalvoro_test::SeededRandom pick(k.reflections);
+    int lists = 0;
+    int beyond[7] = {};
+    for (int seed = 1; lists < LISTS; ++seed) {
+      std::vector<blref::V3> hkl;
+      while (static_cast<int>(hkl.size()) < k.reflections)
+        hkl.push_back(octant[static_cast<std::size_t>(pick.uniform() * static_cast<double>(octant.size()))]);
+      RESET_RECORDS();
+      refref::fill_list_of(c, blref::umatrix(), hkl, 4000 + seed, err);
+      int32 IERR = -1;
+      LSVEC(CRYSTAL_SYSTEM::ORTHORHOMBIC, IERR);
+      if (IERR == 2) continue;  // indices in one plane
+      ASSERT_EQ(IERR, 0);
+      ++lists;
+      for (int i : {1, 2, 3, 7})
+        if (std::fabs(ORIENTATION.CELL(i) - true_cell(c, i)) > 3.0 * ORIENTATION.CELLESD(i)) ++beyond[i - 1];
+    }
+    for (int i : {1, 2, 3, 7}) EXPECT_LE(beyond[i - 1], k.beyond_3_esds * LISTS) << "cell " << i;
+  }
+}
+
 // Cells of 100,000 A^3 and more (a 47 A cubic cell, a 79.1 x 79.1 x 37.9 A
 // tetragonal one) refine like small ones: the test for a singular idealised
 // matrix does not depend on the size of the cell.

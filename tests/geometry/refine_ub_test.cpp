@@ -247,7 +247,7 @@ TEST_F(RefineUb, OmegaZeroOfAShiftComesBackWithTheTrueMatrix) {
 // On noisy data the estimate is that of one joint least squares of UB and
 // the omega zero (written in the test, in double precision): the same value
 // in every data set to a small part of its esd, so the same scatter, centred
-// on the truth. Alternating fits of UB and the omega zero, even run to
+// on the truth; the cell and its esds are the joint fit's too. Alternating fits of UB and the omega zero, even run to
 // convergence, scatter several times wider.
 TEST_F(RefineUb, OmegaZeroOfNoisyDataScattersAsTheJointLeastSquares) {
   const refref::Errors err{0.01, 0.005, 0.02, 0.02};
@@ -268,6 +268,11 @@ TEST_F(RefineUb, OmegaZeroOfNoisyDataScattersAsTheJointLeastSquares) {
       ASSERT_EQ(IERR, 0);
       const double w = CRYSTAL_OFFSETS.OMEGA0;
       worst = std::max(worst, std::fabs(w - ref.omega0) / ref.omega0_esd);
+      // The cell's esds are the joint fit's: they carry the omega zero's uncertainty.
+      for (int k = 1; k <= 7; ++k) {
+        EXPECT_NEAR(ORIENTATION.CELL(k), ref.cell[k - 1], 0.05 * ref.cell_esd[k - 1]) << "cell " << k;
+        EXPECT_NEAR(ORIENTATION.CELLESD(k), ref.cell_esd[k - 1], 0.01 * ref.cell_esd[k - 1]) << "cell " << k;
+      }
       sum += w;
       sq_prog += (w - TRUE_OMEGA0) * (w - TRUE_OMEGA0);
       sq_ref += (ref.omega0 - TRUE_OMEGA0) * (ref.omega0 - TRUE_OMEGA0);
