@@ -461,6 +461,49 @@ std::string UnreadReflections::message(int32 used) const {
 
 std::int64_t CURRENT_REFLECTION_PLACE() { return current_place; }
 
+std::int64_t SCAN_WORK_FILE(int unit, std::int64_t FROM, const std::function<bool(const StoredReflection&)>& TAKE) {
+  const std::int64_t was = textio::tell(unit);
+  std::int64_t at = FROM;
+  if (at < 0) {
+    int32 status = READ_STATUS::READ;
+    FIND_DATA_LINE(unit, status);
+    if (status == READ_STATUS::READ) at = textio::tell(unit);
+  } else if (!textio::seek(unit, at)) {
+    at = -1;
+  }
+  std::string line;
+  ReflectionRecord r;
+  static StoredReflection s;  // 2 KB of counts: kept off the stack
+  while (at >= 0) {
+    const ReadResult got = read_line(unit, line);
+    if (got == ReadResult::END_OF_FILE) break;
+    if (got != ReadResult::OK) {
+      at = -1;
+      break;
+    }
+    const std::int64_t record_start = at;
+    at = textio::tell(unit);
+    if (column(line, 1) != WORK_FILE_RECORDS::REFLECTION || !parse_reflection(line, r)) continue;
+    if (!read_counts(unit, r.NSTEPS, s.COUNTS, line)) {
+      if (!textio::seek(unit, at)) at = -1;  // the lines its counts ran into are read as lines again
+      continue;
+    }
+    at = textio::tell(unit);
+    s.PLACE = record_start;
+    s.ISEQ = r.ISEQ;
+    s.HKL = r.HKL;
+    s.ANGLES = r.ANGLES;
+    s.NSTEPS = r.NSTEPS;
+    s.STEP = r.STEP;
+    s.TIME_FACTOR = r.TIME_FACTOR;
+    s.STD_INDEX = r.STD_INDEX;
+    s.TYPE = r.TYPE;
+    if (!TAKE(s)) break;
+  }
+  textio::seek(unit, was);
+  return at;
+}
+
 bool ENSURE_CURRENT_REFLECTION(int unit) {
   if (CURRENT_REFLECTION.NSTEPS >= 1) return true;
   int32 status = READ_STATUS::QUIET;
