@@ -88,10 +88,8 @@ bool ENSURE_CURRENT_REFLECTION(int unit);
 // data file of two runs joined, each numbered from 1, holds each number twice.
 std::int64_t CURRENT_REFLECTION_PLACE();
 
-// A reflection as the work file holds it: the values of its "R" record (the
-// spare field aside) and its counts, and where the record starts.
-struct StoredReflection {
-  std::int64_t PLACE = -1;  // byte offset of the "R" record
+// The values of a reflection's "R" record (the spare field aside).
+struct StoredRecord {
   int32 ISEQ = 0;
   Vec<int32, 3> HKL;
   Vec<float, 4> ANGLES;  // 2theta, omega, chi, phi as written, degrees
@@ -100,6 +98,12 @@ struct StoredReflection {
   float TIME_FACTOR = 0;
   int32 STD_INDEX = 0;
   char TYPE = ' ';
+};
+
+// A reflection as the work file holds it: its record, its counts, and where
+// the record starts.
+struct StoredReflection : StoredRecord {
+  std::int64_t PLACE = -1;       // byte offset of the "R" record
   Vec<float, MAX_STEPS> COUNTS;  // 1..NSTEPS, as READ_STD_REFLECTION loads them
 };
 
