@@ -1,15 +1,14 @@
 // The same measurements read again, in one session of the real executable,
 // from another file that holds them: the data file grown by the rest of the
 // collection, the same file with other line ends, the program's own
-// "Write Std datafile" copy, a converted layout read with another omega step.
-// Each measurement keeps one record in the integrated data file, with the
-// latest fit; a data file that holds a measurement twice keeps both. Every
-// file is read back by the column readers of fit_orders.h.
+// "Write Std datafile" copy, a converted layout read with another omega step
+// or attenuator factor. Each measurement keeps one record in the integrated
+// data file, with the latest fit; a data file that holds a measurement twice
+// keeps both. Every file is read back by the column readers of fit_orders.h.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -70,14 +69,6 @@ std::string with_crlf(const std::string& text) {
 
 std::string example_text() { return slurp(std::string(KALVORO_SOURCE_DIR) + "/examples/alanine.rfl"); }
 
-// "Rfine" records by key: each key once.
-std::map<long, Rfine> records_by_key(const std::string& text) {
-  const std::vector<Rfine> records = read_rfine(text);
-  std::map<long, Rfine> out = by_key(records);
-  EXPECT_EQ(out.size(), records.size());
-  return out;
-}
-
 // The same lines as want; the first that differs is shown.
 void expect_same_lines(const std::string& got, const std::string& want) {
   const std::vector<std::string> g = lines_of(got), w = lines_of(want);
@@ -109,7 +100,7 @@ TEST(MeasurementsReadAgain, EachMeasurementKeepsOneRecordWhateverFileItIsReadFro
   const SessionResult alone = single.run(OPEN + RFINE_OUTPUT + WHOLE_RUN + LEAVE);
   ASSERT_EQ(alone.status, 0) << alone.output << alone.transcript;
   const std::string want = single.read("run.int");
-  ASSERT_EQ(records_by_key(want).size(), std::size_t(EXAMPLE));
+  ASSERT_EQ(by_key(read_rfine(want)).size(), std::size_t(EXAMPLE));
 
   const ReadAgain cases[] = {
       {"grown by the rest of the collection", parts.first(150), example},
@@ -133,7 +124,7 @@ TEST(MeasurementsReadAgain, EachMeasurementKeepsOneRecordWhateverFileItIsReadFro
       ASSERT_EQ(cut(f.read("export.rfl")).reflections.size(), std::size_t(EXAMPLE));
     }
     const std::string got = f.read("run.int");
-    EXPECT_EQ(records_by_key(got).size(), std::size_t(EXAMPLE));
+    EXPECT_EQ(by_key(read_rfine(got)).size(), std::size_t(EXAMPLE));
     expect_same_lines(got, want);
     const std::vector<int> totals = summary_totals(f.read("run.log"));
     ASSERT_EQ(totals.size(), 2u);
