@@ -50,22 +50,10 @@ ReadResult read_line(int unit, std::string& line) {
   return r;
 }
 
-// The fields of one "R" record.
-struct ReflectionRecord {
-  int32 ISEQ = 0;
-  Vec<int32, 3> HKL;
-  Vec<float, 4> ANGLES;
-  int32 NSTEPS = 0;
-  float STEP = 0;
-  float TIME_FACTOR = 0;
-  int32 STD_INDEX = 0;
-  char TYPE = ' ';
-};
-
 // Takes the fields of a reflection record by their columns. A field that is
 // not a number, or a step count the 500-entry arrays cannot hold, makes the
 // record unreadable (the record is then not taken at all).
-bool parse_reflection(std::string_view line, ReflectionRecord& r) {
+bool parse_reflection(std::string_view line, StoredRecord& r) {
   textio::Fields f(line);
   r.ISEQ = f.i(2, 7);
   r.HKL(1) = f.i(8, 11);
@@ -84,7 +72,7 @@ bool parse_reflection(std::string_view line, ReflectionRecord& r) {
   return f.ok() && r.NSTEPS >= 0 && r.NSTEPS <= MAX_STEPS;
 }
 
-void take_reflection(const ReflectionRecord& r) {
+void take_reflection(const StoredRecord& r) {
   CurrentReflection& c = CURRENT_REFLECTION;
   c.ISEQ = r.ISEQ;
   c.HKL = r.HKL;
@@ -400,7 +388,7 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
   }
 
   std::string line;
-  ReflectionRecord r;
+  StoredRecord r;
   // The counts are read aside and taken with their record only when both
   // were read whole.
   static Vec<float, MAX_STEPS> counts;
@@ -460,6 +448,40 @@ std::string UnreadReflections::message(int32 used) const {
 }
 
 std::int64_t CURRENT_REFLECTION_PLACE() { return current_place; }
+
+std::int64_t SCAN_WORK_FILE(int unit, std::int64_t FROM, const std::function<bool(const StoredReflection&)>& TAKE) {
+  const std::int64_t was = textio::tell(unit);
+  std::int64_t at = FROM;
+  if (at < 0) {
+    int32 status = READ_STATUS::READ;
+    FIND_DATA_LINE(unit, status);
+    if (status == READ_STATUS::READ) at = textio::tell(unit);
+  } else if (!textio::seek(unit, at)) {
+    at = -1;
+  }
+  std::string line;
+  static StoredReflection s;  // 2 KB of counts: kept off the stack
+  while (at >= 0) {
+    const ReadResult got = read_line(unit, line);
+    if (got == ReadResult::END_OF_FILE) break;
+    if (got != ReadResult::OK) {
+      at = -1;
+      break;
+    }
+    const std::int64_t record_start = at;
+    at = textio::tell(unit);
+    if (column(line, 1) != WORK_FILE_RECORDS::REFLECTION || !parse_reflection(line, s)) continue;
+    if (!read_counts(unit, s.NSTEPS, s.COUNTS, line)) {
+      if (!textio::seek(unit, at)) at = -1;  // the lines its counts ran into are read as lines again
+      continue;
+    }
+    at = textio::tell(unit);
+    s.PLACE = record_start;
+    if (!TAKE(s)) break;
+  }
+  textio::seek(unit, was);
+  return at;
+}
 
 bool ENSURE_CURRENT_REFLECTION(int unit) {
   if (CURRENT_REFLECTION.NSTEPS >= 1) return true;

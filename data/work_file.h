@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "records/records.h"
@@ -86,5 +87,35 @@ bool ENSURE_CURRENT_REFLECTION(int unit);
 // tells one measurement from every other, whatever its sequence number: a
 // data file of two runs joined, each numbered from 1, holds each number twice.
 std::int64_t CURRENT_REFLECTION_PLACE();
+
+// The values of a reflection's "R" record (the spare field aside).
+struct StoredRecord {
+  int32 ISEQ = 0;
+  Vec<int32, 3> HKL;
+  Vec<float, 4> ANGLES;  // 2theta, omega, chi, phi as written, degrees
+  int32 NSTEPS = 0;
+  float STEP = 0;
+  float TIME_FACTOR = 0;
+  int32 STD_INDEX = 0;
+  char TYPE = ' ';
+};
+
+// A reflection as the work file holds it: its record, its counts, and where
+// the record starts.
+struct StoredReflection : StoredRecord {
+  std::int64_t PLACE = -1;       // byte offset of the "R" record
+  Vec<float, MAX_STEPS> COUNTS;  // 1..NSTEPS, as READ_STD_REFLECTION loads them
+};
+
+// Hands TAKE, in file order, every reflection of the work file on unit that
+// READ_STD_REFLECTION could load whole, whose record starts at byte FROM or
+// later (FROM -1: the first line after the "DATA" line), until TAKE returns
+// false. A record that cannot be read whole is passed over, and a record
+// line that a damaged reflection's counts ran into still gets its turn, as a
+// search by indices finds it. The read position is left where it was.
+// Returns where a later scan goes on (after the last reflection handed
+// over, or the end of the file); -1 after a read error or when FROM is -1
+// and the file has no "DATA" line.
+std::int64_t SCAN_WORK_FILE(int unit, std::int64_t FROM, const std::function<bool(const StoredReflection&)>& TAKE);
 
 }  // namespace kalvoro

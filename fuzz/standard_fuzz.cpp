@@ -1,16 +1,26 @@
 // A file in the Standard layout (the work file itself): its header, every
 // reflection forwards, then backwards, by sequence number and by indices,
-// as the browse panel reaches them.
+// as the browse panel reaches them, and the key of each reflection loaded.
 #include <cstdint>
 
+#include "data/measurements.h"
 #include "data/work_file.h"
 #include "fuzz_support.h"
 
 namespace {
 // The work file holds scans of 0 to MAX_STEPS steps (its writer takes both
 // ends). Its standard index is taken as it stands: nothing indexes with it.
+// The key of a reflection loaded reads the work file beside the read
+// position: it is there, the same when asked again, and leaves the position.
+// (A "previous" at sequence number 1 after a failed read leaves none loaded.)
 void require_loadable(const kalvoro::CurrentReflection& r) {
   kalvoro::fuzz::require(r.NSTEPS >= 0 && r.NSTEPS <= kalvoro::MAX_STEPS, "NSTEPS in 0..MAX_STEPS");
+  if (kalvoro::CURRENT_REFLECTION_PLACE() < 0) return;
+  const std::int64_t at = kalvoro::textio::tell(kalvoro::UNIT::WORK);
+  kalvoro::MeasurementKey key, again;
+  kalvoro::fuzz::require(kalvoro::CURRENT_MEASUREMENT(key) && kalvoro::CURRENT_MEASUREMENT(again) && key == again,
+                         "a loaded reflection has one key");
+  kalvoro::fuzz::require(kalvoro::textio::tell(kalvoro::UNIT::WORK) == at, "a key leaves the read position");
 }
 }  // namespace
 

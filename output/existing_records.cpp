@@ -1,6 +1,7 @@
 // The layout and line ends of an integrated data file's existing records.
 #include "output/existing_records.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -77,11 +78,31 @@ RECORD_LAYOUT layout_of_line(std::string_view line, int& extended_next) {
 
 // The longest line of any record layout: an HKLF 4 record with direction
 // cosines and the SIGMAS record of "Rfine extended" (80 columns); a line
-// ending in CR LF holds one byte more before its line feed.
+// ending in CR LF holds one byte more before its line feed. Blanks after
+// the record are no part of it: Fortran pads its records to the record
+// length ("   1   2   3   43.59    1.82   1" and 48 blanks, or more), and
+// such a line is read to its end without being held.
 constexpr std::size_t LONGEST_RECORD = 80;
 constexpr std::size_t CHUNK = 1 << 16;
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
 bool blank_line(std::string_view line) { return textio::trim_right(line).empty(); }
+
+// The bytes of a line beyond the longest record: blanks, and a CR that ends
+// the line, leave it a record; anything else makes it none.
+struct Overflow {
+  bool bad = false;  // a byte other than a blank
+  bool tab = false;  // that byte, or one before it, is a tab
+  bool cr = false;   // the last byte seen is a CR (the line's end, when its LF follows)
+  void take(std::string_view bytes) {
+    for (const char b : bytes) {
+      if (cr) bad = true;  // a CR inside the line
+      cr = b == '\r';
+      if (b == '\t') tab = true;
+      if (b != ' ' && b != '\r') bad = true;
+    }
+  }
+};
 
 }  // namespace
 
@@ -105,7 +126,8 @@ ExistingRecords READ_EXISTING_RECORDS(const std::string& path) {
   bool first_end = true;
   int extended_next = 0;
   std::string line;        // the line being read: never more than a record and its CR
-  bool too_long = false;   // the line being read is longer: no record (its bytes are not kept)
+  Overflow beyond;         // its bytes beyond that, which are not kept
+  std::int64_t line_number = 1;
   std::int64_t at = 0;     // the file offset of the next byte
   std::int64_t line_start = 0;
   std::int64_t blanks_from = -1;    // the first of the blank lines after the last other line
@@ -115,51 +137,68 @@ ExistingRecords READ_EXISTING_RECORDS(const std::string& path) {
     if (out.layout == RECORD_LAYOUT::EMPTY) out.layout = l;
     else if (out.layout != l) out.layout = RECORD_LAYOUT::OTHER;
   };
+  // A line of no layout because of a tab: the reason the user is told.
+  auto other = [&](bool tab) {
+    out.layout = RECORD_LAYOUT::OTHER;
+    if (tab) out.tab_line = line_number;
+  };
   auto end_line = [&]() {
-    if (too_long) {
-      out.layout = RECORD_LAYOUT::OTHER;
+    if (beyond.bad) {
+      other(beyond.tab || line.find('\t') != std::string::npos);
       return;
     }
+    if (beyond.cr) line += '\r';
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (blank_line(line)) {
+    const std::string_view record = textio::trim_right(line);
+    if (record.empty()) {
       if (blanks_from < 0) blanks_from = line_start;
       return;
     }
     blanks_from = -1;
     if (end_record_at >= 0) out.records_after_end = true;
     end_record_at = -1;
-    if (extended_next == 0 && END_RECORD(line)) {
+    if (extended_next == 0 && END_RECORD(record)) {
       end_record_at = line_start;
       take(RECORD_LAYOUT::HKLF4);
       return;
     }
-    take(layout_of_line(line, extended_next));
+    const RECORD_LAYOUT layout = layout_of_line(record, extended_next);
+    if (layout == RECORD_LAYOUT::OTHER) other(record.find('\t') != std::string_view::npos);
+    take(layout);
   };
   std::vector<char> chunk(CHUNK);
-  while (out.layout != RECORD_LAYOUT::OTHER) {
+  for (bool first_chunk = true; out.layout != RECORD_LAYOUT::OTHER; first_chunk = false) {
     const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), fp);
     if (n == 0) break;
-    last = chunk[n - 1];
     std::size_t k = 0;
+    // A UTF-8 byte-order mark (an editor's "UTF-8 with BOM") is no part of
+    // the first line; records appended come after it.
+    if (first_chunk && std::string_view(chunk.data(), n).substr(0, UTF8_BOM.size()) == UTF8_BOM) {
+      k = UTF8_BOM.size();
+      at = line_start = static_cast<std::int64_t>(k);
+    }
+    if (n > k) last = chunk[n - 1];
     while (k < n && out.layout != RECORD_LAYOUT::OTHER) {
       const void* lf = std::memchr(chunk.data() + k, '\n', n - k);
       const std::size_t stop = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - chunk.data()) : n;
-      if (!too_long) {
-        if (line.size() + (stop - k) > LONGEST_RECORD + 1) too_long = true;
-        else line.append(chunk.data() + k, stop - k);
-      }
+      const std::size_t room = LONGEST_RECORD + 1 - std::min(line.size(), LONGEST_RECORD + 1);
+      const std::size_t kept = std::min(room, stop - k);
+      line.append(chunk.data() + k, kept);
+      beyond.take(std::string_view(chunk.data() + k + kept, stop - k - kept));
       at += static_cast<std::int64_t>(stop - k);
       k = stop;
       if (!lf) {
         // A line longer than any record decides the file: no need to see its end.
-        if (too_long) out.layout = RECORD_LAYOUT::OTHER;
+        if (beyond.bad) other(beyond.tab || line.find('\t') != std::string::npos);
         break;
       }
-      if (first_end) out.line_end = !too_long && !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
+      if (first_end)
+        out.line_end = beyond.cr || (!beyond.bad && !line.empty() && line.back() == '\r') ? "\r\n" : "\n";
       first_end = false;
       end_line();
       line.clear();
-      too_long = false;
+      beyond = Overflow();
+      ++line_number;
       ++at;
       ++k;
       line_start = at;

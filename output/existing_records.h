@@ -36,12 +36,17 @@ struct ExistingRecords {
   std::string tail;              // its bytes, when it has at most MAX_TAIL_BYTES
   bool tail_too_long = false;    // it has more: they are not read
   bool records_after_end = false;  // an end record 0 0 0 stands before other records
+  // The line (from 1) that makes the layout OTHER for a tab in it (fixed
+  // columns cannot be told where a tab stands); 0 when none does.
+  std::int64_t tab_line = 0;
 };
 
 // Reads what deciding the layout, the line ends and the tail of the file
 // path names needs, in bounded chunks: memory stays small whatever the
 // file. Reading stops at the first line that no layout holds (OTHER), a
-// line longer than any record included, which is never held whole.
+// line longer than any record included, which is never held whole. Blanks
+// at the end of a line (Fortran's padding, to any length) and a UTF-8
+// byte-order mark before the first line are no part of a record.
 ExistingRecords READ_EXISTING_RECORDS(const std::string& path);
 
 // Whether the line (without its line end) is the HKLF 4 end record: three

@@ -22,9 +22,10 @@ enum class OUTPUT_WRITE {
 
 // Writes the current reflection, with the results of its last fit, to the
 // integrated data file on channel 2 in the format of OUTPUT_FORMAT; nothing
-// while OUTPUT_OPEN is 0. A measurement (ISEQ and standard index) written
-// before since the file was opened has its record group replaced, so the
-// file holds each measurement once with its latest result. "Rfine" and
+// while OUTPUT_OPEN is 0. A measurement written before since the file was
+// opened (known by its own values, from whatever file it was read) has its
+// record group replaced, so the file holds each measurement once with its
+// latest result. "Rfine" and
 // "Rfine extended" hold every reflection with its flags; "Shelx hkl" holds
 // accepted fits only and never the indices 0 0 0 (HKLF 4's end record): a
 // measurement left out loses the record it had. Chi and phi of

@@ -55,6 +55,10 @@ enum class Opened { YES, NO, CANCELLED, REFUSED };
 // Why nothing can be appended to the file; empty when records can be (of
 // its layout's format, or of any for an empty file).
 std::string refusal(const ExistingRecords& existing) {
+  if (existing.layout == RECORD_LAYOUT::OTHER && existing.tab_line > 0)
+    return "The file holds records of no output format (line " + std::to_string(existing.tab_line) +
+           " has a tab between its fields, where a record's fixed columns hold blanks): nothing can be appended to "
+           "it. Overwrite it or choose another file";
   if (existing.layout == RECORD_LAYOUT::OTHER)
     return "The file holds records of no output format: nothing can be appended to it. Overwrite it or choose "
            "another file";

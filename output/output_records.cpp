@@ -12,8 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/read_datafile.h"
-#include "data/work_file.h"
+#include "data/measurements.h"
 #include "platform/kit.h"
 #include "shell/program_end.h"
 #include "textio/channels.h"
@@ -29,20 +28,19 @@ namespace {
 // memory held below the file's size.
 constexpr std::int64_t MIN_HELD_BYTES = 1 << 16;
 
-// A measurement: the data set it was read from (the fingerprint of the data
-// file's bytes, taken when it was read), where its record stands in the work
-// file, and its sequence number and standard index. The place keeps apart
-// measurements that share a number (two runs joined in one data file, each
-// numbered from 1); the fingerprint keeps two data sets apart whatever their
-// files' names and identities, and takes an identical copy of a data file
-// (an editor's save, a sync tool's replacement) for the same data set.
+// A measurement, known by its own values (data/measurements.h), not by the
+// file it was read from nor by its sequence number: read again from any file
+// that holds it (the data file grown, converted to other line ends, its
+// "Write Std datafile" copy) it has the same key, and measurements that share
+// a number (two runs joined in one data file, each numbered from 1) have
+// their own. Only while no data set is open (no work file) is the sequence
+// number and standard index all there is.
 struct Key {
-  textio::Fingerprint data;
-  std::int64_t place = -1;
+  MeasurementKey measurement;
   int32 ISEQ = 0;
   int32 STD_INDEX = 0;
   bool operator<(const Key& o) const {
-    return std::tie(data, place, ISEQ, STD_INDEX) < std::tie(o.data, o.place, o.ISEQ, o.STD_INDEX);
+    return std::tie(measurement, ISEQ, STD_INDEX) < std::tie(o.measurement, o.ISEQ, o.STD_INDEX);
   }
 };
 
@@ -85,8 +83,11 @@ Held& current() {
 
 // The measurement that the current reflection is.
 Key current_measurement(int32 ISEQ, int32 STD_INDEX) {
-  if (PROGRAM_STATE.DATA_OPEN != 1) return {textio::Fingerprint{}, -1, ISEQ, STD_INDEX};
-  return {DATA_SET_FINGERPRINT(), CURRENT_REFLECTION_PLACE(), ISEQ, STD_INDEX};
+  Key key;
+  if (PROGRAM_STATE.DATA_OPEN == 1 && CURRENT_MEASUREMENT(key.measurement)) return key;
+  key.ISEQ = ISEQ;
+  key.STD_INDEX = STD_INDEX;
+  return key;
 }
 
 // Says in a box and in the log which file could not be written and why, how

@@ -1,10 +1,10 @@
 // The record groups of the open integrated data file by measurement: each
-// measurement (the data set it was read from, known by the bytes of its data
-// file, and where its record stands in the work file, with its sequence
-// number and standard index) is held at most once in a file the program has open, and a
-// new result for it replaces the group written before instead of being
-// appended. Groups that stood in a file before it was opened for appending
-// are not known here and are never replaced.
+// measurement (known by its own values and its rank among equal ones, see
+// data/measurements.h, whatever file it was read from) is held at most once
+// in a file the program has open, and a new result for it replaces the group
+// written before instead of being appended. Groups that stood in a file
+// before it was opened for appending are not known here and are never
+// replaced.
 //
 // No byte of the file is moved in place: a new group is appended whole (or
 // written in one write with the tail it goes before, which stays last), and
@@ -21,9 +21,9 @@
 
 namespace kalvoro {
 
-// Puts the record group of the current reflection's measurement (ISEQ,
-// STD_INDEX, its place in the work file of the data set read last) into the
-// file on the output channel: a group written for it since
+// Puts the record group of the current reflection's measurement (ISEQ and
+// STD_INDEX tell it only while no data set is open) into the file on the
+// output channel: a group written for it since
 // the file was opened is replaced (at the next commit), else the group is
 // appended at once. No records remove that group (a measurement the file no
 // longer holds). Returns false when a write failed, after a box and a log

@@ -138,6 +138,65 @@ TEST(ExistingRecords, ALineLongerThanAnyRecordIsOther) {
   std::remove(path.c_str());
 }
 
+struct PaddedCase {
+  const char* name;
+  std::string text;
+  RECORD_LAYOUT layout;
+  const char* line_end;
+  std::int64_t tail_start;  // -1: none
+  std::int64_t tab_line;    // 0: none
+};
+
+// Records as Fortran pads them (blanks to the record length, however long),
+// after a UTF-8 byte-order mark, with CR LF: the blanks and the mark are no
+// part of a record. A tab is: the line holding one is named.
+TEST(ExistingRecords, BlanksAfterARecordAndAByteOrderMarkAreNoPartOfItATabIs) {
+  const std::string BOM = "\xEF\xBB\xBF";
+  const std::string END32 = "   0   0   0    0.00    0.00   0";
+  const auto pad = [](const std::string& line, std::size_t to) { return line + std::string(to - line.size(), ' '); };
+  const auto at = [](const std::string& text) { return static_cast<std::int64_t>(text.size()); };
+  const std::string H = pad(HKLF32, 80) + "\n" + pad(HKLF28, 132) + "\n";
+  const PaddedCase cases[] = {
+      {"one trailing blank", HKLF32 + " \n" + HKLF80 + " \n", RECORD_LAYOUT::HKLF4, "\n", -1, 0},
+      {"padded to 80 and to 132 columns", H, RECORD_LAYOUT::HKLF4, "\n", -1, 0},
+      {"padded, CR LF", pad(HKLF32, 200) + "\r\n" + pad(HKLF80, 81) + "\r\n", RECORD_LAYOUT::HKLF4, "\r\n", -1, 0},
+      {"padded, the end record padded too", H + pad(END32, 80) + "\n", RECORD_LAYOUT::HKLF4, "\n", at(H), 0},
+      {"padded Rfine records", pad(RFINE, 80) + "\n" + pad(RFINE, 100) + "\n", RECORD_LAYOUT::RFINE, "\n", -1, 0},
+      {"a byte-order mark", BOM + HKLF32 + "\n", RECORD_LAYOUT::HKLF4, "\n", -1, 0},
+      {"a byte-order mark, CR LF, an end record", BOM + HKLF32 + "\r\n" + END32 + "\r\n", RECORD_LAYOUT::HKLF4,
+       "\r\n", at(BOM + HKLF32 + "\r\n"), 0},
+      {"a byte-order mark alone", BOM, RECORD_LAYOUT::EMPTY, "\n", -1, 0},
+      {"a byte-order mark not at the start", HKLF32 + "\n" + BOM + HKLF32 + "\n", RECORD_LAYOUT::OTHER, "\n", -1, 0},
+      {"tabs between the fields", HKLF32 + "\n" + "1\t2\t3\t43.59\t1.82\t1\n", RECORD_LAYOUT::OTHER, "\n", -1, 2},
+      {"a tab before the record", "\t" + HKLF32 + "\n", RECORD_LAYOUT::OTHER, "\n", -1, 1},
+      {"a tab in the padding beyond 80 columns", pad(HKLF32, 90) + "\t\n", RECORD_LAYOUT::OTHER, "\n", -1, 1},
+      {"a letter in the padding beyond 80 columns", pad(HKLF32, 90) + "x\n", RECORD_LAYOUT::OTHER, "\n", -1, 0},
+      {"a CR inside the padding", pad(HKLF32, 90) + "\r \n", RECORD_LAYOUT::OTHER, "\n", -1, 0},
+  };
+  const std::string path = testing::own_path(".hkl");
+  for (const PaddedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(path, std::ios::binary) << c.text;
+    const ExistingRecords e = READ_EXISTING_RECORDS(path);
+    EXPECT_TRUE(e.readable);
+    EXPECT_EQ(e.layout, c.layout);
+    EXPECT_EQ(e.tab_line, c.tab_line);
+    EXPECT_FALSE(e.owes_line_end);
+    if (c.layout == RECORD_LAYOUT::OTHER) continue;
+    EXPECT_EQ(e.line_end, c.line_end);
+    EXPECT_EQ(e.tail_start, c.tail_start);
+    EXPECT_EQ(e.tail, c.tail_start < 0 ? std::string() : c.text.substr(static_cast<std::size_t>(c.tail_start)));
+  }
+  // Padding across the reader's 64 KiB chunks, and a last line without its line end.
+  std::string many;
+  while (many.size() < 200000) many += pad(HKLF32, 1000) + "\n";
+  std::ofstream(path, std::ios::binary) << many + pad(HKLF32, 5000);
+  const ExistingRecords e = READ_EXISTING_RECORDS(path);
+  EXPECT_EQ(e.layout, RECORD_LAYOUT::HKLF4);
+  EXPECT_TRUE(e.owes_line_end);
+  std::remove(path.c_str());
+}
+
 TEST(ExistingRecords, EachLayoutTakesItsOwnFormatAndAnEmptyFileAny) {
   using F = int32;
   const F RF = OUTPUT_FORMAT::RFINE, RX = OUTPUT_FORMAT::RFINE_EXTENDED, SH = OUTPUT_FORMAT::SHELX_HKL;
