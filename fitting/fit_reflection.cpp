@@ -15,6 +15,23 @@ namespace {
 constexpr float PEAK_EDGE = 1.01f;   // the peak region is where the model exceeds 1.01 x background
 constexpr float STRONG_PEAK = 6.0f;  // esds of INTENSITY above which eta, Iratio and width are tested
 
+// The wavelengths and refine switches of a fit of the current reflection.
+// With one line the second wavelength is none and the Iratio is fixed,
+// whatever the record and the R switch say: refined against no alpha2 line
+// it has no derivative and the fit would end in a least-squares error.
+Vec<float, 2> fit_wavelengths() {
+  Vec<float, 2> W = INSTRUMENT.WAVEL;
+  if (!ALPHA2_LINE(INSTRUMENT)) W(2) = 0.0f;
+  return W;
+}
+
+Vec<int32, 6> fit_switches(int32 FIX_POSITION) {
+  Vec<int32, 6> IFLAG = PROFILE_BLOCK.RFLAG;
+  if (FIX_POSITION == 1) IFLAG(4) = 0;
+  if (!ALPHA2_LINE(INSTRUMENT)) IFLAG(6) = 0;
+  return IFLAG;
+}
+
 bool outside(float value, int k) {
   const ProfileBlock& PB = PROFILE_BLOCK;
   return value < PB.FITLIM(k, 1) || value > PB.FITLIM(k, 2);
@@ -23,27 +40,27 @@ bool outside(float value, int k) {
 // The trial refit: a second fit on private copies, with the width and the
 // position refined only when the alpha2 line lies beyond one FWHM. Tests
 // Iratio ("R") and the width ("W") on its result; returns the reject letter
-// or blank. Its RWP and CHI2 land in the shared record.
+// or blank. Its RWP and CHI2 land in the shared record. With one line there
+// is no Iratio to refine or test: its limits would reject every strong
+// reflection of a single-line data set.
 char trial_refit() {
   CurrentReflection& CR = CURRENT_REFLECTION;
   ProfileBlock& PB = PROFILE_BLOCK;
+  const bool TWO_LINES = ALPHA2_LINE(INSTRUMENT);
   Vec<float, 6> PT = PB.P;
-  Vec<int32, 6> IT{{0, 0, 1, 0, PB.RFLAG(5), 1}};
+  Vec<int32, 6> IT{{0, 0, 1, 0, PB.RFLAG(5), TWO_LINES ? 1 : 0}};
   // Both terms are signed, so a scan at negative 2theta never refines them.
-  if (CR.DELTA12 + CR.MONO_SHIFT > PB.P(2)) {
+  if (TWO_LINES && CR.DELTA12 + CR.MONO_SHIFT > PB.P(2)) {
     IT(2) = 1;
     IT(4) = 1;
   }
   Vec<float, MAX_STEPS> CALCT;
   Vec<float, 6> ESDT;
   int32 STATUS;
-  PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, INSTRUMENT.WAVEL, CR.MONO_SHIFT,
+  PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, fit_wavelengths(), CR.MONO_SHIFT,
               static_cast<float>(WORK_PARITY(1)) * CR.ANGLES(1), PT, IT, CALCT, ESDT, PB.RWP, PB.CHI2,
               STATUS);
-  // With one line the fit holds IRATIO at 0 whatever the limits say, so its
-  // limits do not apply (they would reject every strong reflection).
-  const bool ONE_LINE = INSTRUMENT.WAVEL(2) < 0.1f;
-  if (PB.LIMFLAG(6) == 1 && !ONE_LINE && outside(PT(6), 6)) return REJECT_REASON::RATIO;
+  if (PB.LIMFLAG(6) == 1 && TWO_LINES && outside(PT(6), 6)) return REJECT_REASON::RATIO;
   if (PB.LIMFLAG(2) == 1 && outside(PT(2), 2)) return REJECT_REASON::WIDTH;
   return ' ';
 }
@@ -96,12 +113,12 @@ void fit_and_classify(int32 FIX_POSITION, int32& IERR) {
   PB.RWP = 0.0f;
   PB.CHI2 = 0.0f;
   PB.ESD.fill(0.0f);
-  Vec<int32, 6> IFLAG = PB.RFLAG;
-  if (FIX_POSITION == 1) IFLAG(4) = 0;
+  const Vec<int32, 6> IFLAG = fit_switches(FIX_POSITION);
+  const Vec<float, 2> WAVEL = fit_wavelengths();
   const float TWOTHETA = static_cast<float>(WORK_PARITY(1)) * CR.ANGLES(1);
 
   int32 STATUS;
-  PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, INSTRUMENT.WAVEL, CR.MONO_SHIFT, TWOTHETA, PB.P, IFLAG, CR.CALC,
+  PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, WAVEL, CR.MONO_SHIFT, TWOTHETA, PB.P, IFLAG, CR.CALC,
               PB.ESD, PB.RWP, PB.CHI2, STATUS);
   switch (STATUS) {
     case LSQ_STATUS::OK: break;
@@ -122,9 +139,7 @@ void fit_and_classify(int32 FIX_POSITION, int32& IERR) {
     }
     // Final refit from the converged first fit; it also restores RWP and
     // CHI2 after a trial refit. Its status does not change the verdict.
-    IFLAG = PB.RFLAG;
-    if (FIX_POSITION == 1) IFLAG(4) = 0;
-    PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, INSTRUMENT.WAVEL, CR.MONO_SHIFT, TWOTHETA, PB.P, IFLAG, CR.CALC,
+    PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, WAVEL, CR.MONO_SHIFT, TWOTHETA, PB.P, IFLAG, CR.CALC,
                 PB.ESD, PB.RWP, PB.CHI2, STATUS);
     CR.FLAGS(FIT_FLAGS::VERDICT) = FIT_FLAGS::ACCEPTED;
     CR.FLAGS(FIT_FLAGS::REASON) = ' ';

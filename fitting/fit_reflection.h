@@ -14,7 +14,8 @@ namespace kalvoro {
 // for a rejection on Rwp ("RF") only; every other rejection leaves 0, 1, 1, 0.
 // IERR = 1 when the summation found no valid background / peak limits.
 // RWP, CHI2 and ESD start at 0, so a fit that ends before evaluating the scan
-// leaves 0 there. With one wavelength the Iratio limit does not apply.
+// leaves 0 there. With one line (ALPHA2_LINE false) the fits have no alpha2
+// component and the Iratio is neither refined nor tested.
 // A rejected fit leaves its results in P and its start values with
 // NOTE_FIT_END, so that the next command does not start from those results.
 void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR);

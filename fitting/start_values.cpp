@@ -84,6 +84,10 @@ void read_switches() {
 
 float field(int j) { return gmEnqValueSetting(widget(j)); }
 
+// The Iratio a fit starts from: with one line none (the fit holds it at 0),
+// so that the dialogue shows what the fit uses.
+float iratio_start(float value) { return ALPHA2_LINE(INSTRUMENT) ? value : 0.0f; }
+
 // The last fit, while it stands rejected: the start values it began from and
 // the results it left in P.
 struct RejectedFit {
@@ -169,7 +173,7 @@ void START_VALUES() {
   else
     PB.P(4) = PEAK_OMEGA;
   PB.P(5) = PB.DFLAG(5) == 1 ? PB.PKPAR(5, 1) : field(START_VALUE + 5);
-  PB.P(6) = PB.DFLAG(6) == 1 ? INSTRUMENT.IRATIO : field(START_VALUE + 6);
+  PB.P(6) = iratio_start(PB.DFLAG(6) == 1 ? INSTRUMENT.IRATIO : field(START_VALUE + 6));
   SHOW_FIT_CONTROLS();
 }
 
@@ -193,7 +197,7 @@ void RESET_PEAK_DEFAULTS() {
   else if (ORIENTATION.UB_FLAG == 1)
     PB.P(4) = predicted_omega();
   PB.P(5) = PB.PKPAR(5, 1);
-  PB.P(6) = PB.PKPAR(6, 1);
+  PB.P(6) = iratio_start(PB.PKPAR(6, 1));
   SHOW_FIT_CONTROLS();
 }
 

@@ -129,6 +129,8 @@ TEST_F(StartValues, DefaultsOfTheCurrentScan) {
   PB.PKPAR(2, 2) = 0.08f;
   PB.PKPAR(5, 1) = 0.3f;
   INSTRUMENT.IRATIO = 0.52f;
+  INSTRUMENT.NWAVE = 2;  // Mo Kalpha1, Kalpha2: an Iratio to start from
+  INSTRUMENT.WAVEL = Vec<float, 2>{{0.70930f, 0.71359f}};
   BACKGROUND_SETTINGS.BG_OPTION = BG_OPTION::FROM_SCAN;
   BACKGROUND_SETTINGS.NSTEP_BG = 5;
   const float fwhm = 0.12f + 0.08f * std::tan(15.0f / 57.29578f);
@@ -160,6 +162,20 @@ TEST_F(StartValues, DefaultsOfTheCurrentScan) {
   EXPECT_NEAR(PB.P(3), 400.0f * 0.2f, 1e-4f);
   EXPECT_EQ(PB.P(5), 0.7f);
   EXPECT_EQ(PB.P(6), 0.33f);
+
+  // One wavelength declared: the fits hold the Iratio at 0, and it starts
+  // there, from the field or from the instrument's ratio alike.
+  INSTRUMENT.NWAVE = 1;
+  for (int32 d : {0, 1}) {
+    PB.DFLAG(6) = d;
+    PB.P(6) = 0.33f;
+    SHOW_FIT_CONTROLS();
+    START_VALUES();
+    EXPECT_EQ(PB.P(6), 0.0f) << "D " << d;
+    EXPECT_EQ(widget(4, 26).value, 0.0f) << "D " << d;
+  }
+  INSTRUMENT.NWAVE = 2;
+  PB.DFLAG(6) = 0;
 
   // Of two steps with the same highest count, the first one.
   CURRENT_REFLECTION.COUNTS(25) = 500.0f;

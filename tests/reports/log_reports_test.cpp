@@ -94,6 +94,7 @@ TEST_F(LogReports, FitSummaryNamesTheOutputFileOnlyAfterARunThatWroteToIt) {
 }
 
 TEST_F(LogReports, FitSummaryFieldsTooNarrowShowAsterisks) {
+  kalvoro::testing::set_two_lines();
   ProfileBlock& pb = PROFILE_BLOCK;
   set(pb.RFLAG, {0, 0, 1, 1, 1, 1});
   set(pb.DFLAG, {1, 0, 0, 1, 0, 0});
@@ -150,6 +151,36 @@ TEST_F(LogReports, SettingTexts) {
     const std::string t = FIT_SETTING_TEXT(c.k);
     EXPECT_EQ(t.size(), 50u);
     EXPECT_EQ(t, c.text + std::string(50 - std::string(c.text).size(), ' '));
+  }
+}
+
+// The Iratio is a parameter only with an alpha2 line: with one wavelength
+// declared, or no second one, the fits hold it at 0 whatever its R switch
+// and the record say, and the report says so.
+TEST_F(LogReports, IratioSettingFollowsTheLinesOfTheInstrument) {
+  struct Case {
+    const char* what;
+    int32 nwave;
+    float wavel2, iratio;
+    int rflag;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"two lines, refined", 2, 0.71359f, 0.5f, 1, "REFINED"},
+      {"two lines, fixed", 2, 0.71359f, 0.5f, 0, "FIXED AT 0.50"},
+      {"one wavelength, alpha2 left on the line, R on", 1, 0.71359f, 0.0f, 1, "FIXED AT 0.00"},
+      {"one wavelength, a ratio from the peak defaults", 1, 0.71359f, 0.5f, 0, "FIXED AT 0.00"},
+      {"two declared, no second wavelength", 2, 0.0f, 0.5f, 1, "FIXED AT 0.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RESET_RECORDS();
+    INSTRUMENT.NWAVE = c.nwave;
+    INSTRUMENT.WAVEL(1) = 0.70930f;
+    INSTRUMENT.WAVEL(2) = c.wavel2;
+    INSTRUMENT.IRATIO = c.iratio;
+    PROFILE_BLOCK.RFLAG(6) = c.rflag;
+    EXPECT_EQ(FIT_SETTING_TEXT(6), c.text + std::string(50 - std::string(c.text).size(), ' '));
   }
 }
 
