@@ -32,11 +32,6 @@ Vec<int32, 6> fit_switches(int32 FIX_POSITION) {
   return IFLAG;
 }
 
-bool outside(float value, int k) {
-  const ProfileBlock& PB = PROFILE_BLOCK;
-  return value < PB.FITLIM(k, 1) || value > PB.FITLIM(k, 2);
-}
-
 // The trial refit: a second fit on private copies, with the width and the
 // position refined only when the alpha2 line lies beyond one FWHM. Tests
 // Iratio ("R") and the width ("W") on its result; returns the reject letter
@@ -60,35 +55,28 @@ char trial_refit() {
   PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, fit_wavelengths(), CR.MONO_SHIFT,
               static_cast<float>(WORK_PARITY(1)) * CR.ANGLES(1), PT, IT, CALCT, ESDT, PB.RWP, PB.CHI2,
               STATUS);
-  if (PB.LIMFLAG(6) == 1 && TWO_LINES && outside(PT(6), 6)) return REJECT_REASON::RATIO;
-  if (PB.LIMFLAG(2) == 1 && outside(PT(2), 2)) return REJECT_REASON::WIDTH;
+  if (PB.LIMFLAG(6) == 1 && TWO_LINES && OUTSIDE_FIT_LIMITS(6, PT(6))) return REJECT_REASON::RATIO;
+  if (PB.LIMFLAG(2) == 1 && OUTSIDE_FIT_LIMITS(2, PT(2))) return REJECT_REASON::WIDTH;
   return ' ';
 }
 
 // The tests after a successful first fit, in their order; the reject letter,
 // or blank for an accepted fit.
 char classify() {
-  const CurrentReflection& CR = CURRENT_REFLECTION;
   const ProfileBlock& PB = PROFILE_BLOCK;
-  if (PB.LIMFLAG(1) == 1 && PB.RFLAG(1) == 1 && outside(PB.P(1), 1)) return REJECT_REASON::BACKGROUND;
-  // Only the lower intensity limit is used, refined or not.
-  if (PB.LIMFLAG(3) == 1 && PB.P(3) < PB.FITLIM(3, 1)) return REJECT_REASON::INTENSITY;
+  if (PB.LIMFLAG(1) == 1 && PB.RFLAG(1) == 1 && OUTSIDE_FIT_LIMITS(1, PB.P(1))) return REJECT_REASON::BACKGROUND;
+  // The intensity is tested refined or not.
+  if (PB.LIMFLAG(3) == 1 && OUTSIDE_FIT_LIMITS(3, PB.P(3))) return REJECT_REASON::INTENSITY;
+  // A weak peak has no eta, Iratio or width worth testing: it is accepted
+  // with them, but they never become start values (NOTE_FIT_END).
   if (PB.P(3) >= STRONG_PEAK * PB.ESD(3)) {
-    if (PB.LIMFLAG(5) == 1 && PB.RFLAG(5) == 1 && outside(PB.P(5), 5)) return REJECT_REASON::ETA;
+    if (PB.LIMFLAG(5) == 1 && PB.RFLAG(5) == 1 && OUTSIDE_FIT_LIMITS(5, PB.P(5))) return REJECT_REASON::ETA;
     if (PB.LIMFLAG(6) == 1 || PB.LIMFLAG(2) == 1) {
       const char LETTER = trial_refit();
       if (LETTER != ' ') return LETTER;
     }
   }
-  if (PB.LIMFLAG(4) == 1 && PB.RFLAG(4) == 1) {
-    // FITLIM(4, 1) is the distance on the low-omega side for positive 2theta;
-    // the circle runs the other way for 2theta zero or negative.
-    const float OM = CR.ANGLES(2);
-    const bool POSITIVE = CR.ANGLES(1) > 0.0f;
-    const float LOW = OM - (POSITIVE ? PB.FITLIM(4, 1) : PB.FITLIM(4, 2));
-    const float HIGH = OM + (POSITIVE ? PB.FITLIM(4, 2) : PB.FITLIM(4, 1));
-    if (PB.P(4) < LOW || PB.P(4) > HIGH) return REJECT_REASON::POSITION;
-  }
+  if (PB.LIMFLAG(4) == 1 && PB.RFLAG(4) == 1 && OUTSIDE_FIT_LIMITS(4, PB.P(4))) return REJECT_REASON::POSITION;
   return ' ';
 }
 
@@ -149,6 +137,23 @@ void fit_and_classify(int32 FIX_POSITION, int32& IERR) {
 }
 
 }  // namespace
+
+bool OUTSIDE_FIT_LIMITS(int k, float value) {
+  const ProfileBlock& PB = PROFILE_BLOCK;
+  if (k == PARAMETER_INDEX::INTENSITY) return !(value >= PB.FITLIM(k, 1));
+  float LOW = PB.FITLIM(k, 1), HIGH = PB.FITLIM(k, 2);
+  if (k == PARAMETER_INDEX::POSITION) {
+    // FITLIM(4, 1) is the distance on the low-omega side for positive 2theta;
+    // the circle runs the other way for 2theta zero or negative.
+    const CurrentReflection& CR = CURRENT_REFLECTION;
+    const float OM = CR.ANGLES(2);
+    const bool POSITIVE = CR.ANGLES(1) > 0.0f;
+    LOW = OM - (POSITIVE ? PB.FITLIM(4, 1) : PB.FITLIM(4, 2));
+    HIGH = OM + (POSITIVE ? PB.FITLIM(4, 2) : PB.FITLIM(4, 1));
+  }
+  // A value that is no number lies within no limits.
+  return !(value >= LOW && value <= HIGH);
+}
 
 void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR) {
   const Vec<float, 6> START = PROFILE_BLOCK.P;

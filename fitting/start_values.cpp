@@ -8,6 +8,7 @@
 
 #include "data/par_file.h"
 #include "fitting/background.h"
+#include "fitting/fit_reflection.h"
 #include "geometry/angles.h"
 #include "platform/kit.h"
 #include "records/records.h"
@@ -88,14 +89,14 @@ float field(int j) { return gmEnqValueSetting(widget(j)); }
 // so that the dialogue shows what the fit uses.
 float iratio_start(float value) { return ALPHA2_LINE(INSTRUMENT) ? value : 0.0f; }
 
-// The last fit, while it stands rejected: the start values it began from and
-// the results it left in P.
-struct RejectedFit {
-  bool KEPT = false;
+// The last fit, while its results must not be handed on: the start values
+// it began from and the results it left in P.
+struct HeldFit {
+  bool HELD = false;
   Vec<float, 6> START;
   Vec<float, 6> RESULT;
 };
-RejectedFit rejected_fit;
+HeldFit held_fit;
 
 // Bit for bit, so that a result that is no number is recognised too.
 bool same_bits(float a, float b) {
@@ -216,18 +217,28 @@ void SHOW_FIT_RESULTS() {
   gmDrawWindow(widget(WINDOW));
 }
 
+bool HANDS_ON_RESULTS(bool ACCEPTED) {
+  const ProfileBlock& PB = PROFILE_BLOCK;
+  if (!ACCEPTED) return false;
+  for (int k = 1; k <= 6; ++k)
+    if (PB.LIMFLAG(k) == 1 && OUTSIDE_FIT_LIMITS(k, PB.P(k))) return false;
+  return true;
+}
+
 void NOTE_FIT_END(const Vec<float, 6>& START, bool ACCEPTED) {
-  rejected_fit.KEPT = !ACCEPTED;
-  rejected_fit.START = START;
-  rejected_fit.RESULT = PROFILE_BLOCK.P;
+  // Judged now: by the next command the limits, and the reflection whose
+  // omega places the position window, may have changed.
+  held_fit.HELD = !HANDS_ON_RESULTS(ACCEPTED);
+  held_fit.START = START;
+  held_fit.RESULT = PROFILE_BLOCK.P;
 }
 
 void CARRY_START_VALUES() {
-  if (!rejected_fit.KEPT) return;
+  if (!held_fit.HELD) return;
   Vec<float, 6>& P = PROFILE_BLOCK.P;
   for (int k = 1; k <= 6; ++k)
-    if (same_bits(P(k), rejected_fit.RESULT(k))) P(k) = rejected_fit.START(k);
-  rejected_fit.KEPT = false;
+    if (same_bits(P(k), held_fit.RESULT(k))) P(k) = held_fit.START(k);
+  held_fit.HELD = false;
 }
 
 }  // namespace kalvoro

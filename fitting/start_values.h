@@ -35,18 +35,29 @@ void RESET_PEAK_DEFAULTS();
 // The fitted values, esds, Rwp and flags of the last fit into the dialogue.
 void SHOW_FIT_RESULTS();
 
-// FIT_REFLECTION has fitted the current reflection from START. After a
-// rejection its results stay in P (the plot, the dialogue and the output
-// record show them) and START is kept for CARRY_START_VALUES; an accepted fit
-// drops what an earlier rejection kept.
+// Whether the fit now in P may hand its results on as start values: only an
+// accepted fit whose every value lies within its parameter's limits, where
+// their switch is on (OUTSIDE_FIT_LIMITS). A weak peak skips the eta, Iratio
+// and width tests and is accepted with eta -67.3 or 2.10 (reflections 18 and
+// 100 of the example); as a start, eta 2.10 and the weak fit's width 0.073
+// of reflection 100 made 22 of the example's 385 fits pass instead of 352.
+// Such a fit stays accepted, but starts nothing, as a rejected one.
+bool HANDS_ON_RESULTS(bool ACCEPTED);
+
+// FIT_REFLECTION has fitted the current reflection from START; every fit of
+// every command ends here. Its results stay in P (the plot, the dialogue and
+// the output record show them); when they may not be handed on
+// (HANDS_ON_RESULTS, judged with the limits and the reflection of this fit),
+// START is kept for CARRY_START_VALUES.
 void NOTE_FIT_END(const Vec<float, 6>& START, bool ACCEPTED);
 
 // Run by a fitting command before its first SHOW_FIT_CONTROLS, which copies
-// P into the start-value fields. Only an accepted fit hands its results on:
-// after a rejected one (a least-squares error leaves a width of 0.004 and an
-// eta of 1.7), every P(k) that still holds that fit's result takes back the
-// start value the fit began from, which the user's own edits had gone into.
-// A value set since (a parameter file read again, new start values) stays.
+// P into the start-value fields: the one way a fit's results become start
+// values. After a fit that may not hand them on, each P(k) that still holds
+// its result takes back the start value the fit began from (which the user's
+// own edits had gone into); a value set since (a parameter file read again,
+// new start values) stays. An "Accept" of a fit the limits rejected changes
+// nothing here: for this the fit stays rejected.
 void CARRY_START_VALUES();
 
 }  // namespace kalvoro

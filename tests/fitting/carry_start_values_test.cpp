@@ -1,8 +1,8 @@
 // What a fit hands on to the next fitting command (CARRY_START_VALUES before
 // the command's first display of the start values): the results of the last
-// fit when it was accepted, the start values it began from when it was
-// rejected, and a value set since the fit (a parameter file read again) as
-// it was set.
+// fit when it was accepted with every value within its limits, the start
+// values it began from otherwise, and a value set since the fit (a
+// parameter file read again) as it was set.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -83,6 +83,69 @@ TEST(CarryStartValues, OnlyAnAcceptedFitHandsItsValuesToTheNextCommand) {
     PROFILE_BLOCK.P = fitted;
     CARRY_START_VALUES();
     for (int k = 1; k <= 6; ++k) EXPECT_EQ(PROFILE_BLOCK.P(k), fitted(k)) << "parameter " << k;
+  }
+}
+
+// A weak peak (intensity below 6 esds) skips the eta, Iratio and width
+// tests and is accepted with whatever they refined to; such a fit with a
+// value beyond its limits hands none of its values on, those within their
+// limits included (its width, as a start, cost the example 8 of its 352
+// passing fits). A limit switched off holds nothing.
+TEST(CarryStartValues, AnAcceptedFitWithAValueBeyondItsLimitsHandsNothingOn) {
+  // Background 1000 counts a step, a peak of 40 counts x degrees: weak.
+  auto load_weak = [] {
+    RESET_RECORDS();
+    kt::ScanGeometry g;
+    kt::ProfileTruth t;
+    t.background = 1000.0;
+    t.intensity = 40.0;
+    t.position = 0.0;
+    kt::SeededRandom rng(7);
+    kt::load_reflection(g, kt::poisson_counts(g, t, rng));
+    CURRENT_REFLECTION.FLAGS = "N     ";
+    kt::refine_all_without_tests();
+    PROFILE_BLOCK.P = kt::rough_start(t);
+  };
+  // The weak fit's own values, found with every test off.
+  load_weak();
+  const Vec<float, 6> start = PROFILE_BLOCK.P;
+  int32 ierr = 0;
+  FIT_REFLECTION(0, ierr);
+  ASSERT_EQ(CURRENT_REFLECTION.FLAGS(2), 'F');
+  const Vec<float, 6> fitted = PROFILE_BLOCK.P;
+  ASSERT_LT(fitted(3), 6.0f * PROFILE_BLOCK.ESD(3)) << "not a weak peak";
+  for (int k : {1, 2, 3, 5, 6}) ASSERT_NE(fitted(k), start(k)) << "parameter " << k << " was not refined";
+
+  struct Case {
+    const char* what;
+    int k;  // the limit switched on, or 0 for none
+    float low, high;
+    bool hands_on;
+  };
+  const float eta = fitted(5), width = fitted(2), iratio = fitted(6);
+  const Case cases[] = {
+      {"every limit off", 0, 0, 0, true},
+      {"eta within its limits", 5, eta - 0.5f, eta + 0.5f, true},
+      {"eta above its limits", 5, eta - 1.0f, eta - 0.01f, false},
+      {"eta below its limits", 5, eta + 0.01f, eta + 1.0f, false},
+      {"width above its limits", 2, 0.01f, width * 0.9f, false},
+      {"Iratio below its limits", 6, iratio + 0.01f, iratio + 1.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load_weak();
+    if (c.k != 0) {
+      PROFILE_BLOCK.LIMFLAG(c.k) = 1;
+      PROFILE_BLOCK.FITLIM(c.k, 1) = c.low;
+      PROFILE_BLOCK.FITLIM(c.k, 2) = c.high;
+    }
+    FIT_REFLECTION(0, ierr);
+    // The limits do not touch a weak fit's verdict or values.
+    ASSERT_EQ(CURRENT_REFLECTION.FLAGS(2), 'F') << CURRENT_REFLECTION.FLAGS(3);
+    for (int k = 1; k <= 6; ++k) ASSERT_EQ(PROFILE_BLOCK.P(k), fitted(k)) << "parameter " << k;
+    CARRY_START_VALUES();
+    const Vec<float, 6>& want = c.hands_on ? fitted : start;
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(PROFILE_BLOCK.P(k), want(k)) << "parameter " << k;
   }
 }
 

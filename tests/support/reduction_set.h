@@ -14,7 +14,8 @@
 //     from 6 to 50 degrees, indices of every sign;
 //   - FWHM 0.12 + 0.08 tan(theta), eta 0.3, background 200 counts per step;
 //   - intensities log-uniform from 30 to 3000 (counts x degrees on the common
-//     time scale); every strong_every-th reflection 17500, about 10^5 counts
+//     time scale; other bounds can be chosen); every strong_every-th
+//     reflection 17500, about 10^5 counts
 //     per step at its peak (type "S");
 //   - every misset_every-th reflection weak (15) and measured 0.04 degrees
 //     away from its predicted omega (outside the position window of 0.03 of
@@ -55,6 +56,8 @@ struct ReductionSpec {
   // "2 0.70930 0.71359 0.5").
   double iratio = 0.5;
   const char* wavel_values = nullptr;
+  // The range of the log-uniform intensities (counts x degrees).
+  double weakest = 30.0, strongest = 3000.0;
 };
 
 struct TrueReflection {
@@ -160,7 +163,7 @@ inline std::vector<TrueReflection> write_reduction_set(const std::string& rfl_pa
     t.phi = ang[3];
     const bool strong = std_index == 0 && spec.strong_every > 0 && n % spec.strong_every == 0;
     t.type = std_index > 0 ? 'I' : (strong ? 'S' : 'N');
-    t.intensity = std_index > 0 ? 2000.0 : (strong ? RS_STRONG : 30.0 * std::pow(100.0, rng.uniform()));
+    t.intensity = std_index > 0 ? 2000.0 : (strong ? RS_STRONG : spec.weakest * std::pow(spec.strongest / spec.weakest, rng.uniform()));
     t.time_factor = (std_index == 0 && spec.time_every > 0 && n % spec.time_every == 0) ? 2.0 : 1.0;
     t.position = (std_index == 0 && spec.misset_every > 0 && n % spec.misset_every == 0) ? RS_MISSET : 0.0;
     if (t.position != 0.0 && !strong) t.intensity = RS_MISSET_INTENSITY;
