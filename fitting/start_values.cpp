@@ -188,6 +188,9 @@ void RESET_PEAK_DEFAULTS() {
   }
   ProfileBlock& PB = PROFILE_BLOCK;
   const CurrentReflection& CR = CURRENT_REFLECTION;
+  // A fixed position without a matrix is left as it stands: as the last fit
+  // began, when that fit may not hand on its results.
+  CARRY_START_VALUES();
   READ_PAR_FILE();
   PB.P(1) = END_STEPS_MEAN();
   PB.P(2) = PB.PKPAR(2, 1) + PB.PKPAR(2, 2) * tan_abs_theta();

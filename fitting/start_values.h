@@ -28,8 +28,9 @@ void READ_FIT_CONTROLS();
 void START_VALUES();
 
 // "Reset to Defaults": reads the parameter file again and sets the start
-// values from its defaults alone. With no parameter file open it says so and
-// changes nothing.
+// values from its defaults alone (a fixed position without an orientation
+// matrix stays, as CARRY_START_VALUES leaves it). With no parameter file open
+// it says so and changes nothing.
 void RESET_PEAK_DEFAULTS();
 
 // The fitted values, esds, Rwp and flags of the last fit into the dialogue.
@@ -39,9 +40,10 @@ void SHOW_FIT_RESULTS();
 // accepted fit whose every value lies within its parameter's limits, where
 // their switch is on (OUTSIDE_FIT_LIMITS). A weak peak skips the eta, Iratio
 // and width tests and is accepted with eta -67.3 or 2.10 (reflections 18 and
-// 100 of the example); as a start, eta 2.10 and the weak fit's width 0.073
-// of reflection 100 made 22 of the example's 385 fits pass instead of 352.
-// Such a fit stays accepted, but starts nothing, as a rejected one.
+// 100 of the example). Handed on, reflection 100's eta 2.10 and width 0.073
+// let 22 of the example's 385 fits pass instead of 352, and its width alone,
+// within its limits but judged by no test, 344: such a fit stays accepted,
+// but starts nothing, as a rejected one.
 bool HANDS_ON_RESULTS(bool ACCEPTED);
 
 // FIT_REFLECTION has fitted the current reflection from START; every fit of
