@@ -51,7 +51,7 @@ FwhmModel FIT_FWHM_MODEL() {
     const float y = list.ANGOBS(i, 5);
     // The model gives the start widths: a width outside the FWHM limits (a
     // weak peak's, which no width test judged) is none to start from.
-    if (PROFILE_BLOCK.LIMFLAG(PARAMETER_INDEX::FWHM) == 1 && OUTSIDE_FIT_LIMITS(PARAMETER_INDEX::FWHM, y)) continue;
+    if (LIMITS_APPLY(PARAMETER_INDEX::FWHM) && OUTSIDE_FIT_LIMITS(PARAMETER_INDEX::FWHM, y)) continue;
     const float x = std::tan(std::fabs(list.ANGOBS(i, 1)) * HALF_RAD_PER_DEG);
     const float w = 1.0f / (s * s);
     ++m.rows;

@@ -55,8 +55,8 @@ char trial_refit() {
   PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, fit_wavelengths(), CR.MONO_SHIFT,
               static_cast<float>(WORK_PARITY(1)) * CR.ANGLES(1), PT, IT, CALCT, ESDT, PB.RWP, PB.CHI2,
               STATUS);
-  if (PB.LIMFLAG(6) == 1 && TWO_LINES && OUTSIDE_FIT_LIMITS(6, PT(6))) return REJECT_REASON::RATIO;
-  if (PB.LIMFLAG(2) == 1 && OUTSIDE_FIT_LIMITS(2, PT(2))) return REJECT_REASON::WIDTH;
+  if (LIMITS_APPLY(6) && OUTSIDE_FIT_LIMITS(6, PT(6))) return REJECT_REASON::RATIO;
+  if (LIMITS_APPLY(2) && OUTSIDE_FIT_LIMITS(2, PT(2))) return REJECT_REASON::WIDTH;
   return ' ';
 }
 
@@ -137,6 +137,11 @@ void fit_and_classify(int32 FIX_POSITION, int32& IERR) {
 }
 
 }  // namespace
+
+bool LIMITS_APPLY(int k) {
+  if (PROFILE_BLOCK.LIMFLAG(k) != 1) return false;
+  return k != PARAMETER_INDEX::IRATIO || ALPHA2_LINE(INSTRUMENT);
+}
 
 bool OUTSIDE_FIT_LIMITS(int k, float value) {
   const ProfileBlock& PB = PROFILE_BLOCK;

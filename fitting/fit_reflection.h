@@ -27,6 +27,11 @@ void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR);
 // A value that is no number is outside. The limit switches are not consulted.
 bool OUTSIDE_FIT_LIMITS(int k, float value);
 
+// Whether the limits of parameter k are in force: their switch is on, and
+// for the Iratio there is an alpha2 line (ALPHA2_LINE; with one line the fits
+// hold it at 0, which its limits would always find outside).
+bool LIMITS_APPLY(int k);
+
 // RESULTS from the fit now in P, ESD and CALC, whatever its verdict: the
 // fitted intensity and esd, the summation over the peak region the
 // calculated profile marks, all four on the common counting-time scale.

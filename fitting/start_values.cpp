@@ -224,7 +224,7 @@ bool HANDS_ON_RESULTS(bool ACCEPTED) {
   const ProfileBlock& PB = PROFILE_BLOCK;
   if (!ACCEPTED) return false;
   for (int k = 1; k <= 6; ++k)
-    if (PB.LIMFLAG(k) == 1 && OUTSIDE_FIT_LIMITS(k, PB.P(k))) return false;
+    if (LIMITS_APPLY(k) && OUTSIDE_FIT_LIMITS(k, PB.P(k))) return false;
   return true;
 }
 

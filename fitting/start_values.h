@@ -38,7 +38,7 @@ void SHOW_FIT_RESULTS();
 
 // Whether the fit now in P may hand its results on as start values: only an
 // accepted fit whose every value lies within its parameter's limits, where
-// their switch is on (OUTSIDE_FIT_LIMITS). A weak peak skips the eta, Iratio
+// they apply (LIMITS_APPLY, OUTSIDE_FIT_LIMITS). A weak peak skips the eta, Iratio
 // and width tests and is accepted with eta -67.3 or 2.10 (reflections 18 and
 // 100 of the example). Handed on, reflection 100's eta 2.10 and width 0.073
 // let 22 of the example's 385 fits pass instead of 352, and its width alone,

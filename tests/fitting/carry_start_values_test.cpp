@@ -149,4 +149,32 @@ TEST(CarryStartValues, AnAcceptedFitWithAValueBeyondItsLimitsHandsNothingOn) {
   }
 }
 
+// With one line the fits hold the Iratio at 0, below any limits it has:
+// there is no Iratio to judge, and a fit of single-line data hands its
+// values on as any other.
+TEST(CarryStartValues, OneLineHasNoIratioToHoldBack) {
+  RESET_RECORDS();
+  kt::ScanGeometry g;
+  g.wavel2 = 0.0;
+  kt::ProfileTruth t;
+  t.iratio = 0.0;
+  kt::SeededRandom rng(5);
+  kt::load_reflection(g, kt::poisson_counts(g, t, rng));
+  ASSERT_FALSE(ALPHA2_LINE(INSTRUMENT));
+  CURRENT_REFLECTION.FLAGS = "N     ";
+  kt::refine_all_without_tests();
+  ProfileBlock& pb = PROFILE_BLOCK;
+  pb.LIMFLAG(6) = 1;
+  pb.FITLIM(6, 1) = 0.3f;
+  pb.FITLIM(6, 2) = 0.7f;
+  pb.P = kt::rough_start(t);
+  int32 ierr = 0;
+  FIT_REFLECTION(0, ierr);
+  ASSERT_EQ(CURRENT_REFLECTION.FLAGS(2), 'F') << CURRENT_REFLECTION.FLAGS(3);
+  const Vec<float, 6> fitted = pb.P;
+  EXPECT_EQ(fitted(6), 0.0f);
+  CARRY_START_VALUES();
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(pb.P(k), fitted(k)) << "parameter " << k;
+}
+
 }  // namespace
