@@ -64,19 +64,19 @@ char trial_refit() {
 // or blank for an accepted fit.
 char classify() {
   const ProfileBlock& PB = PROFILE_BLOCK;
-  if (PB.LIMFLAG(1) == 1 && PB.RFLAG(1) == 1 && OUTSIDE_FIT_LIMITS(1, PB.P(1))) return REJECT_REASON::BACKGROUND;
+  if (LIMITS_APPLY(1) && PB.RFLAG(1) == 1 && OUTSIDE_FIT_LIMITS(1, PB.P(1))) return REJECT_REASON::BACKGROUND;
   // The intensity is tested refined or not.
-  if (PB.LIMFLAG(3) == 1 && OUTSIDE_FIT_LIMITS(3, PB.P(3))) return REJECT_REASON::INTENSITY;
+  if (LIMITS_APPLY(3) && OUTSIDE_FIT_LIMITS(3, PB.P(3))) return REJECT_REASON::INTENSITY;
   // A weak peak has no eta, Iratio or width worth testing: it is accepted
   // with them, but they never become start values (NOTE_FIT_END).
   if (PB.P(3) >= STRONG_PEAK * PB.ESD(3)) {
-    if (PB.LIMFLAG(5) == 1 && PB.RFLAG(5) == 1 && OUTSIDE_FIT_LIMITS(5, PB.P(5))) return REJECT_REASON::ETA;
-    if (PB.LIMFLAG(6) == 1 || PB.LIMFLAG(2) == 1) {
+    if (LIMITS_APPLY(5) && PB.RFLAG(5) == 1 && OUTSIDE_FIT_LIMITS(5, PB.P(5))) return REJECT_REASON::ETA;
+    if (LIMITS_APPLY(6) || LIMITS_APPLY(2)) {
       const char LETTER = trial_refit();
       if (LETTER != ' ') return LETTER;
     }
   }
-  if (PB.LIMFLAG(4) == 1 && PB.RFLAG(4) == 1 && OUTSIDE_FIT_LIMITS(4, PB.P(4))) return REJECT_REASON::POSITION;
+  if (LIMITS_APPLY(4) && PB.RFLAG(4) == 1 && OUTSIDE_FIT_LIMITS(4, PB.P(4))) return REJECT_REASON::POSITION;
   return ' ';
 }
 
