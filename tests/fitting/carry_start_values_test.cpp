@@ -5,6 +5,7 @@
 // parameter file read again) as it was set.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "fitting/fit_reflection.h"
@@ -16,27 +17,32 @@ namespace kt = kalvoro_test;
 
 namespace {
 
-// A strong peak on a high background, everything refined from start values
-// somewhat off the truth, every test off but the width limits given
-// (high = 0: none).
-void load(float width_low, float width_high) {
+// A scan made from t with seeded counts, everything refined from start
+// values somewhat off the truth, every test off.
+void load_scan(const kt::ScanGeometry& g, const kt::ProfileTruth& t, std::uint64_t seed) {
   RESET_RECORDS();
+  kt::SeededRandom rng(seed);
+  kt::load_reflection(g, kt::poisson_counts(g, t, rng));
+  CURRENT_REFLECTION.FLAGS = "N     ";
+  kt::refine_all_without_tests();
+  PROFILE_BLOCK.P = kt::rough_start(t);
+}
+
+// A strong peak on a high background, every test off but the width limits
+// given (high = 0: none).
+void load(float width_low, float width_high) {
   kt::ScanGeometry g;
   g.step = 0.03;
   kt::ProfileTruth t;
   t.background = 1000.0;
   t.eta = 0.3;
-  kt::SeededRandom rng(11);
-  kt::load_reflection(g, kt::poisson_counts(g, t, rng));
-  CURRENT_REFLECTION.FLAGS = "N     ";
-  kt::refine_all_without_tests();
+  load_scan(g, t, 11);
   ProfileBlock& pb = PROFILE_BLOCK;
   if (width_high > 0.0f) {
     pb.LIMFLAG(2) = 1;
     pb.FITLIM(2, 1) = width_low;
     pb.FITLIM(2, 2) = width_high;
   }
-  pb.P = kt::rough_start(t);
 }
 
 TEST(CarryStartValues, OnlyAnAcceptedFitHandsItsValuesToTheNextCommand) {
@@ -94,17 +100,11 @@ TEST(CarryStartValues, OnlyAnAcceptedFitHandsItsValuesToTheNextCommand) {
 TEST(CarryStartValues, AnAcceptedFitWithAValueBeyondItsLimitsHandsNothingOn) {
   // Background 1000 counts a step, a peak of 40 counts x degrees: weak.
   auto load_weak = [] {
-    RESET_RECORDS();
-    kt::ScanGeometry g;
     kt::ProfileTruth t;
     t.background = 1000.0;
     t.intensity = 40.0;
     t.position = 0.0;
-    kt::SeededRandom rng(7);
-    kt::load_reflection(g, kt::poisson_counts(g, t, rng));
-    CURRENT_REFLECTION.FLAGS = "N     ";
-    kt::refine_all_without_tests();
-    PROFILE_BLOCK.P = kt::rough_start(t);
+    load_scan(kt::ScanGeometry{}, t, 7);
   };
   // The weak fit's own values, found with every test off.
   load_weak();
@@ -153,21 +153,16 @@ TEST(CarryStartValues, AnAcceptedFitWithAValueBeyondItsLimitsHandsNothingOn) {
 // there is no Iratio to judge, and a fit of single-line data hands its
 // values on as any other.
 TEST(CarryStartValues, OneLineHasNoIratioToHoldBack) {
-  RESET_RECORDS();
   kt::ScanGeometry g;
   g.wavel2 = 0.0;
   kt::ProfileTruth t;
   t.iratio = 0.0;
-  kt::SeededRandom rng(5);
-  kt::load_reflection(g, kt::poisson_counts(g, t, rng));
+  load_scan(g, t, 5);
   ASSERT_FALSE(ALPHA2_LINE(INSTRUMENT));
-  CURRENT_REFLECTION.FLAGS = "N     ";
-  kt::refine_all_without_tests();
   ProfileBlock& pb = PROFILE_BLOCK;
   pb.LIMFLAG(6) = 1;
   pb.FITLIM(6, 1) = 0.3f;
   pb.FITLIM(6, 2) = 0.7f;
-  pb.P = kt::rough_start(t);
   int32 ierr = 0;
   FIT_REFLECTION(0, ierr);
   ASSERT_EQ(CURRENT_REFLECTION.FLAGS(2), 'F') << CURRENT_REFLECTION.FLAGS(3);

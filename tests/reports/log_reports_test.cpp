@@ -117,6 +117,11 @@ TEST_F(LogReports, SettingTexts) {
     int k;
     int rflag, dflag, bg_option;
     const char* text;
+    // The lines of the instrument: the Iratio is a parameter only with an
+    // alpha2 line, with one wavelength declared or no second one it is held
+    // at 0 whatever its R switch and the record say.
+    int32 nwave = 2;
+    float wavel2 = 0.71359f, iratio = 0.0f;
   };
   const Case cases[] = {
       {"background option 0", 1, 0, 1, 0, "FIXED TO AVERAGE OF END STEPS"},
@@ -135,6 +140,11 @@ TEST_F(LogReports, SettingTexts) {
       {"position refined, D off", 4, 1, 0, 3, "REFINED"},
       {"eta", 5, 0, 0, 3, "FIXED AT 0.35"},
       {"iratio", 6, 0, 1, 3, "FIXED AT 0.00"},
+      {"iratio refined, two lines", 6, 1, 0, 3, "REFINED", 2, 0.71359f, 0.5f},
+      {"iratio fixed, two lines", 6, 0, 0, 3, "FIXED AT 0.50", 2, 0.71359f, 0.5f},
+      {"one wavelength, alpha2 left on the line, R on", 6, 1, 0, 3, "FIXED AT 0.00", 1, 0.71359f, 0.0f},
+      {"one wavelength, a ratio from the peak defaults", 6, 0, 0, 3, "FIXED AT 0.00", 1, 0.71359f, 0.5f},
+      {"two declared, no second wavelength", 6, 1, 0, 3, "FIXED AT 0.00", 2, 0.0f, 0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,40 +157,12 @@ TEST_F(LogReports, SettingTexts) {
     PROFILE_BLOCK.PKPAR(2, 1) = 0.1f;
     PROFILE_BLOCK.PKPAR(2, 2) = 0.05f;
     PROFILE_BLOCK.PKPAR(5, 1) = 0.35f;
-    INSTRUMENT.IRATIO = 0.0f;  // one wavelength
+    INSTRUMENT.NWAVE = c.nwave;
+    INSTRUMENT.WAVEL = Vec<float, 2>{{0.70930f, c.wavel2}};
+    INSTRUMENT.IRATIO = c.iratio;
     const std::string t = FIT_SETTING_TEXT(c.k);
     EXPECT_EQ(t.size(), 50u);
     EXPECT_EQ(t, c.text + std::string(50 - std::string(c.text).size(), ' '));
-  }
-}
-
-// The Iratio is a parameter only with an alpha2 line: with one wavelength
-// declared, or no second one, the fits hold it at 0 whatever its R switch
-// and the record say, and the report says so.
-TEST_F(LogReports, IratioSettingFollowsTheLinesOfTheInstrument) {
-  struct Case {
-    const char* what;
-    int32 nwave;
-    float wavel2, iratio;
-    int rflag;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"two lines, refined", 2, 0.71359f, 0.5f, 1, "REFINED"},
-      {"two lines, fixed", 2, 0.71359f, 0.5f, 0, "FIXED AT 0.50"},
-      {"one wavelength, alpha2 left on the line, R on", 1, 0.71359f, 0.0f, 1, "FIXED AT 0.00"},
-      {"one wavelength, a ratio from the peak defaults", 1, 0.71359f, 0.5f, 0, "FIXED AT 0.00"},
-      {"two declared, no second wavelength", 2, 0.0f, 0.5f, 1, "FIXED AT 0.00"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RESET_RECORDS();
-    INSTRUMENT.NWAVE = c.nwave;
-    INSTRUMENT.WAVEL(1) = 0.70930f;
-    INSTRUMENT.WAVEL(2) = c.wavel2;
-    INSTRUMENT.IRATIO = c.iratio;
-    PROFILE_BLOCK.RFLAG(6) = c.rflag;
-    EXPECT_EQ(FIT_SETTING_TEXT(6), c.text + std::string(50 - std::string(c.text).size(), ' '));
   }
 }
 
