@@ -106,6 +106,18 @@ bool same_bits(float a, float b) {
   return x == y;
 }
 
+// Whether the fit now in P, begun from START, may hand its results on as
+// start values: only an accepted fit none of whose results lies outside its
+// parameter's limits where they apply. A value the fit left as it began (not
+// refined) is its start value, no result, and is not judged.
+bool hands_on_results(const Vec<float, 6>& START, bool ACCEPTED) {
+  const ProfileBlock& PB = PROFILE_BLOCK;
+  if (!ACCEPTED) return false;
+  for (int k = 1; k <= 6; ++k)
+    if (!same_bits(PB.P(k), START(k)) && LIMITS_APPLY(k) && OUTSIDE_FIT_LIMITS(k, PB.P(k))) return false;
+  return true;
+}
+
 }  // namespace
 
 void SHOW_FIT_CONTROLS() {
@@ -220,18 +232,10 @@ void SHOW_FIT_RESULTS() {
   gmDrawWindow(widget(WINDOW));
 }
 
-bool HANDS_ON_RESULTS(bool ACCEPTED) {
-  const ProfileBlock& PB = PROFILE_BLOCK;
-  if (!ACCEPTED) return false;
-  for (int k = 1; k <= 6; ++k)
-    if (LIMITS_APPLY(k) && OUTSIDE_FIT_LIMITS(k, PB.P(k))) return false;
-  return true;
-}
-
 void NOTE_FIT_END(const Vec<float, 6>& START, bool ACCEPTED) {
   // Judged now: by the next command the limits, and the reflection whose
   // omega places the position window, may have changed.
-  held_fit.HELD = !HANDS_ON_RESULTS(ACCEPTED);
+  held_fit.HELD = !hands_on_results(START, ACCEPTED);
   held_fit.START = START;
   held_fit.RESULT = PROFILE_BLOCK.P;
 }

@@ -36,21 +36,18 @@ void RESET_PEAK_DEFAULTS();
 // The fitted values, esds, Rwp and flags of the last fit into the dialogue.
 void SHOW_FIT_RESULTS();
 
-// Whether the fit now in P may hand its results on as start values: only an
-// accepted fit whose every value lies within its parameter's limits, where
-// they apply (LIMITS_APPLY, OUTSIDE_FIT_LIMITS). A weak peak skips the eta, Iratio
-// and width tests and is accepted with eta -67.3 or 2.10 (reflections 18 and
-// 100 of the example). Handed on, reflection 100's eta 2.10 and width 0.073
-// let 22 of the example's 385 fits pass instead of 352, and its width alone,
-// within its limits but judged by no test, 344: such a fit stays accepted,
-// but starts nothing, as a rejected one.
-bool HANDS_ON_RESULTS(bool ACCEPTED);
-
 // FIT_REFLECTION has fitted the current reflection from START; every fit of
 // every command ends here. Its results stay in P (the plot, the dialogue and
-// the output record show them); when they may not be handed on
-// (HANDS_ON_RESULTS, judged with the limits and the reflection of this fit),
-// START is kept for CARRY_START_VALUES.
+// the output record show them). Only an accepted fit none of whose refined
+// values lies outside its parameter's limits (where they apply: LIMITS_APPLY,
+// OUTSIDE_FIT_LIMITS, judged with the limits and the reflection of this fit)
+// may hand its results on; for any other START is kept for
+// CARRY_START_VALUES. A weak peak skips the eta, Iratio and width tests and
+// is accepted with eta -67.3 or 2.10 (reflections 18 and 100 of the
+// example). Handed on, reflection 100's eta 2.10 and width 0.073 let 22 of
+// the example's 385 fits pass instead of 352, and its width alone, within
+// its limits but judged by no test, 344: such a fit stays accepted, but
+// starts nothing, as a rejected one.
 void NOTE_FIT_END(const Vec<float, 6>& START, bool ACCEPTED);
 
 // Run by a fitting command before its first SHOW_FIT_CONTROLS, which copies

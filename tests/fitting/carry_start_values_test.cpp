@@ -149,6 +149,25 @@ TEST(CarryStartValues, AnAcceptedFitWithAValueBeyondItsLimitsHandsNothingOn) {
   }
 }
 
+// A value the fit did not refine is its start value, not a result: a fixed
+// background beyond its limits (which the background test passes over while
+// it is fixed) keeps nothing else from being handed on.
+TEST(CarryStartValues, AValueTheFitDidNotRefineIsNotJudged) {
+  load(0, 0);
+  ProfileBlock& pb = PROFILE_BLOCK;
+  pb.RFLAG(1) = 0;
+  pb.LIMFLAG(1) = 1;
+  pb.FITLIM(1, 1) = 0.0f;
+  pb.FITLIM(1, 2) = 500.0f;
+  ASSERT_GT(pb.P(1), 500.0f);
+  int32 ierr = 0;
+  FIT_REFLECTION(0, ierr);
+  ASSERT_EQ(CURRENT_REFLECTION.FLAGS(2), 'F') << CURRENT_REFLECTION.FLAGS(3);
+  const Vec<float, 6> fitted = pb.P;
+  CARRY_START_VALUES();
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(pb.P(k), fitted(k)) << "parameter " << k;
+}
+
 // With one line the fits hold the Iratio at 0, below any limits it has:
 // there is no Iratio to judge, and a fit of single-line data hands its
 // values on as any other.
