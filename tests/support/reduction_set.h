@@ -10,7 +10,7 @@
 //
 // What it holds, reflection by reflection in collection order:
 //   - orthorhombic cell 15 x 18 x 20 A; Mo Kalpha1/Kalpha2, Iratio 0.5 (or
-//     one line, and the WAVEL line the spec gives); no monochromator; 2theta
+//     one line, and another WAVEL line); no monochromator; 2theta
 //     from 6 to 50 degrees, indices of every sign;
 //   - FWHM 0.12 + 0.08 tan(theta), eta 0.3, background 200 counts per step;
 //   - intensities log-uniform from 30 to 3000 (counts x degrees on the common
