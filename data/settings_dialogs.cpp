@@ -20,13 +20,16 @@ int32 W(int32 j) { return WIDGETS.WIDGET_ID(SETTINGS, j); }
 
 // The wavelengths the fields would store, or the reason they cannot: a
 // wavelength of 0 or less gives no Bragg angle, and the alpha2 shift of every
-// later reflection would be no number.
+// later reflection would be no number. With one wavelength declared there is
+// no alpha2 line whatever the fields hold (ALPHA2_LINE): the Iratio field
+// keeps what a data set of two lines left there, beside a second wavelength
+// shown as 0, and must not stop the dialogue.
 const char* wavelength_fault() {
   const float LAMBDA1 = gmEnqValueSetting(W(39));
   const float LAMBDA2 = gmEnqValueSetting(W(40));
   const float RATIO = gmEnqValueSetting(W(38));
   if (!(LAMBDA1 > 0.0f)) return "The first wavelength must be greater than 0";
-  if (RATIO > ONE_LINE_RATIO && !(LAMBDA2 > 0.0f))
+  if (INSTRUMENT.NWAVE != 1 && RATIO > ONE_LINE_RATIO && !(LAMBDA2 > 0.0f))
     return "With Iratio above 0.01 the second wavelength must be greater than 0";
   return nullptr;
 }

@@ -148,12 +148,13 @@ int32 iseq_of_damaged(std::string_view line) {
 
 // alpha2 - alpha1 separation in omega for the loaded 2theta. Where the arcsine
 // has no value (a second wavelength far longer than the first at high angle)
-// or the first wavelength is 0, the separation is taken as 0. With one
-// wavelength (NWAVE 1, or no second wavelength) there is no alpha2 line: the
-// ratio 0 would put one at -theta ("WAVEL 1 1.54056 0 0" gave -15 at 2theta 30).
+// or the first wavelength is 0, the separation is taken as 0. With one line
+// (ALPHA2_LINE: NWAVE 1, or no second wavelength) there is no alpha2 line:
+// the ratio 0 would put one at -theta ("WAVEL 1 1.54056 0 0" gave -15 at
+// 2theta 30).
 float alpha12_separation(float twotheta) {
   const Instrument& ins = INSTRUMENT;
-  if (ins.WAVEL(1) == 0.0f || ins.NWAVE == 1 || !(ins.WAVEL(2) > 0.0f)) return 0.0f;
+  if (!ALPHA2_LINE(ins)) return 0.0f;
   const float r = ins.WAVEL(2) / ins.WAVEL(1);
   const float t = static_cast<float>(WORK_PARITY(1)) * twotheta / 2.0f;
   const float s = r * std::sin(t / DEG_PER_RAD_LOADER);
@@ -179,7 +180,9 @@ void derive_values() {
   }
   c.DELTA12 = alpha12_separation(c.ANGLES(1));
   const float signed_twotheta = static_cast<float>(WORK_PARITY(1)) * c.ANGLES(1);
-  c.MONO_SHIFT = signed_twotheta >= 0.0f ? INSTRUMENT.MONO_CORR : -INSTRUMENT.MONO_CORR;
+  // The monochromator shifts the alpha2 line only: none with one line.
+  const float mono_corr = ALPHA2_LINE(INSTRUMENT) ? INSTRUMENT.MONO_CORR : 0.0f;
+  c.MONO_SHIFT = signed_twotheta >= 0.0f ? mono_corr : -mono_corr;
   c.SCAN_WIDTH = static_cast<float>(n - 1) * c.STEP;
   c.CALC.fill(0.0f);
   c.FLAGS(FIT_FLAGS::TYPE) = c.TYPE;

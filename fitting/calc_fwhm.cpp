@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fitting/fit_reflection.h"
 #include "platform/kit.h"
 #include "shell/program_end.h"
 
@@ -47,8 +48,11 @@ FwhmModel FIT_FWHM_MODEL() {
   for (int i = 1; i <= nref; ++i) {
     const float s = list.ANGOBS(i, 6);
     if (!(s > MIN_FWHM_ESD)) continue;
-    const float x = std::tan(std::fabs(list.ANGOBS(i, 1)) * HALF_RAD_PER_DEG);
     const float y = list.ANGOBS(i, 5);
+    // The model gives the start widths: a width outside the FWHM limits (a
+    // weak peak's, which no width test judged) is none to start from.
+    if (LIMITS_APPLY(PARAMETER_INDEX::FWHM) && OUTSIDE_FIT_LIMITS(PARAMETER_INDEX::FWHM, y)) continue;
+    const float x = std::tan(std::fabs(list.ANGOBS(i, 1)) * HALF_RAD_PER_DEG);
     const float w = 1.0f / (s * s);
     ++m.rows;
     S += w;

@@ -7,7 +7,8 @@
 namespace kalvoro {
 
 // The weighted straight line through the rows of REFLECTION_LIST whose FWHM
-// esd is above 0.0001: x = tan |theta|, y = FWHM, weight 1 / esd^2.
+// esd is above 0.0001 and whose FWHM lies within the FWHM limits (while their
+// switch is on): x = tan |theta|, y = FWHM, weight 1 / esd^2.
 struct FwhmModel {
   float a = 0, b = 0;  // the model; 0 when it could not be fitted
   float esd_a = 0, esd_b = 0;

@@ -15,63 +15,68 @@ namespace {
 constexpr float PEAK_EDGE = 1.01f;   // the peak region is where the model exceeds 1.01 x background
 constexpr float STRONG_PEAK = 6.0f;  // esds of INTENSITY above which eta, Iratio and width are tested
 
-bool outside(float value, int k) {
-  const ProfileBlock& PB = PROFILE_BLOCK;
-  return value < PB.FITLIM(k, 1) || value > PB.FITLIM(k, 2);
+// The wavelengths and refine switches of a fit of the current reflection.
+// With one line the second wavelength is none and the Iratio is fixed,
+// whatever the record and the R switch say: refined against no alpha2 line
+// it has no derivative and the fit would end in a least-squares error.
+Vec<float, 2> fit_wavelengths() {
+  Vec<float, 2> W = INSTRUMENT.WAVEL;
+  if (!ALPHA2_LINE(INSTRUMENT)) W(2) = 0.0f;
+  return W;
+}
+
+Vec<int32, 6> fit_switches(int32 FIX_POSITION) {
+  Vec<int32, 6> IFLAG = PROFILE_BLOCK.RFLAG;
+  if (FIX_POSITION == 1) IFLAG(4) = 0;
+  if (!ALPHA2_LINE(INSTRUMENT)) IFLAG(6) = 0;
+  return IFLAG;
 }
 
 // The trial refit: a second fit on private copies, with the width and the
 // position refined only when the alpha2 line lies beyond one FWHM. Tests
 // Iratio ("R") and the width ("W") on its result; returns the reject letter
-// or blank. Its RWP and CHI2 land in the shared record.
+// or blank. Its RWP and CHI2 land in the shared record. With one line there
+// is no Iratio to refine or test: its limits would reject every strong
+// reflection of a single-line data set.
 char trial_refit() {
   CurrentReflection& CR = CURRENT_REFLECTION;
   ProfileBlock& PB = PROFILE_BLOCK;
+  const bool TWO_LINES = ALPHA2_LINE(INSTRUMENT);
   Vec<float, 6> PT = PB.P;
-  Vec<int32, 6> IT{{0, 0, 1, 0, PB.RFLAG(5), 1}};
+  Vec<int32, 6> IT{{0, 0, 1, 0, PB.RFLAG(5), TWO_LINES ? 1 : 0}};
   // Both terms are signed, so a scan at negative 2theta never refines them.
-  if (CR.DELTA12 + CR.MONO_SHIFT > PB.P(2)) {
+  if (TWO_LINES && CR.DELTA12 + CR.MONO_SHIFT > PB.P(2)) {
     IT(2) = 1;
     IT(4) = 1;
   }
   Vec<float, MAX_STEPS> CALCT;
   Vec<float, 6> ESDT;
   int32 STATUS;
-  PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, INSTRUMENT.WAVEL, CR.MONO_SHIFT,
+  PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, fit_wavelengths(), CR.MONO_SHIFT,
               static_cast<float>(WORK_PARITY(1)) * CR.ANGLES(1), PT, IT, CALCT, ESDT, PB.RWP, PB.CHI2,
               STATUS);
-  // With one line the fit holds IRATIO at 0 whatever the limits say, so its
-  // limits do not apply (they would reject every strong reflection).
-  const bool ONE_LINE = INSTRUMENT.WAVEL(2) < 0.1f;
-  if (PB.LIMFLAG(6) == 1 && !ONE_LINE && outside(PT(6), 6)) return REJECT_REASON::RATIO;
-  if (PB.LIMFLAG(2) == 1 && outside(PT(2), 2)) return REJECT_REASON::WIDTH;
+  if (LIMITS_APPLY(6) && OUTSIDE_FIT_LIMITS(6, PT(6))) return REJECT_REASON::RATIO;
+  if (LIMITS_APPLY(2) && OUTSIDE_FIT_LIMITS(2, PT(2))) return REJECT_REASON::WIDTH;
   return ' ';
 }
 
 // The tests after a successful first fit, in their order; the reject letter,
 // or blank for an accepted fit.
 char classify() {
-  const CurrentReflection& CR = CURRENT_REFLECTION;
   const ProfileBlock& PB = PROFILE_BLOCK;
-  if (PB.LIMFLAG(1) == 1 && PB.RFLAG(1) == 1 && outside(PB.P(1), 1)) return REJECT_REASON::BACKGROUND;
-  // Only the lower intensity limit is used, refined or not.
-  if (PB.LIMFLAG(3) == 1 && PB.P(3) < PB.FITLIM(3, 1)) return REJECT_REASON::INTENSITY;
+  if (LIMITS_APPLY(1) && PB.RFLAG(1) == 1 && OUTSIDE_FIT_LIMITS(1, PB.P(1))) return REJECT_REASON::BACKGROUND;
+  // The intensity is tested refined or not.
+  if (LIMITS_APPLY(3) && OUTSIDE_FIT_LIMITS(3, PB.P(3))) return REJECT_REASON::INTENSITY;
+  // A weak peak has no eta, Iratio or width worth testing: it is accepted
+  // with them, but they never become start values (NOTE_FIT_END).
   if (PB.P(3) >= STRONG_PEAK * PB.ESD(3)) {
-    if (PB.LIMFLAG(5) == 1 && PB.RFLAG(5) == 1 && outside(PB.P(5), 5)) return REJECT_REASON::ETA;
-    if (PB.LIMFLAG(6) == 1 || PB.LIMFLAG(2) == 1) {
+    if (LIMITS_APPLY(5) && PB.RFLAG(5) == 1 && OUTSIDE_FIT_LIMITS(5, PB.P(5))) return REJECT_REASON::ETA;
+    if (LIMITS_APPLY(6) || LIMITS_APPLY(2)) {
       const char LETTER = trial_refit();
       if (LETTER != ' ') return LETTER;
     }
   }
-  if (PB.LIMFLAG(4) == 1 && PB.RFLAG(4) == 1) {
-    // FITLIM(4, 1) is the distance on the low-omega side for positive 2theta;
-    // the circle runs the other way for 2theta zero or negative.
-    const float OM = CR.ANGLES(2);
-    const bool POSITIVE = CR.ANGLES(1) > 0.0f;
-    const float LOW = OM - (POSITIVE ? PB.FITLIM(4, 1) : PB.FITLIM(4, 2));
-    const float HIGH = OM + (POSITIVE ? PB.FITLIM(4, 2) : PB.FITLIM(4, 1));
-    if (PB.P(4) < LOW || PB.P(4) > HIGH) return REJECT_REASON::POSITION;
-  }
+  if (LIMITS_APPLY(4) && PB.RFLAG(4) == 1 && OUTSIDE_FIT_LIMITS(4, PB.P(4))) return REJECT_REASON::POSITION;
   return ' ';
 }
 
@@ -96,12 +101,12 @@ void fit_and_classify(int32 FIX_POSITION, int32& IERR) {
   PB.RWP = 0.0f;
   PB.CHI2 = 0.0f;
   PB.ESD.fill(0.0f);
-  Vec<int32, 6> IFLAG = PB.RFLAG;
-  if (FIX_POSITION == 1) IFLAG(4) = 0;
+  const Vec<int32, 6> IFLAG = fit_switches(FIX_POSITION);
+  const Vec<float, 2> WAVEL = fit_wavelengths();
   const float TWOTHETA = static_cast<float>(WORK_PARITY(1)) * CR.ANGLES(1);
 
   int32 STATUS;
-  PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, INSTRUMENT.WAVEL, CR.MONO_SHIFT, TWOTHETA, PB.P, IFLAG, CR.CALC,
+  PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, WAVEL, CR.MONO_SHIFT, TWOTHETA, PB.P, IFLAG, CR.CALC,
               PB.ESD, PB.RWP, PB.CHI2, STATUS);
   switch (STATUS) {
     case LSQ_STATUS::OK: break;
@@ -122,9 +127,7 @@ void fit_and_classify(int32 FIX_POSITION, int32& IERR) {
     }
     // Final refit from the converged first fit; it also restores RWP and
     // CHI2 after a trial refit. Its status does not change the verdict.
-    IFLAG = PB.RFLAG;
-    if (FIX_POSITION == 1) IFLAG(4) = 0;
-    PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, INSTRUMENT.WAVEL, CR.MONO_SHIFT, TWOTHETA, PB.P, IFLAG, CR.CALC,
+    PROFILE_LSQ(CR.OMEGA, CR.COUNTS, CR.NSTEPS, WAVEL, CR.MONO_SHIFT, TWOTHETA, PB.P, IFLAG, CR.CALC,
                 PB.ESD, PB.RWP, PB.CHI2, STATUS);
     CR.FLAGS(FIT_FLAGS::VERDICT) = FIT_FLAGS::ACCEPTED;
     CR.FLAGS(FIT_FLAGS::REASON) = ' ';
@@ -134,6 +137,28 @@ void fit_and_classify(int32 FIX_POSITION, int32& IERR) {
 }
 
 }  // namespace
+
+bool LIMITS_APPLY(int k) {
+  if (PROFILE_BLOCK.LIMFLAG(k) != 1) return false;
+  return k != PARAMETER_INDEX::IRATIO || ALPHA2_LINE(INSTRUMENT);
+}
+
+bool OUTSIDE_FIT_LIMITS(int k, float value) {
+  const ProfileBlock& PB = PROFILE_BLOCK;
+  if (k == PARAMETER_INDEX::INTENSITY) return !(value >= PB.FITLIM(k, 1));
+  float LOW = PB.FITLIM(k, 1), HIGH = PB.FITLIM(k, 2);
+  if (k == PARAMETER_INDEX::POSITION) {
+    // FITLIM(4, 1) is the distance on the low-omega side for positive 2theta;
+    // the circle runs the other way for 2theta zero or negative.
+    const CurrentReflection& CR = CURRENT_REFLECTION;
+    const float OM = CR.ANGLES(2);
+    const bool POSITIVE = CR.ANGLES(1) > 0.0f;
+    LOW = OM - (POSITIVE ? PB.FITLIM(4, 1) : PB.FITLIM(4, 2));
+    HIGH = OM + (POSITIVE ? PB.FITLIM(4, 2) : PB.FITLIM(4, 1));
+  }
+  // A value that is no number lies within no limits.
+  return !(value >= LOW && value <= HIGH);
+}
 
 void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR) {
   const Vec<float, 6> START = PROFILE_BLOCK.P;

@@ -14,10 +14,23 @@ namespace kalvoro {
 // for a rejection on Rwp ("RF") only; every other rejection leaves 0, 1, 1, 0.
 // IERR = 1 when the summation found no valid background / peak limits.
 // RWP, CHI2 and ESD start at 0, so a fit that ends before evaluating the scan
-// leaves 0 there. With one wavelength the Iratio limit does not apply.
-// A rejected fit leaves its results in P and its start values with
-// NOTE_FIT_END, so that the next command does not start from those results.
+// leaves 0 there. With one line (ALPHA2_LINE false) the fits have no alpha2
+// component and the Iratio is neither refined nor tested.
+// Every fit ends in NOTE_FIT_END, which keeps the start values of a rejected
+// fit, and of each value outside its limits, for CARRY_START_VALUES.
 void FIT_REFLECTION(int32 FIX_POSITION, int32& IERR);
+
+// Whether value lies outside the limits of parameter k (PARAMETER_INDEX) in
+// PROFILE_BLOCK.FITLIM, as the reject tests take them: the intensity has a
+// lower limit only; POSITION's are the distances below and above the current
+// reflection's measured omega (above and below at 2theta zero or negative).
+// A value that is no number is outside. The limit switches are not consulted.
+bool OUTSIDE_FIT_LIMITS(int k, float value);
+
+// Whether the limits of parameter k are in force: their switch is on, and
+// for the Iratio there is an alpha2 line (ALPHA2_LINE; with one line the fits
+// hold it at 0, which its limits would always find outside).
+bool LIMITS_APPLY(int k);
 
 // RESULTS from the fit now in P, ESD and CALC, whatever its verdict: the
 // fitted intensity and esd, the summation over the peak region the

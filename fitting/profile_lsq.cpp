@@ -20,7 +20,6 @@ namespace kalvoro {
 namespace {
 
 constexpr float DEG_PER_RAD_LSQ = 57.29578f;  // this routine's own degree conversion
-constexpr float ONE_LINE_WAVEL = 0.1f;        // a second wavelength below this means one line
 constexpr float MIN_DIAGONAL = 1e-20f;        // smallest usable diagonal of the normal matrix
 constexpr float RANK_EPS = 1e-6f;             // pivot tolerance of the scaled inversion
 constexpr float MIN_VARIANCE = 1e-8f;         // smallest usable CHI2 x inverse diagonal

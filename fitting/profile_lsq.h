@@ -18,8 +18,8 @@ constexpr int32 LSQ_MAX_CYCLES = 200;
 
 // Fits P (BACKGROUND, FWHM, INTENSITY, POSITION, ETA, IRATIO) to the first N
 // steps of OMEGA / COUNTS. IFLAG(k) = 1 refines parameter k. TWOTHETA is the
-// signed 2theta (PARITY(1) x ANGLES(1)); WAVEL(2) < 0.1 means one line, and
-// then P(6) is set to 0. CALC receives the model, background included; ESD
+// signed 2theta (PARITY(1) x ANGLES(1)); WAVEL(2) < ONE_LINE_WAVEL (0.1) means
+// one line, and then P(6) is set to 0. CALC receives the model, background included; ESD
 // the esds (0 for fixed parameters); RWP the weighted R as a fraction; CHI2
 // the reduced chi-square. What each exit leaves:
 //   3  not more steps than refined parameters (or N beyond MAX_STEPS): CALC

@@ -8,6 +8,7 @@
 
 #include "data/par_file.h"
 #include "fitting/background.h"
+#include "fitting/fit_reflection.h"
 #include "geometry/angles.h"
 #include "platform/kit.h"
 #include "records/records.h"
@@ -84,14 +85,18 @@ void read_switches() {
 
 float field(int j) { return gmEnqValueSetting(widget(j)); }
 
-// The last fit, while it stands rejected: the start values it began from and
-// the results it left in P.
-struct RejectedFit {
-  bool KEPT = false;
+// The Iratio a fit starts from: with one line none (the fit holds it at 0),
+// so that the dialogue shows what the fit uses.
+float iratio_start(float value) { return ALPHA2_LINE(INSTRUMENT) ? value : 0.0f; }
+
+// The last fit, while its results must not be handed on: the start values
+// it began from and the results it left in P.
+struct HeldFit {
+  bool HELD = false;
   Vec<float, 6> START;
   Vec<float, 6> RESULT;
 };
-RejectedFit rejected_fit;
+HeldFit held_fit;
 
 // Bit for bit, so that a result that is no number is recognised too.
 bool same_bits(float a, float b) {
@@ -99,6 +104,18 @@ bool same_bits(float a, float b) {
   std::memcpy(&x, &a, sizeof x);
   std::memcpy(&y, &b, sizeof y);
   return x == y;
+}
+
+// Whether the fit now in P, begun from START, may hand its results on as
+// start values: only an accepted fit none of whose results lies outside its
+// parameter's limits where they apply. A value the fit left as it began (not
+// refined) is its start value, no result, and is not judged.
+bool hands_on_results(const Vec<float, 6>& START, bool ACCEPTED) {
+  const ProfileBlock& PB = PROFILE_BLOCK;
+  if (!ACCEPTED) return false;
+  for (int k = 1; k <= 6; ++k)
+    if (!same_bits(PB.P(k), START(k)) && LIMITS_APPLY(k) && OUTSIDE_FIT_LIMITS(k, PB.P(k))) return false;
+  return true;
 }
 
 }  // namespace
@@ -169,7 +186,7 @@ void START_VALUES() {
   else
     PB.P(4) = PEAK_OMEGA;
   PB.P(5) = PB.DFLAG(5) == 1 ? PB.PKPAR(5, 1) : field(START_VALUE + 5);
-  PB.P(6) = PB.DFLAG(6) == 1 ? INSTRUMENT.IRATIO : field(START_VALUE + 6);
+  PB.P(6) = iratio_start(PB.DFLAG(6) == 1 ? INSTRUMENT.IRATIO : field(START_VALUE + 6));
   SHOW_FIT_CONTROLS();
 }
 
@@ -183,6 +200,9 @@ void RESET_PEAK_DEFAULTS() {
   }
   ProfileBlock& PB = PROFILE_BLOCK;
   const CurrentReflection& CR = CURRENT_REFLECTION;
+  // A fixed position without a matrix is left as it stands: as the last fit
+  // began, when that fit may not hand on its results.
+  CARRY_START_VALUES();
   READ_PAR_FILE();
   PB.P(1) = END_STEPS_MEAN();
   PB.P(2) = PB.PKPAR(2, 1) + PB.PKPAR(2, 2) * tan_abs_theta();
@@ -193,7 +213,7 @@ void RESET_PEAK_DEFAULTS() {
   else if (ORIENTATION.UB_FLAG == 1)
     PB.P(4) = predicted_omega();
   PB.P(5) = PB.PKPAR(5, 1);
-  PB.P(6) = PB.PKPAR(6, 1);
+  PB.P(6) = iratio_start(PB.PKPAR(6, 1));
   SHOW_FIT_CONTROLS();
 }
 
@@ -213,17 +233,19 @@ void SHOW_FIT_RESULTS() {
 }
 
 void NOTE_FIT_END(const Vec<float, 6>& START, bool ACCEPTED) {
-  rejected_fit.KEPT = !ACCEPTED;
-  rejected_fit.START = START;
-  rejected_fit.RESULT = PROFILE_BLOCK.P;
+  // Judged now: by the next command the limits, and the reflection whose
+  // omega places the position window, may have changed.
+  held_fit.HELD = !hands_on_results(START, ACCEPTED);
+  held_fit.START = START;
+  held_fit.RESULT = PROFILE_BLOCK.P;
 }
 
 void CARRY_START_VALUES() {
-  if (!rejected_fit.KEPT) return;
+  if (!held_fit.HELD) return;
   Vec<float, 6>& P = PROFILE_BLOCK.P;
   for (int k = 1; k <= 6; ++k)
-    if (same_bits(P(k), rejected_fit.RESULT(k))) P(k) = rejected_fit.START(k);
-  rejected_fit.KEPT = false;
+    if (same_bits(P(k), held_fit.RESULT(k))) P(k) = held_fit.START(k);
+  held_fit.HELD = false;
 }
 
 }  // namespace kalvoro

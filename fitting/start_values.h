@@ -28,25 +28,35 @@ void READ_FIT_CONTROLS();
 void START_VALUES();
 
 // "Reset to Defaults": reads the parameter file again and sets the start
-// values from its defaults alone. With no parameter file open it says so and
-// changes nothing.
+// values from its defaults alone (a fixed position without an orientation
+// matrix stays, as CARRY_START_VALUES leaves it). With no parameter file open
+// it says so and changes nothing.
 void RESET_PEAK_DEFAULTS();
 
 // The fitted values, esds, Rwp and flags of the last fit into the dialogue.
 void SHOW_FIT_RESULTS();
 
-// FIT_REFLECTION has fitted the current reflection from START. After a
-// rejection its results stay in P (the plot, the dialogue and the output
-// record show them) and START is kept for CARRY_START_VALUES; an accepted fit
-// drops what an earlier rejection kept.
+// FIT_REFLECTION has fitted the current reflection from START; every fit of
+// every command ends here. Its results stay in P (the plot, the dialogue and
+// the output record show them). Only an accepted fit none of whose refined
+// values lies outside its parameter's limits (where they apply: LIMITS_APPLY,
+// OUTSIDE_FIT_LIMITS, judged with the limits and the reflection of this fit)
+// may hand its results on; for any other START is kept for
+// CARRY_START_VALUES. A weak peak skips the eta, Iratio and width tests and
+// is accepted with eta -67.3 or 2.10 (reflections 18 and 100 of the
+// example). Handed on, reflection 100's eta 2.10 and width 0.073 let 22 of
+// the example's 385 fits pass instead of 352, and its width alone, within
+// its limits but judged by no test, 344: such a fit stays accepted, but
+// starts nothing, as a rejected one.
 void NOTE_FIT_END(const Vec<float, 6>& START, bool ACCEPTED);
 
 // Run by a fitting command before its first SHOW_FIT_CONTROLS, which copies
-// P into the start-value fields. Only an accepted fit hands its results on:
-// after a rejected one (a least-squares error leaves a width of 0.004 and an
-// eta of 1.7), every P(k) that still holds that fit's result takes back the
-// start value the fit began from, which the user's own edits had gone into.
-// A value set since (a parameter file read again, new start values) stays.
+// P into the start-value fields: the one way a fit's results become start
+// values. After a fit that may not hand them on, each P(k) that still holds
+// its result takes back the start value the fit began from (which the user's
+// own edits had gone into); a value set since (a parameter file read again,
+// new start values) stays. An "Accept" of a fit the limits rejected changes
+// nothing here: for this the fit stays rejected.
 void CARRY_START_VALUES();
 
 }  // namespace kalvoro

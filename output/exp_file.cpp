@@ -49,8 +49,12 @@ void WRITE_EXP_FILE() {
   ok = textio::write(unit, SLASH, SLASH, X{6}, "Diffractometer parameters: ", SLASH,  //
                      X{6}, "Note: Data file ", "has angles in Busing-Levy, UB is on Busing Levy Axes", SLASH) &&
        ok;
-  ok = textio::write(unit, "WAVEL ", I{in.NWAVE, 5}, F{in.WAVEL(1), 10, 6}, F{in.WAVEL(2), 10, 6},
-                     F{in.IRATIO, 10, 6}) &&
+  // The lines the fits used: one line is written as one wavelength with no
+  // Iratio (a parameter-file reader refuses "WAVEL 2" without a second
+  // wavelength, and takes an Iratio with "WAVEL 1" as 0).
+  const bool two_lines = ALPHA2_LINE(in);
+  ok = textio::write(unit, "WAVEL ", I{two_lines ? in.NWAVE : 1, 5}, F{in.WAVEL(1), 10, 6},
+                     F{in.WAVEL(2), 10, 6}, F{two_lines ? in.IRATIO : 0.0f, 10, 6}) &&
        ok;
   ok = textio::write(unit, "MONO  ", I{in.MONO_PRESENT, 5}, F{in.MONO_2THETA, 10, 4}, F{in.MONO_DIHEDRAL, 10, 4},
                      I{in.MONO_PARALLEL, 5}) &&

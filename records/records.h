@@ -221,6 +221,19 @@ extern ProgramState PROGRAM_STATE;
 // so that the signs are applied exactly once.
 inline int32 WORK_PARITY(int i) { return PROGRAM_STATE.WORK_CONVERTED == 1 ? 1 : INSTRUMENT.PARITY(i); }
 
+// A second wavelength below this (Angstrom) is no alpha2 line.
+constexpr float ONE_LINE_WAVEL = 0.1f;
+
+// Whether the scans hold an alpha2 line: two wavelengths (NWAVE other than
+// 1) and a second one to place it. With one wavelength declared the profile,
+// the alpha2 offset, the Iratio, the plot and the files have one line
+// whatever the second field holds: a parameter file's "WAVEL 1 0.70930
+// 0.71359 0.5" leaves the alpha2 wavelength on the line. Every user of the
+// second wavelength or the Iratio asks this.
+inline bool ALPHA2_LINE(const Instrument& in) {
+  return in.NWAVE != 1 && in.WAVEL(1) > 0.0f && in.WAVEL(2) >= ONE_LINE_WAVEL;
+}
+
 // Drops the orientation matrix with everything derived from it or refined
 // with it: UB, its transpose, B, the cell and its esds, the reciprocal cell,
 // the crystal offsets and omega zero; UB_FLAG 0. The axis order BLAXES, which

@@ -104,6 +104,8 @@ std::string FIT_SETTING_TEXT(int k) {
       if (pb.RFLAG(5) == 0) return setting(textio::fmt("FIXED AT ", F{pb.PKPAR(5, 1), 4, 2}));
       break;
     case PARAMETER_INDEX::IRATIO:
+      // With one line the fits hold it at 0, whatever the switch and the record say.
+      if (!ALPHA2_LINE(INSTRUMENT)) return setting(textio::fmt("FIXED AT ", F{0.0f, 4, 2}));
       if (pb.RFLAG(6) == 0) return setting(textio::fmt("FIXED AT ", F{INSTRUMENT.IRATIO, 4, 2}));
       break;
     default:

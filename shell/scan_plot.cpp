@@ -94,7 +94,7 @@ void PLOT_SCAN() {
       const float XP = clamp_to_frame(XP_RAW);
       MOVTO2(XP, PW.YMAX);
       LINTO2(XP, YLOW);
-      if (INSTRUMENT.NWAVE == 2) {
+      if (ALPHA2_LINE(INSTRUMENT)) {
         const float XA_RAW = (CR.DELTA12 + CR.MONO_SHIFT) * PW.XSCALE + XP;
         if (!std::isnan(XA_RAW)) {
           const float XA = clamp_to_frame(XA_RAW);

@@ -476,7 +476,8 @@ TEST_F(ReadDatafile, CircleSignsAreAppliedExactlyOnce) {
 }
 
 // With one wavelength there is no alpha2 line to place: the ratio 0 once put
-// it at -theta (-15 degrees at 2theta 30).
+// it at -theta (-15 degrees at 2theta 30). Nor does the monochromator shift
+// a line that is not there (a second wavelength of 0.05 is none either).
 TEST_F(ReadDatafile, OneWavelengthHasNoAlpha2Separation) {
   write_lines(path_, data_set({refl(1, 'N', 30.0f)}));
   struct Case {
@@ -484,20 +485,23 @@ TEST_F(ReadDatafile, OneWavelengthHasNoAlpha2Separation) {
     float wavel2;
     bool separated;
   };
-  const Case cases[] = {{1, 0.0f, false}, {1, 1.54439f, false}, {2, 0.0f, false}, {2, -1.0f, false},
-                        {2, 1.54439f, true}};
+  const Case cases[] = {{1, 0.0f, false},  {1, 1.54439f, false}, {2, 0.0f, false},
+                        {2, -1.0f, false}, {2, 0.05f, false},    {2, 1.54439f, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.nwave << " " << c.wavel2);
     INSTRUMENT.NWAVE = c.nwave;
     INSTRUMENT.WAVEL = Vec<float, 2>{{1.54056f, c.wavel2}};
+    INSTRUMENT.MONO_CORR = 0.02f;
     choose(INPUT_FORMAT::STANDARD);
     ASSERT_EQ(read(), "");
     const std::vector<CurrentReflection> w = work_file();
     ASSERT_EQ(w.size(), 1u);
     if (c.separated) {
       EXPECT_NEAR(w[0].DELTA12, 0.03817f, 1e-4f);  // asin(1.54439/1.54056 sin 15) - 15
+      EXPECT_EQ(w[0].MONO_SHIFT, 0.02f);
     } else {
       EXPECT_EQ(w[0].DELTA12, 0.0f);
+      EXPECT_EQ(w[0].MONO_SHIFT, 0.0f);
     }
   }
 }

@@ -156,6 +156,22 @@ TEST_F(SettingsDialogs, SaveRefusesWavelengthsThatGiveNoBraggAngle) {
   EXPECT_EQ(failure, "");
   EXPECT_EQ(quit, 0);
   EXPECT_EQ(INSTRUMENT.WAVEL(2), 0.71359f);
+
+  // Nor with one wavelength declared: the Iratio field keeps 0.5 from a data
+  // set of two lines, the second wavelength shows 0, and there is one line
+  // whatever they say.
+  build_fresh_gui();
+  two_lines();
+  SHOW_PEAK_DEFAULTS();
+  INSTRUMENT.NWAVE = 1;
+  quit = -1;
+  EXPECT_EQ(run_scripted("expect value widget 5 38 0.5\nexpect value widget 5 40 0.0\npress code 541\n"
+                         "expect no box\n",
+                         [&] { PEAK_DEFAULTS_DIALOG(quit); }),
+            "");
+  EXPECT_EQ(quit, 0);
+  EXPECT_EQ(INSTRUMENT.NWAVE, 1);
+  EXPECT_FALSE(ALPHA2_LINE(INSTRUMENT));
 }
 
 TEST_F(SettingsDialogs, DiffractometerShowsTheMonochromatorAsItIs) {

@@ -73,6 +73,8 @@ TEST_F(FwhmModelFit, RowsItTakesTableOfCases) {
     const char* name;
     std::vector<Row> extra;  // added to three rows on the line 0.03 + 0.2 tan
     int32 rows;
+    int32 width_test = 0;  // the FWHM limit switch, with the limits below
+    float low = 0.0f, high = 0.0f;
   } cases[] = {
       {"esd exactly 0.0001 is left out, whatever its width", {{30.0f, 9.0f, 0.0001f}}, 3},
       {"esd 0 (width not refined) is left out", {{40.0f, 9.0f, 0.0f}}, 3},
@@ -81,10 +83,21 @@ TEST_F(FwhmModelFit, RowsItTakesTableOfCases) {
       {"-40 degrees counts as +40",
        {{-40.0f, static_cast<float>(0.03 + 0.2 * std::tan(20.0 * RAD)), 0.003f}},
        4},
+      // A weak peak's width, which no test judged, never makes a start width.
+      {"a width beyond its limits is left out", {{30.0f, 9.0f, 0.003f}}, 3, 1, 0.04f, 0.6f},
+      {"limits switched off leave every width in",
+       {{40.0f, static_cast<float>(0.03 + 0.2 * std::tan(20.0 * RAD)), 0.003f}},
+       4,
+       0,
+       0.04f,
+       0.1f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RESET_RECORDS();
+    PROFILE_BLOCK.LIMFLAG(2) = c.width_test;
+    PROFILE_BLOCK.FITLIM(2, 1) = c.low;
+    PROFILE_BLOCK.FITLIM(2, 2) = c.high;
     std::vector<Row> rows = on_line(0.03, 0.2, {10.0f, 25.0f, 60.0f});
     rows.insert(rows.end(), c.extra.begin(), c.extra.end());
     fill_list(rows);

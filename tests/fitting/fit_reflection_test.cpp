@@ -164,12 +164,18 @@ TEST(FitReflection, ClassifiesEachCraftedCase) {
 
   const Case cases[] = {
       {"accepted with every test on", [](Scenario& s) { s.controls = all_tests_passing; }, {'F', ' ', true, 0}},
-      {"E: one line with IRATIO refined",
+      // With one line there is no Iratio to refine: its R switch does not
+      // turn the fit into a least-squares error.
+      {"one line with the IRATIO R switch on",
        [](Scenario& s) {
          s.g.wavel2 = 0.0;
          s.t.iratio = 0.0;
        },
-       {'R', 'E', false, 0}},
+       {'F', ' ', true, 0},
+       [] {
+         EXPECT_EQ(PROFILE_BLOCK.P(6), 0.0f);
+         EXPECT_EQ(PROFILE_BLOCK.ESD(6), 0.0f);
+       }},
       {"E: start FWHM of zero", [](Scenario& s) { s.controls = [] { PROFILE_BLOCK.P(2) = 0.0f; }; }, {'R', 'E', false, 0}},
       {"E: counts matching the start model exactly",
        [](Scenario& s) {

@@ -12,6 +12,7 @@
 #include "geometry/bl_reference.h"
 #include "support/files.h"
 #include "support/gui_fixture.h"
+#include "support/scratch_folder.h"
 #include "textio/channels.h"
 
 namespace kalvoro::test {
@@ -129,6 +130,8 @@ TEST_F(StartValues, DefaultsOfTheCurrentScan) {
   PB.PKPAR(2, 2) = 0.08f;
   PB.PKPAR(5, 1) = 0.3f;
   INSTRUMENT.IRATIO = 0.52f;
+  INSTRUMENT.NWAVE = 2;  // Mo Kalpha1, Kalpha2: an Iratio to start from
+  INSTRUMENT.WAVEL = Vec<float, 2>{{0.70930f, 0.71359f}};
   BACKGROUND_SETTINGS.BG_OPTION = BG_OPTION::FROM_SCAN;
   BACKGROUND_SETTINGS.NSTEP_BG = 5;
   const float fwhm = 0.12f + 0.08f * std::tan(15.0f / 57.29578f);
@@ -160,6 +163,20 @@ TEST_F(StartValues, DefaultsOfTheCurrentScan) {
   EXPECT_NEAR(PB.P(3), 400.0f * 0.2f, 1e-4f);
   EXPECT_EQ(PB.P(5), 0.7f);
   EXPECT_EQ(PB.P(6), 0.33f);
+
+  // One wavelength declared: the fits hold the Iratio at 0, and it starts
+  // there, from the field or from the instrument's ratio alike.
+  INSTRUMENT.NWAVE = 1;
+  for (int32 d : {0, 1}) {
+    PB.DFLAG(6) = d;
+    PB.P(6) = 0.33f;
+    SHOW_FIT_CONTROLS();
+    START_VALUES();
+    EXPECT_EQ(PB.P(6), 0.0f) << "D " << d;
+    EXPECT_EQ(widget(4, 26).value, 0.0f) << "D " << d;
+  }
+  INSTRUMENT.NWAVE = 2;
+  PB.DFLAG(6) = 0;
 
   // Of two steps with the same highest count, the first one.
   CURRENT_REFLECTION.COUNTS(25) = 500.0f;
@@ -254,6 +271,40 @@ TEST_F(StartValues, ResetToDefaultsReadsTheParameterFileAgain) {
   EXPECT_EQ(PB.P(6), PB.PKPAR(6, 1));
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(widget(4, 60 + k).state, 0) << "D toggle " << k;
   EXPECT_EQ(widget(4, 36).state, 0) << "RFLAGS from the file";
+}
+
+// With the position fixed by the file and no matrix, "Reset to Defaults"
+// leaves the position as it stands: never the result of a fit that may not
+// hand its values on (here rejected, its position beyond the scan), which a
+// "Refit" would then start from.
+TEST_F(StartValues, ResetToDefaultsLeavesNoHeldResultInPlace) {
+  testing::ScratchFolder folder;
+  const std::string par = folder.dir() + "fixed_position.par";
+  testing::write_lines(par, {"PKPAR  0.12 0.08 0.30", "FITLIM 0 1e5 0.05 0.6 0 1e9 0.3 0.3 0 1 0.3 0.7 0.25", "ATTEN  1.0",
+                    "WAVEL  2 0.70930 0.71359 0.5", "RFLAGS 1 1 1 0 1 0", "TFLAGS 1 1 1 1 1 1 1", "PARITY 1 1 1 1",
+                    "MONO 0 0 0 0"});
+  struct Case {
+    const char* what;
+    bool accepted;
+    float want;  // the position after the reset
+  };
+  const Case cases[] = {{"after a rejected fit", false, -0.012f}, {"after an accepted fit", true, 0.75f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load_scan();
+    set_controls();
+    ORIENTATION.UB_FLAG = 0;
+    const Vec<float, 6> start = PROFILE_BLOCK.P;
+    PROFILE_BLOCK.P(4) = 0.75f;
+    PROFILE_BLOCK.LIMFLAG.fill(0);
+    NOTE_FIT_END(start, c.accepted);
+    ASSERT_TRUE(textio::open(UNIT::PARAMETERS, par, textio::OpenMode::READ_ONLY));
+    RESET_PEAK_DEFAULTS();
+    textio::close(UNIT::PARAMETERS);
+    EXPECT_EQ(PROFILE_BLOCK.RFLAG(4), 0);
+    EXPECT_EQ(PROFILE_BLOCK.P(4), c.want);
+    EXPECT_EQ(widget(4, 24).value, c.want);
+  }
 }
 
 TEST_F(StartValues, ResultsOfTheLastFitAreShown) {

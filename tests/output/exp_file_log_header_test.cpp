@@ -135,10 +135,15 @@ TEST_F(ExpAndLog, ExperimentFileAgainstGoldenText) {
          PROGRAM_STATE.TITLE = "SILICON STANDARD";
          INSTRUMENT.NWAVE = 1;
          INSTRUMENT.WAVEL(1) = 1.54056f;
+         INSTRUMENT.WAVEL(2) = 0.0f;
          INSTRUMENT.IRATIO = 0.0f;  // as the parameter file leaves it with one wavelength
        },
        {"exp_head_plain.txt", "type_summary_short.txt", "fit_summary_refined.txt", "exp_tail_plain.txt"}},
   };
+  // With one wavelength the Iratio is not refined, whatever its R switch:
+  // the refined golden's line for it does not hold there.
+  const std::string refined_iratio = "        IRATIO     REFINED";
+  const std::string one_line_iratio = "        IRATIO     FIXED AT 0.00";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RESET_RECORDS();
@@ -146,6 +151,11 @@ TEST_F(ExpAndLog, ExperimentFileAgainstGoldenText) {
     c.state();
     std::string expected;
     for (const char* p : c.pieces) expected += golden(p);
+    if (INSTRUMENT.NWAVE == 1) {
+      const std::size_t at = expected.find(refined_iratio);
+      ASSERT_NE(at, std::string::npos);
+      expected.replace(at, one_line_iratio.size(), one_line_iratio);
+    }
     EXPECT_EQ(exp_file("browse \"run1\" title \"Create Experiment File\"\n"), expected);
     EXPECT_FALSE(textio::is_open(UNIT::EXPERIMENT));
   }
@@ -224,6 +234,51 @@ TEST_F(ExpAndLog, InstrumentLinesReadBackByTheParameterFileReader) {
     ADD_FAILURE() << "an experiment file alone was taken for a parameter file";
   } catch (const ProgramEnded& e) {
     EXPECT_EQ(e.message, "MISSING DATA FROM PARAMETER FILE");
+  }
+}
+
+// The "WAVEL" line says the lines the fits used: with one line, one
+// wavelength and no Iratio, whatever the records hold beside it. Read back
+// as a parameter file it gives the same lines ("WAVEL 2" without a second
+// wavelength would end the reader).
+TEST_F(ExpAndLog, WavelengthLineSaysTheLinesTheFitsUsed) {
+  struct Case {
+    const char* what;
+    int32 nwave;
+    float wavel2, iratio;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"two lines", 2, 0.71359f, 0.5f, "WAVEL     2  0.709300  0.713590  0.500000"},
+      {"one declared, alpha2 left, a ratio from the peak defaults", 1, 0.71359f, 0.5f,
+       "WAVEL     1  0.709300  0.713590  0.000000"},
+      {"two declared, no second wavelength", 2, 0.0f, 0.5f, "WAVEL     1  0.709300  0.000000  0.000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RESET_RECORDS();
+    PROGRAM_STATE.TITLE = TITLE;
+    Instrument& in = INSTRUMENT;
+    in.NWAVE = c.nwave;
+    in.WAVEL = Vec<float, 2>{{0.70930f, c.wavel2}};
+    in.IRATIO = c.iratio;
+    const bool two_lines = ALPHA2_LINE(in);
+    const std::string exp = exp_file("browse \"run1.exp\"\n");
+    EXPECT_NE(exp.find(std::string("\n") + c.line + "\n"), std::string::npos) << exp;
+
+    RESET_RECORDS();
+    std::ofstream(dir_ + "run1.exp", std::ios::app) << "PKPAR  0.12 0.08 0.30\n"
+                                                       "FITLIM 0 1e5 0.05 0.6 0 1e9 0.3 0.3 0 1 0.3 0.7 0.25\n"
+                                                       "ATTEN  1.0\nRFLAGS 1 1 1 1 1 0\nTFLAGS 1 1 1 1 1 1 1\n";
+    ASSERT_TRUE(textio::open(UNIT::PARAMETERS, dir_ + "run1.exp", textio::OpenMode::READ_ONLY));
+    try {
+      READ_PAR_FILE();
+    } catch (const ProgramEnded& e) {
+      ADD_FAILURE() << "the experiment file's lines were refused: " << e.message;
+    }
+    textio::close(UNIT::PARAMETERS);
+    EXPECT_EQ(ALPHA2_LINE(INSTRUMENT), two_lines);
+    EXPECT_FLOAT_EQ(INSTRUMENT.IRATIO, two_lines ? c.iratio : 0.0f);
   }
 }
 

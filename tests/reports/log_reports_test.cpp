@@ -94,6 +94,7 @@ TEST_F(LogReports, FitSummaryNamesTheOutputFileOnlyAfterARunThatWroteToIt) {
 }
 
 TEST_F(LogReports, FitSummaryFieldsTooNarrowShowAsterisks) {
+  kalvoro::testing::set_two_lines();
   ProfileBlock& pb = PROFILE_BLOCK;
   set(pb.RFLAG, {0, 0, 1, 1, 1, 1});
   set(pb.DFLAG, {1, 0, 0, 1, 0, 0});
@@ -116,6 +117,11 @@ TEST_F(LogReports, SettingTexts) {
     int k;
     int rflag, dflag, bg_option;
     const char* text;
+    // The lines of the instrument: the Iratio is a parameter only with an
+    // alpha2 line, with one wavelength declared or no second one it is held
+    // at 0 whatever its R switch and the record say.
+    int32 nwave = 2;
+    float wavel2 = 0.71359f, iratio = 0.0f;
   };
   const Case cases[] = {
       {"background option 0", 1, 0, 1, 0, "FIXED TO AVERAGE OF END STEPS"},
@@ -134,6 +140,11 @@ TEST_F(LogReports, SettingTexts) {
       {"position refined, D off", 4, 1, 0, 3, "REFINED"},
       {"eta", 5, 0, 0, 3, "FIXED AT 0.35"},
       {"iratio", 6, 0, 1, 3, "FIXED AT 0.00"},
+      {"iratio refined, two lines", 6, 1, 0, 3, "REFINED", 2, 0.71359f, 0.5f},
+      {"iratio fixed, two lines", 6, 0, 0, 3, "FIXED AT 0.50", 2, 0.71359f, 0.5f},
+      {"one wavelength, alpha2 left on the line, R on", 6, 1, 0, 3, "FIXED AT 0.00", 1, 0.71359f, 0.0f},
+      {"one wavelength, a ratio from the peak defaults", 6, 0, 0, 3, "FIXED AT 0.00", 1, 0.71359f, 0.5f},
+      {"two declared, no second wavelength", 6, 1, 0, 3, "FIXED AT 0.00", 2, 0.0f, 0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,7 +157,9 @@ TEST_F(LogReports, SettingTexts) {
     PROFILE_BLOCK.PKPAR(2, 1) = 0.1f;
     PROFILE_BLOCK.PKPAR(2, 2) = 0.05f;
     PROFILE_BLOCK.PKPAR(5, 1) = 0.35f;
-    INSTRUMENT.IRATIO = 0.0f;  // one wavelength
+    INSTRUMENT.NWAVE = c.nwave;
+    INSTRUMENT.WAVEL = Vec<float, 2>{{0.70930f, c.wavel2}};
+    INSTRUMENT.IRATIO = c.iratio;
     const std::string t = FIT_SETTING_TEXT(c.k);
     EXPECT_EQ(t.size(), 50u);
     EXPECT_EQ(t, c.text + std::string(50 - std::string(c.text).size(), ' '));

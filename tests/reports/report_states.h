@@ -61,8 +61,17 @@ inline void set_short_type_summary_state() {
   PROGRAM_STATE.DATA_FILE = "si.rfl";
 }
 
+// Mo Kalpha1 and Kalpha2 (ITC 4.2.2.1): the Iratio is a parameter of the
+// fits only with an alpha2 line.
+inline void set_two_lines() {
+  INSTRUMENT.NWAVE = 2;
+  INSTRUMENT.WAVEL(1) = 0.70930f;
+  INSTRUMENT.WAVEL(2) = 0.71359f;
+}
+
 // fit_summary_refined.txt: everything refined, no matrix, no output file.
 inline void set_refined_fit_summary_state() {
+  set_two_lines();
   set(PROFILE_BLOCK.RFLAG, {1, 1, 1, 1, 1, 1});
   INSTRUMENT.IRATIO = 0.5f;
   PROGRAM_STATE.DATA_FILE = "si.rfl";
@@ -73,6 +82,7 @@ inline void set_refined_fit_summary_state() {
 // matrix, an output file the run wrote to, weak reflections skipped, some
 // recovered in the second pass.
 inline void set_fixed_fit_summary_state() {
+  set_two_lines();
   ProfileBlock& pb = PROFILE_BLOCK;
   set(pb.RFLAG, {0, 0, 0, 0, 0, 0});
   set(pb.DFLAG, {1, 1, 0, 1, 0, 0});

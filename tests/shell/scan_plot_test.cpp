@@ -38,6 +38,7 @@ class ScanPlot : public GuiTest {
     cr.DELTA12 = 0.05f;
     cr.MONO_SHIFT = 0.0f;
     INSTRUMENT.NWAVE = 2;
+    INSTRUMENT.WAVEL = Vec<float, 2>{{0.70930f, 0.71359f}};
     INSTRUMENT.PARITY = Vec<int32, 4>{{1, 1, -1, 1}};
     PROFILE_BLOCK.P(4) = -0.01f;
   }
@@ -119,19 +120,23 @@ TEST_F(ScanPlot, MarkersStayInsideTheFrameAndOneLineHasNoAlphaTwoMarker) {
     const char* what;
     float position;
     int32 nwave;
+    float wavel2;
     std::vector<float> xs;  // marker x, alpha1 first
   };
   const Case cases[] = {
-      {"beyond the scan's end", 5.0f, 2, {300.0f, 300.0f}},
-      {"before the scan's start", -5.0f, 2, {0.0f, 0.05f / 0.18f * 300.0f}},
-      {"one line", -0.01f, 1, {0.08f / 0.18f * 300.0f}},
-      {"infinite position", std::numeric_limits<float>::infinity(), 2, {300.0f, 300.0f}},
+      {"beyond the scan's end", 5.0f, 2, 0.71359f, {300.0f, 300.0f}},
+      {"before the scan's start", -5.0f, 2, 0.71359f, {0.0f, 0.05f / 0.18f * 300.0f}},
+      {"one line", -0.01f, 1, 0.0f, {0.08f / 0.18f * 300.0f}},
+      {"one declared, the alpha2 wavelength left", -0.01f, 1, 0.71359f, {0.08f / 0.18f * 300.0f}},
+      {"two declared, no second wavelength", -0.01f, 2, 0.0f, {0.08f / 0.18f * 300.0f}},
+      {"infinite position", std::numeric_limits<float>::infinity(), 2, 0.71359f, {300.0f, 300.0f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     load_scan();
     PROFILE_BLOCK.P(4) = c.position;
     INSTRUMENT.NWAVE = c.nwave;
+    INSTRUMENT.WAVEL(2) = c.wavel2;
     PLOT_SCAN();
     const std::vector<DrawOp> m = lines(7);
     ASSERT_EQ(m.size(), c.xs.size());

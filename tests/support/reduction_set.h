@@ -9,11 +9,13 @@
 // headers, so a benchmark tool can use it without the test framework.
 //
 // What it holds, reflection by reflection in collection order:
-//   - orthorhombic cell 15 x 18 x 20 A; Mo Kalpha1/Kalpha2, Iratio 0.5; no
-//     monochromator; 2theta from 6 to 50 degrees, indices of every sign;
+//   - orthorhombic cell 15 x 18 x 20 A; Mo Kalpha1/Kalpha2, Iratio 0.5 (or
+//     one line, and another WAVEL line); no monochromator; 2theta
+//     from 6 to 50 degrees, indices of every sign;
 //   - FWHM 0.12 + 0.08 tan(theta), eta 0.3, background 200 counts per step;
 //   - intensities log-uniform from 30 to 3000 (counts x degrees on the common
-//     time scale); every strong_every-th reflection 17500, about 10^5 counts
+//     time scale; other bounds can be chosen); every strong_every-th
+//     reflection 17500, about 10^5 counts
 //     per step at its peak (type "S");
 //   - every misset_every-th reflection weak (15) and measured 0.04 degrees
 //     away from its predicted omega (outside the position window of 0.03 of
@@ -49,6 +51,13 @@ struct ReductionSpec {
   // first part of the set, such as the reflections a Preprocess of limited
   // length stores, then spans all three index directions.
   bool by_shells = false;
+  // The alpha2 line's share of the counts (0: the data hold one line only),
+  // and the values of the parameter file's WAVEL line (nullptr: two lines,
+  // "2 0.70930 0.71359 0.5").
+  double iratio = 0.5;
+  const char* wavel_values = nullptr;
+  // The range of the log-uniform intensities (counts x degrees).
+  double weakest = 30.0, strongest = 3000.0;
 };
 
 struct TrueReflection {
@@ -114,13 +123,16 @@ inline std::vector<TrueReflection> write_reduction_set(const std::string& rfl_pa
                "PKPAR  %.2f %.2f %.2f\n"
                "FITLIM 0.0 100000.0  0.05 0.60  0.0 1.0E9  0.03 0.03  0.0 1.0  0.3 0.7  0.25\n"
                "ATTEN  1.0\n"
-               "WAVEL  2 %.5f %.5f 0.5\n"
                "RFLAGS 1 1 1 1 1 0\n"
                "TFLAGS 1 1 1 1 1 1 1\n"
                "PARITY 1 1 1 1\n"
                "MONO 0 0.0 0.0 0\n"
                "BACKGR 3 5\n",
-               RS_FWHM_A, RS_FWHM_B, RS_ETA, RS_WAVE1, RS_WAVE2);
+               RS_FWHM_A, RS_FWHM_B, RS_ETA);
+  if (spec.wavel_values)
+    std::fprintf(par, "WAVEL  %s\n", spec.wavel_values);
+  else
+    std::fprintf(par, "WAVEL  2 %.5f %.5f 0.5\n", RS_WAVE1, RS_WAVE2);
   std::fclose(par);
 
   std::FILE* out = std::fopen(rfl_path.c_str(), "w");
@@ -151,7 +163,7 @@ inline std::vector<TrueReflection> write_reduction_set(const std::string& rfl_pa
     t.phi = ang[3];
     const bool strong = std_index == 0 && spec.strong_every > 0 && n % spec.strong_every == 0;
     t.type = std_index > 0 ? 'I' : (strong ? 'S' : 'N');
-    t.intensity = std_index > 0 ? 2000.0 : (strong ? RS_STRONG : 30.0 * std::pow(100.0, rng.uniform()));
+    t.intensity = std_index > 0 ? 2000.0 : (strong ? RS_STRONG : spec.weakest * std::pow(spec.strongest / spec.weakest, rng.uniform()));
     t.time_factor = (std_index == 0 && spec.time_every > 0 && n % spec.time_every == 0) ? 2.0 : 1.0;
     t.position = (std_index == 0 && spec.misset_every > 0 && n % spec.misset_every == 0) ? RS_MISSET : 0.0;
     if (t.position != 0.0 && !strong) t.intensity = RS_MISSET_INTENSITY;
@@ -169,7 +181,7 @@ inline std::vector<TrueReflection> write_reduction_set(const std::string& rfl_pa
     p.intensity = t.intensity / t.time_factor;
     p.position = t.position;
     p.eta = RS_ETA;
-    p.iratio = 0.5;
+    p.iratio = spec.iratio;
     const std::vector<double> mu = expected_counts(g, p);
     std::fprintf(out, "R%6d%4d%4d%4d%10.4f%10.4f%10.4f%10.4f%10.4f%4d%10.5f%10.5f%4d%c\n", t.iseq, t.h, t.k, t.l,
                  0.0, t.twotheta, 0.0, t.chi, t.phi, g.nsteps, g.step, t.time_factor, std_index, t.type);
