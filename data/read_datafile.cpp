@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/layout_readers.h"
+#include "data/line_ledger.h"
 #include "data/work_file.h"
 #include "geometry/cell.h"
 #include "platform/kit.h"
@@ -88,7 +89,25 @@ void cell_from_ub() {
 struct ReadOutcome {
   int32 reflections = 0;
   bool skipped = false;
+  LedgerReport lines;  // the lines after the header that were reported
 };
+
+// The layouts whose readers mark every line they read themselves. For the
+// others, the lines a call went through are taken with the reflection it
+// returned, or lost with the one it skipped.
+bool marks_own_lines(int32 format) {
+  switch (format) {
+    default:
+      return false;
+  }
+}
+
+// Accounts for the lines first..last that one reader call went through.
+void account_call(std::int64_t first, std::int64_t last, int32 status, bool own_marks) {
+  if (own_marks) return;
+  if (status == READ_STATUS::READ) LEDGER_FILL(first, last, LINE_USE::TAKEN);
+  if (status == READ_STATUS::SKIPPED) LEDGER_FILL(first, last, LINE_USE::LOST, "reflection not read");
+}
 
 // What reading a data file changes besides the work file. A file that yields
 // no reflection is refused, and the data set in use before (if any) stays as
@@ -126,16 +145,48 @@ struct DataSetState {
 // put back when it has none.
 constexpr int PARKED_WORK_UNIT = 24;
 
-void read_succeeded(int32& status, bool skipped) {
-  if (skipped) {
-    gmDisplayMessageBox("Kalvoro", "Error Reading at least 1 reflection in data file ", GICON_INFORMATION,
-                        GBUTTONS_OK);
+// How many reported lines the box names; the log names more.
+constexpr std::size_t BOX_RUNS = 5;
+constexpr std::size_t LOG_RUNS = 20;
+
+// The lines of the data file that were reported, under the type summary of the log.
+void log_reported_lines(const LedgerReport& lines) {
+  const std::string file = std::string(PROGRAM_STATE.DATA_FILE.trimmed());
+  if (lines.lost > 0) {
+    textio::write_record(UNIT::LOG, " " + std::to_string(lines.lost) + " LINES OF " + file +
+                                         " COULD NOT BE READ: A REFLECTION IN THEM IS LEFT OUT");
+  }
+  if (lines.passed > 0) {
+    textio::write_record(UNIT::LOG, " " + std::to_string(lines.passed) + " LINES OF " + file +
+                                         " HOLD NO REFLECTION AND WERE PASSED OVER");
+  }
+  for (std::size_t k = 0; k < lines.runs.size() && k < LOG_RUNS; ++k) {
+    LedgerReport one;
+    one.runs.push_back(lines.runs[k]);
+    textio::write_record(UNIT::LOG, "   " + LEDGER_RUNS_TEXT(one, 1, ""));
+  }
+  if (lines.runs.size() > LOG_RUNS)
+    textio::write_record(UNIT::LOG, "   and " + std::to_string(lines.runs.size() - LOG_RUNS) + " more");
+}
+
+void read_succeeded(int32& status, const ReadOutcome& outcome) {
+  const LedgerReport& lines = outcome.lines;
+  const std::string runs = LEDGER_RUNS_TEXT(lines, BOX_RUNS, "; ");
+  if (outcome.skipped || lines.lost > 0) {
+    gmDisplayMessageBox("Kalvoro", "Error Reading at least 1 reflection in data file \nNot read: " + runs,
+                        GICON_INFORMATION, GBUTTONS_OK);
+  } else if (lines.passed > 0) {
+    gmDisplayMessageBox("KALVORO", "Data File read in successfully\nPassed over, no reflection in them: " + runs,
+                        GICON_INFORMATION, GBUTTONS_OK);
   } else {
     gmDisplayMessageBox("KALVORO", "Data File read in successfully", GICON_INFORMATION, GBUTTONS_OK);
   }
   status = 0;
   PROGRAM_STATE.DATA_OPEN = 1;
-  if (PROGRAM_STATE.LOG_OPEN == 1) WRITE_TYPE_SUMMARY(UNIT::LOG);
+  if (PROGRAM_STATE.LOG_OPEN == 1) {
+    WRITE_TYPE_SUMMARY(UNIT::LOG);
+    log_reported_lines(lines);
+  }
 }
 
 // A file without a single reflection (an empty file, or a file read in
@@ -167,17 +218,23 @@ ReadOutcome read_standard() {
   WORKING_WINDOW(1);
   CLEAR_TYPE_COUNTS();
   const Vec<int32, 3> no_hkl;
+  const bool own_marks = marks_own_lines(INPUT_FORMAT::STANDARD);
+  LEDGER_BEGIN(unit);
   for (;;) {
     st = READ_STATUS::QUIET;  // the end of the data shows no box and takes the working window down
+    const std::int64_t first = textio::record_number(unit) + 1;
     READ_STD_REFLECTION(unit, ACCESS_MODE::NEXT, 0, no_hkl, st);
+    account_call(first, textio::record_number(unit), st, own_marks);
     if (st == READ_STATUS::READ) {
       COUNT_TYPE(CURRENT_REFLECTION.TYPE);
       ++outcome.reflections;
       continue;
     }
     if (st == READ_STATUS::END_OF_DATA) break;
+    LEDGER_DROP();
     END_PROGRAM(MSG_READ);
   }
+  outcome.lines = LEDGER_END(unit);
   return outcome;
 }
 
@@ -213,16 +270,25 @@ ReadOutcome read_converted(int32& status) {
   ps.WORK_CONVERTED = 1;
   CLEAR_TYPE_COUNTS();
   Vec<int32, MAX_STEPS> counts;
+  const bool own_marks = marks_own_lines(ps.INPUT_FORMAT);
+  LEDGER_BEGIN(UNIT::INPUT);
   for (;;) {
+    const std::int64_t first = textio::record_number(UNIT::INPUT) + 1;
     reader.reflection(status);
+    const std::int64_t last = textio::record_number(UNIT::INPUT);
+    account_call(first, last, status, own_marks);
     if (status == READ_STATUS::END_OF_DATA) break;
     if (status == READ_STATUS::READ_ERROR) {
+      LEDGER_DROP();
       WORKING_WINDOW(0);
       END_PROGRAM(MSG_READ);
     }
-    if (status == READ_STATUS::SKIPPED || !integer_counts(counts)) {
-      outcome.skipped = true;
+    if (status == READ_STATUS::READ && !integer_counts(counts)) {
+      LEDGER_LEAVE_OUT(first, last, "counts beyond what a scan holds");
       status = READ_STATUS::SKIPPED;  // what the reader would have said for it
+    }
+    if (status == READ_STATUS::SKIPPED) {
+      outcome.skipped = true;
       continue;
     }
     // On Busing-Levy axes from here on: the work file carries the signs.
@@ -233,6 +299,7 @@ ReadOutcome read_converted(int32& status) {
     if (status != 0) END_PROGRAM(MSG_SCRATCH);
     ++outcome.reflections;
   }
+  outcome.lines = LEDGER_END(UNIT::INPUT);
   WORKING_WINDOW(0);
   return outcome;
 }
@@ -295,7 +362,7 @@ void READ_DATAFILE(int32& status) {
   if (outcome.reflections > 0) {
     textio::close(PARKED_WORK_UNIT);
     data_set = read_now;
-    read_succeeded(status, outcome.skipped);
+    read_succeeded(status, outcome);
     return;
   }
   textio::close(ps.WORK_UNIT);
