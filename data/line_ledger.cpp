@@ -111,6 +111,18 @@ LedgerReport LEDGER_END(int unit) {
 
 void LEDGER_DROP() { ledger = Ledger{}; }
 
+namespace {
+std::string header_problem;
+}  // namespace
+
+void LEDGER_HEADER_PROBLEM(int unit, std::string_view why) {
+  header_problem = "line " + std::to_string(textio::record_number(unit)) + ": " + std::string(why);
+}
+
+void LEDGER_CLEAR_HEADER_PROBLEM() { header_problem.clear(); }
+
+std::string LEDGER_HEADER_PROBLEM_TEXT() { return header_problem; }
+
 std::string LEDGER_RUNS_TEXT(const LedgerReport& report, std::size_t max_runs, std::string_view separator) {
   std::string out;
   std::size_t shown = 0;

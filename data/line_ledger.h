@@ -66,6 +66,15 @@ LedgerReport LEDGER_END(int unit);
 // Drops an open account without a report (a file refused whole).
 void LEDGER_DROP();
 
+// A header that cannot be read in the chosen layout: the header reader says
+// why (with the line it read last on unit) before it returns its non-zero
+// status; the refusal box names the layout and this line. Cleared by
+// LEDGER_CLEAR_HEADER_PROBLEM (at the start of every header read).
+void LEDGER_HEADER_PROBLEM(int unit, std::string_view why);
+void LEDGER_CLEAR_HEADER_PROBLEM();
+// "line 3: no wavelength in the WAVE record", or empty when no reader said why.
+std::string LEDGER_HEADER_PROBLEM_TEXT();
+
 // The reported runs as text, at most max_runs of them, for a box or the log:
 // "lines 12-14 (record cut short); line 57 (no number in columns 10-17)",
 // followed by "and N more" when there are more.
