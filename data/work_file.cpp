@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/line_ledger.h"
 #include "platform/kit.h"
 #include "shell/program_end.h"
 #include "textio/channels.h"
@@ -30,9 +32,12 @@ constexpr float DEG_PER_RAD_LOADER = 57.29578f;
 
 // Counts are written as I8: the writer brings the largest below this.
 constexpr int32 COUNT_LIMIT = 100000000;
+constexpr int COUNT_WIDTH = 8;
 
-// Every record is read as 120 columns; nothing the layout uses lies beyond.
-constexpr std::size_t RECORD_WIDTH = 120;
+// The last column of a reflection record: its type letter. The sequence
+// number of the standard, in columns 94 to 97, is the last number it holds.
+constexpr std::size_t REFLECTION_WIDTH = 98;
+constexpr std::size_t LAST_NUMBER_COLUMN = 97;
 
 // "DATA" in the first four columns, any case ("data", "Data" are found too).
 bool is_data_line(std::string_view line) {
@@ -43,12 +48,14 @@ bool is_data_line(std::string_view line) {
 // Column c (1-based) of a record, blank beyond its end.
 char column(std::string_view line, std::size_t c) { return c <= line.size() ? line[c - 1] : ' '; }
 
-// Reads the next record whole, cut to the columns the readers look at.
-ReadResult read_line(int unit, std::string& line) {
-  const ReadResult r = textio::read_record(unit, line, -1);
-  if (r == ReadResult::OK && line.size() > RECORD_WIDTH) line.resize(RECORD_WIDTH);
-  return r;
-}
+// Reads the next record whole: the readers take their fields by columns, and
+// a reflection's records are checked for text past the layout's width.
+ReadResult read_line(int unit, std::string& line) { return textio::read_record(unit, line, -1); }
+
+bool blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+// True when the record holds text past column c (blanks and tabs aside).
+bool text_past(std::string_view line, std::size_t c) { return line.size() > c && !blank(line.substr(c)); }
 
 // The fields of one "R" record.
 struct ReflectionRecord {
@@ -62,10 +69,21 @@ struct ReflectionRecord {
   char TYPE = ' ';
 };
 
-// Takes the fields of a reflection record by their columns. A field that is
-// not a number, or a step count the 500-entry arrays cannot hold, makes the
-// record unreadable (the record is then not taken at all).
-bool parse_reflection(std::string_view line, ReflectionRecord& r) {
+// Takes the fields of a reflection record by their columns. A record that
+// ends before its last number (a field past the end of the line is missing,
+// not zero: "R" cut at column 69 would be a scan of 0 steps), text past its
+// type letter (a record shifted by a column reads other numbers), a field
+// that is not a number, or a step count the 500-entry arrays cannot hold make
+// the record unreadable (it is then not taken at all); why says which.
+bool parse_reflection(std::string_view line, ReflectionRecord& r, std::string& why) {
+  if (line.size() < LAST_NUMBER_COLUMN) {
+    why = "reflection record cut short at column " + std::to_string(line.size());
+    return false;
+  }
+  if (text_past(line, REFLECTION_WIDTH)) {
+    why = "text past column " + std::to_string(REFLECTION_WIDTH) + " of the reflection record";
+    return false;
+  }
   textio::Fields f(line);
   r.ISEQ = f.i(2, 7);
   r.HKL(1) = f.i(8, 11);
@@ -80,8 +98,16 @@ bool parse_reflection(std::string_view line, ReflectionRecord& r) {
   r.STEP = f.f(74, 83, 5);
   r.TIME_FACTOR = f.f(84, 93, 5);
   r.STD_INDEX = f.i(94, 97);
-  r.TYPE = column(line, 98);
-  return f.ok() && r.NSTEPS >= 0 && r.NSTEPS <= MAX_STEPS;
+  r.TYPE = column(line, REFLECTION_WIDTH);
+  if (!f.ok()) {
+    why = "no number in " + f.error();
+    return false;
+  }
+  if (r.NSTEPS < 0 || r.NSTEPS > MAX_STEPS) {
+    why = std::to_string(r.NSTEPS) + " steps: a scan holds 0 to " + std::to_string(MAX_STEPS);
+    return false;
+  }
+  return true;
 }
 
 void take_reflection(const ReflectionRecord& r) {
@@ -117,20 +143,50 @@ bool parse_count(std::string_view field, std::int64_t& value) {
 }
 
 // Reads the count records of a reflection of NSTEPS steps into COUNTS(1..NSTEPS),
-// ten per record. A record that ends before the last count it should hold, a
-// count that is not a whole number, or the end of the file among the count
-// records is a read error.
-bool read_counts(int unit, int32 n, Vec<float, MAX_STEPS>& counts, std::string& line) {
+// ten per record, each record marked on the account of the data file while
+// one is kept. Blank lines among them are passed over. A record that ends
+// before the last count it should hold, text past that count, a count that
+// is not a whole number, or the end of the file or the next reflection record
+// among the count records is a read error (the next reflection record is
+// then left to be read next); why says which.
+bool read_counts(int unit, int32 n, Vec<float, MAX_STEPS>& counts, std::string& line, std::string& why) {
   for (int32 first = 1; first <= n; first += 10) {
-    if (read_line(unit, line) != ReadResult::OK) return false;
+    if (read_line(unit, line) != ReadResult::OK) {
+      why = "scan cut short by the end of the file: " + std::to_string(first - 1) + " of " + std::to_string(n) +
+            " counts";
+      return false;
+    }
+    if (LEDGER_BLANK(unit, line)) {
+      first -= 10;
+      continue;
+    }
+    if (column(line, 1) == WORK_FILE_RECORDS::REFLECTION) {
+      textio::backspace(unit);
+      why = "scan cut short by the next reflection record: " + std::to_string(first - 1) + " of " +
+            std::to_string(n) + " counts";
+      return false;
+    }
     const int32 k = std::min<int32>(10, n - first + 1);
-    if (textio::trim_right(line).size() < static_cast<std::size_t>(1 + 8 * k)) return false;
+    const auto width = static_cast<std::size_t>(1 + 8 * k);
+    if (line.size() < width) {
+      why = "count record cut short at column " + std::to_string(line.size());
+      return false;
+    }
+    if (text_past(line, width)) {
+      why = "text past column " + std::to_string(width) + " of a count record";
+      return false;
+    }
     const std::string_view rec(line);
     for (int32 j = 0; j < k; ++j) {
       std::int64_t v = 0;
-      if (!parse_count(rec.substr(static_cast<std::size_t>(1 + 8 * j), 8), v)) return false;
+      if (!parse_count(rec.substr(static_cast<std::size_t>(1 + 8 * j), 8), v)) {
+        why = "no whole number in columns " + std::to_string(2 + 8 * j) + "-" + std::to_string(9 + 8 * j) +
+              " of a count record";
+        return false;
+      }
       counts(first + j) = static_cast<float>(v);
     }
+    LEDGER_MARK(unit, LINE_USE::TAKEN);
   }
   return true;
 }
@@ -139,6 +195,24 @@ bool read_counts(int unit, int32 n, Vec<float, MAX_STEPS>& counts, std::string& 
 // not even that could be read.
 int32 unreadable_iseq = 0;
 std::int64_t current_place = -1;
+// While the lines after a reflection that could not be read are its own:
+// from its failure to the next reflection record.
+bool in_lost_reflection = false;
+
+// A line between reflections, on the account of the data file while one is
+// kept: blank; part of the reflection before, which could not be read; a
+// count record without its reflection record (its counts are lost); or a
+// line that is no record of the layout, passed over.
+void mark_between(int unit, std::string_view line) {
+  if (!LEDGER_OPEN(unit) || LEDGER_BLANK(unit, line)) return;
+  if (in_lost_reflection) {
+    LEDGER_MARK(unit, LINE_USE::LOST, "part of a reflection that could not be read");
+  } else if (column(line, 1) == WORK_FILE_RECORDS::COUNTS || column(line, 1) == 's') {
+    LEDGER_MARK(unit, LINE_USE::LOST, "count record without its reflection record");
+  } else {
+    LEDGER_MARK(unit, LINE_USE::PASSED, "no record of the layout");
+  }
+}
 
 // A failed read leaves no reflection current: what was read of the failed one
 // never reaches the current reflection, and the one before is no longer where
@@ -263,6 +337,26 @@ bool walk_back(int unit) {
   return textio::seek(unit, 0);  // no "DATA" line above: read from the top
 }
 
+// A largest count above 99,999,999 divides every count by the smallest whole
+// k that brings it below 100,000,000, and multiplies the time factor by k.
+void rescale_counts(int32 nsteps, float& time_factor, Vec<int32, MAX_STEPS>& counts) {
+  int32 m = 0;
+  for (int32 i = 1; i <= nsteps; ++i) m = std::max(m, counts(i));
+  if (m <= COUNT_LIMIT - 1) return;
+  const int32 k = m / COUNT_LIMIT + 1;
+  for (int32 i = 1; i <= nsteps; ++i) counts(i) /= k;
+  time_factor *= static_cast<float>(k);
+}
+
+// The reflection record as the writer writes it (98 columns while every value fits).
+std::string reflection_record(int32 iseq, const Vec<int32, 3>& hkl, float spare, const Vec<float, 4>& angles,
+                              int32 nsteps, float step, float time_factor, int32 std_index, char type) {
+  const char type_text[1] = {type};
+  return textio::fmt("R", I{iseq, 6}, I{hkl(1), 4}, I{hkl(2), 4}, I{hkl(3), 4}, F{spare, 10, 4}, F{angles(1), 10, 4},
+                     F{angles(2), 10, 4}, F{angles(3), 10, 4}, F{angles(4), 10, 4}, I{nsteps, 4}, F{step, 10, 5},
+                     F{time_factor, 10, 5}, I{std_index, 4}, A{std::string_view(type_text, 1), 1});
+}
+
 void show_box(std::string_view text) {
   gmDisplayMessageBox("KALVORO", text, GICON_INFORMATION, GBUTTONS_OK);
 }
@@ -296,30 +390,52 @@ void WRITE_STD_REFLECTION(int unit, int32& status, int32 iseq, const Vec<int32, 
                           int32 std_index, char type, Vec<int32, MAX_STEPS>& counts) {
   status = 1;
   if (nsteps < 0 || nsteps > MAX_STEPS) return;
-
-  int32 m = 0;
-  for (int32 i = 1; i <= nsteps; ++i) m = std::max(m, counts(i));
-  if (m > COUNT_LIMIT - 1) {
-    const int32 k = m / COUNT_LIMIT + 1;
-    for (int32 i = 1; i <= nsteps; ++i) counts(i) /= k;
-    time_factor *= static_cast<float>(k);
-  }
-
-  const char type_text[1] = {type};
-  if (!textio::write(unit, "R", I{iseq, 6}, I{hkl(1), 4}, I{hkl(2), 4}, I{hkl(3), 4}, F{spare, 10, 4},
-                     F{angles(1), 10, 4}, F{angles(2), 10, 4}, F{angles(3), 10, 4}, F{angles(4), 10, 4},
-                     I{nsteps, 4}, F{step, 10, 5}, F{time_factor, 10, 5}, I{std_index, 4},
-                     A{std::string_view(type_text, 1), 1}))
+  rescale_counts(nsteps, time_factor, counts);
+  if (!textio::write_record(unit, reflection_record(iseq, hkl, spare, angles, nsteps, step, time_factor, std_index,
+                                                     type)))
     return;
-
   std::string rec;
   for (int32 first = 1; first <= nsteps; first += 10) {
     const int32 last = std::min(nsteps, first + 9);
     rec.assign(1, WORK_FILE_RECORDS::COUNTS);
-    for (int32 i = first; i <= last; ++i) rec += textio::format_I(counts(i), 8);
+    for (int32 i = first; i <= last; ++i) rec += textio::format_I(counts(i), COUNT_WIDTH);
     if (!textio::write_record(unit, rec)) return;
   }
   status = 0;
+}
+
+std::string STD_REFLECTION_UNFIT(int32 iseq, const Vec<int32, 3>& hkl, const Vec<float, 4>& angles, int32 nsteps,
+                                 float step, float time_factor, int32 std_index, char type,
+                                 const Vec<int32, MAX_STEPS>& counts) {
+  if (nsteps < 0 || nsteps > MAX_STEPS)
+    return std::to_string(nsteps) + " steps: a scan holds at most " + std::to_string(MAX_STEPS);
+  const unsigned char t = static_cast<unsigned char>(type);
+  if (t < 32 || t == 127) return "its type letter is a control character";
+  Vec<int32, MAX_STEPS> c = counts;
+  float tf = time_factor;
+  rescale_counts(nsteps, tf, c);
+  // Each field as the writer writes it: asterisks where the value is too wide.
+  const auto too_wide = [](const std::string& field) { return field.find('*') != std::string::npos; };
+  const auto real = [](float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", static_cast<double>(v));
+    return std::string(buf);
+  };
+  if (too_wide(textio::format_I(iseq, 6))) return "sequence number " + std::to_string(iseq) + " too wide";
+  for (int i = 1; i <= 3; ++i)
+    if (too_wide(textio::format_I(hkl(i), 4))) return "index " + std::to_string(hkl(i)) + " too wide";
+  static const char* const ANGLE[4] = {"2theta", "omega", "chi", "phi"};
+  for (int i = 1; i <= 4; ++i)
+    if (!std::isfinite(angles(i)) || too_wide(textio::format_F(angles(i), 10, 4)))
+      return std::string(ANGLE[i - 1]) + " " + real(angles(i)) + " too wide or no number";
+  if (!std::isfinite(step) || too_wide(textio::format_F(step, 10, 5)))
+    return "omega step " + real(step) + " too wide or no number";
+  if (!std::isfinite(tf) || too_wide(textio::format_F(tf, 10, 5)))
+    return "time factor " + real(tf) + " too wide or no number";
+  if (too_wide(textio::format_I(std_index, 4))) return "standard number " + std::to_string(std_index) + " too wide";
+  for (int32 i = 1; i <= nsteps; ++i)
+    if (too_wide(textio::format_I(c(i), COUNT_WIDTH))) return "count " + std::to_string(c(i)) + " too wide";
+  return {};
 }
 
 void FIND_DATA_LINE(int unit, int32& status) {
@@ -341,6 +457,7 @@ void FIND_DATA_LINE(int unit, int32& status) {
 
 void READ_STD_HEADER(int unit, int32& status) {
   status = 0;
+  in_lost_reflection = false;
   int u = 0;
   std::string line;
   for (;;) {
@@ -400,6 +517,7 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
   }
 
   std::string line;
+  std::string why;
   ReflectionRecord r;
   // The counts are read aside and taken with their record only when both
   // were read whole.
@@ -412,15 +530,30 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
       fail_read(status, 0);
       return;
     }
-    if (column(line, 1) != WORK_FILE_RECORDS::REFLECTION) continue;
-    if (!parse_reflection(line, r)) {
+    if (column(line, 1) != WORK_FILE_RECORDS::REFLECTION) {
+      mark_between(unit, line);
+      continue;
+    }
+    // The record's line, for the account of the data file while one is kept.
+    const std::int64_t record_line = LEDGER_OPEN(unit) ? textio::record_number(unit) : 0;
+    in_lost_reflection = false;
+    if (!parse_reflection(line, r, why)) {
+      LEDGER_MARK(unit, LINE_USE::LOST, why);
+      in_lost_reflection = true;
       fail_read(status, iseq_of_damaged(line));
       return;
     }
+    LEDGER_MARK(unit, LINE_USE::TAKEN);
     if (mode == ACCESS_MODE::BY_ISEQ && r.ISEQ != key) continue;
     if (mode == ACCESS_MODE::BY_HKL && (r.HKL(1) != hkl(1) || r.HKL(2) != hkl(2) || r.HKL(3) != hkl(3)))
       continue;
-    if (!read_counts(unit, r.NSTEPS, counts, line)) {
+    if (!read_counts(unit, r.NSTEPS, counts, line, why)) {
+      if (LEDGER_OPEN(unit)) {
+        const std::int64_t last = textio::record_number(unit);
+        LEDGER_MARK(unit, LINE_USE::LOST, why);  // the record that failed, unless stepped back over
+        LEDGER_LEAVE_OUT(record_line, last, why);
+      }
+      in_lost_reflection = true;
       fail_read(status, r.ISEQ);
       return;
     }
@@ -460,6 +593,17 @@ std::string UnreadReflections::message(int32 used) const {
 }
 
 std::int64_t CURRENT_REFLECTION_PLACE() { return current_place; }
+
+WorkFileReader SAVE_WORK_FILE_READER() {
+  return {current_place, last_reflection_bytes, unreadable_iseq, in_lost_reflection};
+}
+
+void RESTORE_WORK_FILE_READER(const WorkFileReader& saved) {
+  current_place = saved.place;
+  last_reflection_bytes = saved.last_bytes;
+  unreadable_iseq = saved.unreadable_iseq;
+  in_lost_reflection = saved.in_lost_reflection;
+}
 
 bool ENSURE_CURRENT_REFLECTION(int unit) {
   if (CURRENT_REFLECTION.NSTEPS >= 1) return true;
