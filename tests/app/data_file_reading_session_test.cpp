@@ -24,7 +24,9 @@ namespace {
 const std::string LAYOUTS = std::string(KALVORO_SOURCE_DIR) + "/tests/data/layouts/";
 const std::string BOM = "\xEF\xBB\xBF";
 const std::string READ_OK = "expect box \"KALVORO\" \"Data File read in successfully\"\n";
-const std::string ONE_LOST = "Error Reading at least 1 reflection in data file ";
+// The box of a file read in part: the lines not read follow its first line
+// (in the transcript after a blank), so it is looked for in the transcript.
+const std::string ONE_LOST = "box \"Kalvoro\" \"Error Reading at least 1 reflection in data file  Not read: ";
 const std::string NO_REFLECTION = "No reflection could be read from the data file in this format";
 const std::string EXPORT_AND_EXIT =
     "menu \"File/Write Std datafile\"\n"
@@ -264,8 +266,7 @@ TEST(DataFileReadingSession, ARecordThatStillCannotBeReadIsReportedOnce) {
     SCOPED_TRACE(c.file);
     SessionResult r;
     const StdFile out = exported(f,
-                                 open_items(c.file, c.layout, "layouts.par") + "expect box \"Kalvoro\" \"" + ONE_LOST +
-                                     "\"\n" + EXPORT_AND_EXIT,
+                                 open_items(c.file, c.layout, "layouts.par") + EXPORT_AND_EXIT,
                                  &r);
     EXPECT_EQ(occurrences(r.transcript, ONE_LOST), 1) << r.transcript;
     EXPECT_EQ(occurrences(r.transcript, "Data File read in successfully"), 0) << r.transcript;
@@ -314,7 +315,7 @@ TEST(DataFileReadingSession, StoeScanCutByTheEndOfTheFileIsReportedNotTaken) {
   ASSERT_EQ(all.reflections.size(), 7u);
   SessionResult r;
   const StdFile out = exported(
-      f, open_items("cut.d00", "Stoe", "layouts.par") + "expect box \"Kalvoro\" \"" + ONE_LOST + "\"\n" + EXPORT_AND_EXIT,
+      f, open_items("cut.d00", "Stoe", "layouts.par") + EXPORT_AND_EXIT,
       &r);
   EXPECT_EQ(occurrences(r.transcript, ONE_LOST), 1) << r.transcript;
   ASSERT_EQ(out.reflections.size(), 6u);
@@ -326,18 +327,22 @@ TEST(DataFileReadingSession, StoeScanCutByTheEndOfTheFileIsReportedNotTaken) {
 }
 
 // An empty Old Tarvel file at start-up, and the Stoe example opened as a
-// Standard file in "Open data file": each is refused in a box (no "read in
-// successfully", no "End of File") and the user chooses again; nothing of
-// the refused file reaches the export.
+// Standard file in "Open data file": each is refused in a box that says why
+// (no "read in successfully", no "End of File", no question for the omega
+// step of an empty file) and the user chooses again; nothing of the refused
+// file reaches the export.
 TEST(DataFileReadingSession, FileWithoutReflectionsIsRefusedAndChosenAgain) {
   SessionFolder f;
   for (const char* name : {"layouts.par", "example_tarvel.dat", "example.d00"}) f.write(name, slurp(LAYOUTS + name));
   f.write("empty.dat", "");
-  const std::string refused = "expect box \"Kalvoro\" \"" + NO_REFLECTION + "\"\n";
+  const std::string empty = "expect box \"Kalvoro\" \"The data file is empty\"\n";
+  // The Stoe file's lines are no records of the Standard layout: the box
+  // names them (its lines follow its first, after a blank in the transcript).
+  const std::string refused = "box \"Kalvoro\" \"" + NO_REFLECTION + " Not read: lines 6-41 (no record of the layout)\"";
 
   SessionResult r;
   StdFile out = exported(f,
-                         open_items("empty.dat", "Old Tarvel", "layouts.par", true) + refused +
+                         open_items("empty.dat", "Old Tarvel", "layouts.par") + empty +
                              open_items("example_tarvel.dat", "Old Tarvel", "", true) + READ_OK + EXPORT_AND_EXIT,
                          &r);
   EXPECT_EQ(out.reflections.size(), 4u);
@@ -350,16 +355,18 @@ TEST(DataFileReadingSession, FileWithoutReflectionsIsRefusedAndChosenAgain) {
   // same file chosen again in its own layout is read.
   out = exported(f,
                  open_items("example.d00", "Stoe", "layouts.par") + READ_OK + "menu \"File/Open data file\"\n" +
-                     open_items("example.d00", "Standard", "layouts.par") + refused +
+                     open_items("example.d00", "Standard", "layouts.par") +
                      "open \"Open Input Data File\" cancel\n" + EXPORT_AND_EXIT,
                  &r);
+  EXPECT_EQ(occurrences(r.transcript, refused), 1) << r.transcript;
   EXPECT_EQ(out.reflections.size(), 7u);
   EXPECT_EQ(occurrences(r.transcript, "End of File"), 1) << r.transcript;
   const std::string stoe_export = f.read("out.rfl");
   out = exported(f,
-                 open_items("example.d00", "Standard", "layouts.par") + refused +
-                     open_items("example.d00", "Stoe", "") + READ_OK + EXPORT_AND_EXIT,
+                 open_items("example.d00", "Standard", "layouts.par") + open_items("example.d00", "Stoe", "") +
+                     READ_OK + EXPORT_AND_EXIT,
                  &r);
+  EXPECT_EQ(occurrences(r.transcript, refused), 1) << r.transcript;
   EXPECT_EQ(f.read("out.rfl"), stoe_export);
 }
 

@@ -1,15 +1,17 @@
 // Reading a data file: the layout preset from the extension, the Standard file
 // counted as the work file, the other layouts converted through their readers
-// (parities, integer counts, skipped reflections, the step question), the
-// header's matrix re-expressed on Busing-Levy axes, and the failures that end
-// the program.
+// (parities, integer counts, skipped reflections and those the work file
+// cannot hold, the step question), the header's matrix re-expressed on
+// Busing-Levy axes, and the files refused, whose data set in use stays.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "data/line_ledger.h"
 #include "data/read_datafile.h"
 #include "data/work_file.h"
 #include "shell/program_end.h"
@@ -67,7 +69,9 @@ TEST_F(SelectFormat, PresetFromTheExtensionOrLastChoiceOnlyOkEndsIt) {
 }
 
 // A reader of a converted layout that hands out the reflections it was given,
-// in the contract's statuses.
+// in the contract's statuses, one line of its file for each (marked as the
+// readers mark their lines: taken, or lost with a skipped one); the lines
+// after the last reflection are its end records.
 struct FakeLayout {
   static inline std::vector<Refl> refls;
   static inline std::vector<std::vector<float>> counts;
@@ -92,15 +96,22 @@ struct FakeLayout {
   static void reflection(int32& status) {
     const int32 given = call < statuses.size() ? statuses[call] : 0;
     ++call;
+    std::string line;
     if (given != 0) {
+      if (textio::read_record(UNIT::INPUT, line, -1) == textio::ReadResult::OK)
+        LEDGER_MARK(UNIT::INPUT, LINE_USE::LOST, "fake reflection not read");
       status = given;
       if (given == READ_STATUS::SKIPPED) ++next;
       return;
     }
     if (next >= refls.size()) {
+      while (textio::read_record(UNIT::INPUT, line, -1) == textio::ReadResult::OK)
+        LEDGER_MARK(UNIT::INPUT, LINE_USE::END);
       status = READ_STATUS::END_OF_DATA;
       return;
     }
+    if (textio::read_record(UNIT::INPUT, line, -1) == textio::ReadResult::OK)
+      LEDGER_MARK(UNIT::INPUT, LINE_USE::TAKEN);
     const Refl& r = refls[next];
     CurrentReflection& c = CURRENT_REFLECTION;
     c.ISEQ = r.iseq;
@@ -187,6 +198,9 @@ class ReadDatafile : public test::GuiTest {
   std::string path_;
 };
 
+// The file of the fake layout: a line for each call of its reflection reader.
+const std::vector<std::string> FAKE_FILE(12, "a line of the fake layout");
+
 Refl refl(int iseq, char type, float twotheta = 30.0f) {
   return {iseq, 1, 2, 3, twotheta, 0.5f, 10.0f, 20.0f, 3, 0.02f, 1.0f, 0, type};
 }
@@ -194,10 +208,11 @@ Refl refl(int iseq, char type, float twotheta = 30.0f) {
 TEST_F(ReadDatafile, StandardFileIsTheWorkFileCountedByType) {
   write_lines(path_, data_set({refl(1, 'N'), refl(2, 'I'), refl(3, 'N'), refl(4, 'W'), refl(5, 'I'), refl(6, 'N'),
                                refl(7, 'x')}));
-  PROGRAM_STATE.SKIP_WEAK = 1;  // the count passes over "W"
+  PROGRAM_STATE.SKIP_WEAK = 1;  // the fitting passes over "W"; the count does not
   choose(INPUT_FORMAT::STANDARD);
   EXPECT_EQ(read(), "");
-  EXPECT_EQ(type_counts(), (std::vector<int32>{0, 0, 0, 0, 0, 2, 3}));
+  EXPECT_EQ(type_counts(), (std::vector<int32>{1, 0, 0, 0, 0, 2, 3}));
+  EXPECT_EQ(PROGRAM_STATE.SKIP_WEAK, 1);
   EXPECT_EQ(last_box(), "KALVORO: Data File read in successfully");
   EXPECT_EQ(PROGRAM_STATE.DATA_OPEN, 1);
   EXPECT_FALSE(textio::is_open(UNIT::INPUT));
@@ -226,7 +241,7 @@ TEST_F(ReadDatafile, StandardFileWithoutMatrixDropsTheEarlierOne) {
 // and is not open; the data set read before stays in use as it was: its work
 // file at its read position, its title, matrix, type counts and reflection.
 TEST_F(ReadDatafile, FileWithoutReflectionIsRefusedAndTheDataSetBeforeStays) {
-  write_lines(path_, {"anything"});
+  write_lines(path_, FAKE_FILE);
   FakeLayout::refls = {refl(1, 'N'), refl(2, 'I')};
   FakeLayout::counts = {{1, 2, 3}, {4, 5, 6}};
   FakeLayout::header_matrix = true;
@@ -236,76 +251,153 @@ TEST_F(ReadDatafile, FileWithoutReflectionIsRefusedAndTheDataSetBeforeStays) {
   const std::vector<int32> counts_before = type_counts();
   const Mat<float, 3, 3> ub_before = ORIENTATION.UB;
 
-  const std::string empty_standard = testing::own_path(".empty.rfl");
-  write_lines(empty_standard, data_set({}));
+  // Where the work file stands, and what the loader knows of it: the place
+  // of the current reflection (the measurement's identity in the output file).
+  const std::int64_t position_before = textio::tell(UNIT::WORK);
+  const std::int64_t place_before = CURRENT_REFLECTION_PLACE();
+  ASSERT_GT(place_before, 0);
+
+  const std::string other_standard = testing::own_path(".other.rfl");
+  std::vector<std::string> unreadable = data_set({refl(1, 'W')});
+  unreadable.back().resize(20);  // its only count record cut short
+  const std::string refused = "Kalvoro: No reflection could be read from the data file in this format";
   const struct {
     const char* name;
     int32 format;
-    std::vector<int32> statuses;  // of the fake layout's calls
+    std::vector<std::string> standard;  // the Standard file
+    std::vector<int32> statuses;        // of the fake layout's calls
+    std::string box;
   } cases[] = {
-      {"a Standard file without a reflection", INPUT_FORMAT::STANDARD, {}},
-      {"a converted file without a reflection", INPUT_FORMAT::OLD_TARVEL, {}},
-      {"a converted file whose only reflection is dropped", INPUT_FORMAT::OLD_TARVEL, {READ_STATUS::SKIPPED}},
+      {"a Standard file without a reflection", INPUT_FORMAT::STANDARD, data_set({}), {}, refused},
+      {"a Standard file whose only reflection cannot be read", INPUT_FORMAT::STANDARD, unreadable, {},
+       refused + "\nNot read: lines 11-12 (count record cut short at column 20)"},
+      {"an empty Standard file", INPUT_FORMAT::STANDARD, {}, {}, "Kalvoro: The data file is empty"},
+      {"a Standard file of blank lines", INPUT_FORMAT::STANDARD, {"", " \t ", ""}, {},
+       "Kalvoro: The data file is empty"},
+      {"a Standard header without its DATA line", INPUT_FORMAT::STANDARD, {"H", "T NO DATA LINE", "H"}, {},
+       "KALVORO: Error Reading File Header\nThis file cannot be read in the Standard layout: line 3: no \"DATA\" "
+       "line ends the header"},
+      {"a converted file without a reflection", INPUT_FORMAT::OLD_TARVEL, {}, {}, refused},
+      {"a converted file whose only reflection is dropped", INPUT_FORMAT::OLD_TARVEL, {}, {READ_STATUS::SKIPPED},
+       refused + "\nNot read: line 1 (fake reflection not read)"},
+      {"a converted file whose only reflection cannot be read", INPUT_FORMAT::OLD_TARVEL, {},
+       {READ_STATUS::READ_ERROR}, refused + "\nNot read: line 1 (fake reflection not read)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::clear_boxes();
     // The fake layout's one reflection is there only to be dropped.
-    FakeLayout::refls = c.statuses.empty() ? std::vector<Refl>{} : std::vector<Refl>{refl(7, 'N')};
+    const bool dropped = c.statuses == std::vector<int32>{READ_STATUS::SKIPPED};
+    FakeLayout::refls = dropped ? std::vector<Refl>{refl(7, 'N')} : std::vector<Refl>{};
     FakeLayout::counts = {{7, 7, 7}};
     FakeLayout::statuses = c.statuses;
     FakeLayout::next = FakeLayout::call = 0;
     FakeLayout::header_matrix = false;
     PROGRAM_STATE.TITLE = "BEFORE";
+    PROGRAM_STATE.SKIP_WEAK = 1;
     const std::string keep = path_;
-    if (c.format == INPUT_FORMAT::STANDARD) path_ = empty_standard;
+    if (c.format == INPUT_FORMAT::STANDARD) {
+      path_ = other_standard;
+      write_lines(path_, c.standard);
+    }
     choose(c.format);
     path_ = keep;
     int32 status = 0;
     READ_DATAFILE(status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(testing::box_texts(),
-              std::vector<std::string>{"Kalvoro: No reflection could be read from the data file in this format"});
+    EXPECT_EQ(testing::box_texts(), std::vector<std::string>{c.box});
     EXPECT_EQ(PROGRAM_STATE.DATA_OPEN, 0);
     EXPECT_FALSE(textio::is_open(UNIT::INPUT));
     EXPECT_EQ(PROGRAM_STATE.TITLE.trimmed(), "BEFORE");
     EXPECT_EQ(PROGRAM_STATE.WORK_CONVERTED, 1);
+    EXPECT_EQ(PROGRAM_STATE.SKIP_WEAK, 1);
     EXPECT_EQ(type_counts(), counts_before);
     EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
     EXPECT_EQ(ORIENTATION.UB(1, 1), ub_before(1, 1));
     EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 2);  // the last one converted before
-    const std::vector<CurrentReflection> w = work_file();
-    ASSERT_EQ(w.size(), 2u);
-    EXPECT_EQ(w[1].COUNTS(3), 6.0f);
+    EXPECT_EQ(textio::tell(UNIT::WORK), position_before);
+    EXPECT_EQ(CURRENT_REFLECTION_PLACE(), place_before);
   }
-  std::remove(empty_standard.c_str());
+  const std::vector<CurrentReflection> w = work_file();
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[1].COUNTS(3), 6.0f);
+  std::remove(other_standard.c_str());
 }
 
-TEST_F(ReadDatafile, StandardFileFailuresEndTheProgram) {
+// A Standard file's reflections that cannot be read are reported by their
+// lines and left out of the work file (a copy of the file without them); the
+// others are read with their counts, whatever blank lines stand among them.
+TEST_F(ReadDatafile, StandardFileReflectionsThatCannotBeReadAreLeftOutAndReported) {
+  const std::vector<std::string> good = data_set({refl(1, 'N'), refl(2, 'I'), refl(3, 'N')});
+  // Lines 11-12, 13-14 and 15-16 hold reflections 1, 2 and 3 (3 steps: one
+  // count record each); the damages are to reflection 2.
+  ASSERT_EQ(good[10].substr(0, 7), "R     1");
+  ASSERT_EQ(good[12].substr(0, 7), "R     2");
   struct Case {
-    std::vector<std::string> lines;
-    const char* message;
+    const char* name;
+    std::function<void(std::vector<std::string>&)> damage;
+    std::vector<int> read;  // the sequence numbers in the work file
+    std::string not_read;   // the box's list of lines, empty: none
   };
-  std::vector<std::string> bad_counts = data_set({refl(1, 'N')});
-  bad_counts.back() = "S      12  ab";
+  const std::string rest = "line 14 (part of a reflection that could not be read)";
   const Case cases[] = {
-      {{"H", "T NO DATA LINE"}, "READ ERROR ON HEADER OF SCAN FILE"},
-      {bad_counts, "READ ERROR ON SCAN FILE"},
+      {"blank, blank and tab lines", [](auto& l) { l.insert(l.begin() + 12, {"", "   ", "\t"}); l.push_back(""); },
+       {1, 2, 3}, ""},
+      {"a blank line among the count records", [](auto& l) { l.insert(l.begin() + 13, "  "); }, {1, 2, 3}, ""},
+      {"a reflection record cut at column 69", [](auto& l) { l[12].resize(69); }, {1, 3},
+       "line 13 (reflection record cut short at column 69); " + rest},
+      {"a count record cut short", [](auto& l) { l[13].resize(17); }, {1, 3},
+       "lines 13-14 (count record cut short at column 17)"},
+      {"text past the reflection record", [](auto& l) { l[12] += "  7"; }, {1, 3},
+       "line 13 (text past column 98 of the reflection record); " + rest},
+      {"text past the count record", [](auto& l) { l[13] += "     999"; }, {1, 3},
+       "lines 13-14 (text past column 25 of a count record)"},
+      {"a reflection record missing", [](auto& l) { l.erase(l.begin() + 12); }, {1, 3},
+       "line 13 (count record without its reflection record)"},
+      {"a count record missing", [](auto& l) { l.erase(l.begin() + 13); }, {1, 3},
+       "line 13 (scan cut short by the next reflection record: 0 of 3 counts)"},
+      {"501 steps", [](auto& l) { l[12].replace(69, 4, " 501"); }, {1, 3},
+       "line 13 (501 steps: a scan holds 0 to 500); " + rest},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    write_lines(path_, c.lines);
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = good;
+    c.damage(lines);
+    write_lines(path_, lines);
+    platform::clear_boxes();
     choose(INPUT_FORMAT::STANDARD);
-    EXPECT_EQ(read(), c.message);
+    EXPECT_EQ(read(), "");
+    EXPECT_EQ(last_box(), c.not_read.empty()
+                              ? "KALVORO: Data File read in successfully"
+                              : "Kalvoro: Error Reading at least 1 reflection in data file \nNot read: " + c.not_read);
+    EXPECT_EQ(LAST_DATAFILE_LINES().unmarked, 0);
+    std::vector<int> read_in;
+    for (const CurrentReflection& r : work_file()) {
+      read_in.push_back(r.ISEQ);
+      for (int i = 1; i <= 3; ++i) EXPECT_EQ(r.COUNTS(i), static_cast<float>(testing::fixture_count(r.ISEQ, i)));
+    }
+    EXPECT_EQ(read_in, c.read);
+    int counted = 0;
+    for (int32 n : type_counts()) counted += n;
+    EXPECT_EQ(counted, static_cast<int>(c.read.size()));
+    std::string bytes;
+    for (const std::string& l : lines) bytes += l + "\n";
+    EXPECT_EQ(slurp(path_), bytes);  // the data file as it was
   }
-  // A data file that is gone by the time it is read again.
+}
+
+TEST_F(ReadDatafile, AStandardFileThatIsGoneIsRefused) {
+  write_lines(path_, data_set({refl(1, 'N')}));
   choose(INPUT_FORMAT::STANDARD);
   std::remove(path_.c_str());
-  EXPECT_EQ(read(), "READ ERROR ON HEADER OF SCAN FILE");
+  int32 status = 0;
+  READ_DATAFILE(status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(testing::box_texts(), std::vector<std::string>{"Kalvoro: The data file could not be opened again to be read"});
 }
 
 TEST_F(ReadDatafile, ConvertedLayoutWritesSignedAnglesAndIntegerCounts) {
-  write_lines(path_, {"anything"});
+  write_lines(path_, FAKE_FILE);
   INSTRUMENT.PARITY = Vec<int32, 4>{{-1, 1, -1, 1}};
   FakeLayout::refls = {refl(1, 'N'), refl(2, 'S')};
   FakeLayout::counts = {{1234.9f, -7.9f, 3.0f}, {99999999.0f, 100000000.0f, 5.0f}};
@@ -328,65 +420,136 @@ TEST_F(ReadDatafile, ConvertedLayoutWritesSignedAnglesAndIntegerCounts) {
   EXPECT_EQ(PROGRAM_STATE.TITLE.trimmed(), "FAKE LAYOUT");
 }
 
+// A reflection that the work file cannot hold as it is (written, it would
+// stand there as asterisks, or not at all) is left out and reported with its
+// line and why; the reflections around it are read. The limits are those of
+// the work file's fields: counts I8 after the writer's rescaling of counts
+// above 99,999,999, the time factor and step F10.5, angles F10.4, sequence
+// number I6, indices and the standard's number I4.
 TEST_F(ReadDatafile, ReflectionsThatCannotBeWrittenFaithfullyAreSkippedAndSaidSo) {
-  write_lines(path_, {"anything"});
+  write_lines(path_, FAKE_FILE);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     const char* name;
-    std::vector<float> counts;
-    int nsteps;
-    int32 status;  // what the reader says for the second reflection
+    std::function<void(Refl&, std::vector<float>&)> change;  // the second reflection, and its counts
+    int32 status;  // what the reader says for it
+    std::string why;
   };
   const Case cases[] = {
-      {"the reader skips it", {1, 2, 3}, 3, READ_STATUS::SKIPPED},
-      {"a count that is no number", {1, nan, 3}, 3, 0},
-      {"a count beyond 32 bits", {1, 3.0e9f, 3}, 3, 0},
-      {"a count far below", {1, -1.0e12f, 3}, 3, 0},
-      {"an infinite count", {1, std::numeric_limits<float>::infinity(), 3}, 3, 0},
-      {"more steps than a scan holds", {1, 2, 3}, MAX_STEPS + 1, 0},
-      {"no steps", {}, 0, 0},
+      {"the reader skips it", [](Refl&, std::vector<float>&) {}, READ_STATUS::SKIPPED, "fake reflection not read"},
+      {"a count that is no number", [&](Refl&, std::vector<float>& k) { k[1] = nan; }, 0,
+       "a count that is no number the work file holds"},
+      {"a count beyond 32 bits", [](Refl&, std::vector<float>& k) { k[1] = 3.0e9f; }, 0,
+       "a count that is no number the work file holds"},
+      {"an infinite count", [](Refl&, std::vector<float>& k) { k[1] = std::numeric_limits<float>::infinity(); }, 0,
+       "a count that is no number the work file holds"},
+      {"a count below -9,999,999", [](Refl&, std::vector<float>& k) { k[1] = -10000000.0f; }, 0,
+       "count -10000000 too wide"},
+      {"more steps than a scan holds", [](Refl& r, std::vector<float>&) { r.nsteps = MAX_STEPS + 1; }, 0,
+       "501 steps: a scan holds at most 500"},
+      {"no steps", [](Refl& r, std::vector<float>& k) { r.nsteps = 0; k.clear(); }, 0, "a scan without counts"},
+      {"a time factor of 10,000", [](Refl& r, std::vector<float>&) { r.time_factor = 10000.0f; }, 0,
+       "time factor 10000 too wide or no number"},
+      {"a time factor of 5,000 doubled by counts of 150,000,000",
+       [](Refl& r, std::vector<float>& k) { r.time_factor = 5000.0f; k[1] = 150000000.0f; }, 0,
+       "time factor 10000 too wide or no number"},
+      {"phi of -10,000 degrees", [](Refl& r, std::vector<float>&) { r.phi = -10000.0f; }, 0,
+       "phi -10000 too wide or no number"},
+      {"a step that is no number", [&](Refl& r, std::vector<float>&) { r.step = nan; }, 0,
+       "omega step nan too wide or no number"},
+      {"a sequence number of 1,000,000", [](Refl& r, std::vector<float>&) { r.iseq = 1000000; }, 0,
+       "sequence number 1000000 too wide"},
+      {"an index of -1000", [](Refl& r, std::vector<float>&) { r.k = -1000; }, 0, "index -1000 too wide"},
+      {"a standard number of 10,000", [](Refl& r, std::vector<float>&) { r.std_index = 10000; }, 0,
+       "standard number 10000 too wide"},
+      {"a line end for a type letter", [](Refl& r, std::vector<float>&) { r.type = '\n'; }, 0,
+       "its type letter is a control character"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeLayout::refls = {refl(1, 'N'), refl(2, 'N'), refl(3, 'I')};
-    FakeLayout::refls[1].nsteps = c.nsteps;
-    FakeLayout::counts = {{10, 20, 30}, c.counts, {40, 50, 60}};
+    FakeLayout::counts = {{10, 20, 30}, {1, 2, 3}, {40, 50, 60}};
+    c.change(FakeLayout::refls[1], FakeLayout::counts[1]);
     FakeLayout::statuses = {0, c.status};
     FakeLayout::next = FakeLayout::call = 0;
     platform::clear_boxes();
     choose(INPUT_FORMAT::OLD_TARVEL);
     EXPECT_EQ(read(), "");
-    EXPECT_EQ(last_box(), "Kalvoro: Error Reading at least 1 reflection in data file ");
+    EXPECT_EQ(last_box(), "Kalvoro: Error Reading at least 1 reflection in data file \nNot read: line 2 (" + c.why + ")");
     const std::vector<CurrentReflection> w = work_file();
     ASSERT_EQ(w.size(), 2u);
     EXPECT_EQ(w[0].ISEQ, 1);
     EXPECT_EQ(w[1].ISEQ, 3);
+    EXPECT_EQ(w[1].COUNTS(3), 60.0f);
     EXPECT_EQ(type_counts(), (std::vector<int32>{0, 0, 0, 0, 0, 1, 1}));
   }
+  // At the limits every value is written, and read back as it was.
+  FakeLayout::refls = {{999999, -999, 9999, 0, -999.9999f, 9999.9999f, 0.5f, 1.0f, 3, 0.02f, 9999.99f, 9999, 'N'}};
+  FakeLayout::counts = {{-9999999.0f, 99999984.0f, 5.0f}};  // the largest float below 10^8 but one
+  FakeLayout::statuses.clear();
+  FakeLayout::next = FakeLayout::call = 0;
+  platform::clear_boxes();
+  choose(INPUT_FORMAT::OLD_TARVEL);
+  EXPECT_EQ(read(), "");
+  EXPECT_EQ(last_box(), "KALVORO: Data File read in successfully");
+  const std::vector<CurrentReflection> w = work_file();
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(w[0].ISEQ, 999999);
+  EXPECT_EQ(w[0].HKL(1), -999);
+  EXPECT_EQ(w[0].COUNTS(1), -9999999.0f);
+  EXPECT_EQ(w[0].COUNTS(2), 99999984.0f);
+  EXPECT_EQ(w[0].TIME_FACTOR, 9999.99f);
+  EXPECT_EQ(w[0].STD_INDEX, 9999);
 }
 
-TEST_F(ReadDatafile, ConvertedLayoutFailuresEndTheProgram) {
-  write_lines(path_, {"anything"});
+// A header the layout's reader cannot read refuses the file: one box that
+// names the layout and the line (what the reader said, else the line it read
+// last). A reflection that cannot be read (status 11) is reported and the
+// reading goes on; a reader that fails without reading a line ends the
+// reading, so that nothing loops, and the lines left are reported.
+TEST_F(ReadDatafile, ConvertedLayoutFailuresAreRefusedOrReported) {
+  write_lines(path_, FAKE_FILE);
   FakeLayout::refls = {refl(1, 'N')};
   FakeLayout::counts = {{1, 2, 3}};
   FakeLayout::header_status = 1;
   choose(INPUT_FORMAT::OLD_TARVEL);
-  EXPECT_EQ(read(), "READ ERROR ON HEADER OF SCAN FILE");
-  EXPECT_EQ(testing::box_texts(), (std::vector<std::string>{"KALVORO: Error Reading File Header",
-                                                             "Kalvoro: READ ERROR ON HEADER OF SCAN FILE"}));
+  int32 status = 0;
+  READ_DATAFILE(status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(testing::box_texts(), (std::vector<std::string>{"KALVORO: Error Reading File Header\nThis file cannot be "
+                                                             "read in the Old Tarvel layout: line 0"}));
   EXPECT_EQ(PROGRAM_STATE.DATA_OPEN, 0);
 
   FakeLayout::header_status = 0;
+  FakeLayout::refls = {refl(1, 'N'), refl(2, 'N'), refl(3, 'I')};
+  FakeLayout::counts = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
   FakeLayout::statuses = {0, READ_STATUS::READ_ERROR};
   FakeLayout::next = FakeLayout::call = 0;
   platform::clear_boxes();
   choose(INPUT_FORMAT::OLD_TARVEL);
-  EXPECT_EQ(read(), "READ ERROR ON SCAN FILE");
-  EXPECT_FALSE(platform::find(WIDGETS.WIDGET_ID(6, 60))->shown);  // taken down first
+  EXPECT_EQ(read(), "");
+  EXPECT_FALSE(platform::find(WIDGETS.WIDGET_ID(6, 60))->shown);  // taken down
+  EXPECT_EQ(last_box(),
+            "Kalvoro: Error Reading at least 1 reflection in data file \nNot read: line 2 (fake reflection not read)");
+  std::vector<int> iseqs;
+  for (const CurrentReflection& r : work_file()) iseqs.push_back(r.ISEQ);
+  EXPECT_EQ(iseqs, (std::vector<int>{1, 2, 3}));  // the fake's failed call took no reflection of its list
+
+  // A reader that fails again and again without reading a line.
+  SET_LAYOUT_READER_FOR_TESTS(INPUT_FORMAT::OLD_TARVEL,
+                              {&FakeLayout::header, [](int32& st) { st = READ_STATUS::READ_ERROR; }});
+  platform::clear_boxes();
+  choose(INPUT_FORMAT::OLD_TARVEL);
+  status = 0;
+  READ_DATAFILE(status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(testing::box_texts(),
+            (std::vector<std::string>{"Kalvoro: No reflection could be read from the data file in this format\n"
+                                      "Not read: lines 1-12 (after the end of the data)"}));
 }
 
 TEST_F(ReadDatafile, HeaderMatrixIsReExpressedOnceOnlyWhenThisHeaderSetIt) {
-  write_lines(path_, {"anything"});
+  write_lines(path_, FAKE_FILE);
   ORIENTATION.BLAXES = Vec<int32, 3>{{2, 1, -3}};
   FakeLayout::header_matrix = true;
   FakeLayout::refls = {refl(1, 'N')};
@@ -422,7 +585,7 @@ TEST_F(ReadDatafile, HeaderMatrixIsReExpressedOnceOnlyWhenThisHeaderSetIt) {
 }
 
 TEST_F(ReadDatafile, StepSizeQuestionOfALayoutWithoutSteps) {
-  write_lines(path_, {"anything"});
+  write_lines(path_, FAKE_FILE);
   FakeLayout::ask_step = true;
   FakeLayout::refls = {refl(1, 'N')};
   FakeLayout::counts = {{1, 2, 3}};
