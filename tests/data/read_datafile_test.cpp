@@ -11,19 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "data/line_ledger.h"
 #include "data/read_datafile.h"
 #include "data/work_file.h"
+#include "read_datafile_fixture.h"
 #include "shell/program_end.h"
-#include "shell/small_windows.h"
-#include "std_fixture.h"
-#include "support/gui_fixture.h"
 
 namespace kalvoro {
 namespace {
 
 using testing::data_set;
+using testing::ReadDatafile;
 using testing::Refl;
+using testing::refl;
+using testing::FakeLayout;
+using testing::FAKE_FILE;
 using testing::slurp;
 using testing::write_lines;
 
@@ -66,143 +67,6 @@ TEST_F(SelectFormat, PresetFromTheExtensionOrLastChoiceOnlyOkEndsIt) {
     EXPECT_FALSE(platform::find(WIDGETS.WIDGET_ID(4, 1))->shown);
     EXPECT_EQ(platform::active_window(), WIDGETS.MASTER_WINDOW);
   }
-}
-
-// A reader of a converted layout that hands out the reflections it was given,
-// in the contract's statuses, one line of its file for each (marked as the
-// readers mark their lines: taken, or lost with a skipped one); the lines
-// after the last reflection are its end records.
-struct FakeLayout {
-  static inline std::vector<Refl> refls;
-  static inline std::vector<std::vector<float>> counts;
-  static inline std::vector<int32> statuses;  // per call: 0 give the next, 11, 13
-  static inline std::size_t next = 0, call = 0;
-  static inline int32 header_status = 0;
-  static inline bool header_matrix = false;
-  static inline bool ask_step = false;
-
-  static void header(int32& status) {
-    status = header_status;
-    PROGRAM_STATE.TITLE = "FAKE LAYOUT";
-    if (ask_step) ASK_STEP_SIZE(CURRENT_REFLECTION.STEP);
-    if (header_matrix) {
-      // Rows 1, 2, 3 of the matrix as the instrument holds it.
-      const float rows[3][3] = {{0.1f, 0.0f, 0.01f}, {0.0f, 0.08f, 0.0f}, {0.02f, 0.0f, 0.17f}};
-      for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) ORIENTATION.UB(i, j) = rows[i - 1][j - 1];
-      ORIENTATION.UB_FLAG = 1;
-    }
-  }
-  static void reflection(int32& status) {
-    const int32 given = call < statuses.size() ? statuses[call] : 0;
-    ++call;
-    std::string line;
-    if (given != 0) {
-      if (textio::read_record(UNIT::INPUT, line, -1) == textio::ReadResult::OK)
-        LEDGER_MARK(UNIT::INPUT, LINE_USE::LOST, "fake reflection not read");
-      status = given;
-      if (given == READ_STATUS::SKIPPED) ++next;
-      return;
-    }
-    if (next >= refls.size()) {
-      while (textio::read_record(UNIT::INPUT, line, -1) == textio::ReadResult::OK)
-        LEDGER_MARK(UNIT::INPUT, LINE_USE::END);
-      status = READ_STATUS::END_OF_DATA;
-      return;
-    }
-    if (textio::read_record(UNIT::INPUT, line, -1) == textio::ReadResult::OK)
-      LEDGER_MARK(UNIT::INPUT, LINE_USE::TAKEN);
-    const Refl& r = refls[next];
-    CurrentReflection& c = CURRENT_REFLECTION;
-    c.ISEQ = r.iseq;
-    c.HKL = Vec<int32, 3>{{r.h, r.k, r.l}};
-    c.ANGLES = Vec<float, 4>{{r.twotheta, r.omega, r.chi, r.phi}};
-    c.NSTEPS = r.nsteps;
-    if (!ask_step) c.STEP = r.step;
-    c.TIME_FACTOR = r.time_factor;
-    c.STD_INDEX = r.std_index;
-    c.TYPE = r.type;
-    const std::vector<float>& k = counts[next];
-    for (std::size_t i = 0; i < k.size() && i < static_cast<std::size_t>(MAX_STEPS); ++i)
-      c.COUNTS(static_cast<int>(i) + 1) = k[i];
-    ++next;
-    status = 0;
-  }
-};
-
-class ReadDatafile : public test::GuiTest {
- protected:
-  void SetUp() override {
-    test::GuiTest::SetUp();
-    path_ = testing::own_path(".rfl");
-    PROGRAM_STATE.WORK_UNIT = UNIT::WORK;
-    INSTRUMENT.WAVEL = Vec<float, 2>{{0.70930f, 0.71359f}};
-    INSTRUMENT.NWAVE = 2;
-    INSTRUMENT.PARITY = Vec<int32, 4>{{1, 1, 1, 1}};
-    FakeLayout::refls.clear();
-    FakeLayout::counts.clear();
-    FakeLayout::statuses.clear();
-    FakeLayout::next = FakeLayout::call = 0;
-    FakeLayout::header_status = 0;
-    FakeLayout::header_matrix = false;
-    FakeLayout::ask_step = false;
-    SET_LAYOUT_READER_FOR_TESTS(INPUT_FORMAT::OLD_TARVEL, {&FakeLayout::header, &FakeLayout::reflection});
-  }
-  void TearDown() override {
-    SET_LAYOUT_READER_FOR_TESTS(INPUT_FORMAT::OLD_TARVEL, {});
-    textio::close_all();
-    std::remove(path_.c_str());
-    test::GuiTest::TearDown();
-  }
-  // Chooses path_ as the data file in the given layout.
-  void choose(int32 format) {
-    const auto slash = path_.find_last_of('/');
-    PROGRAM_STATE.DATA_DIR = path_.substr(0, slash + 1);
-    PROGRAM_STATE.DATA_FILE = path_.substr(slash + 1);
-    PROGRAM_STATE.INPUT_FORMAT = format;
-    ASSERT_TRUE(textio::open(UNIT::INPUT, path_, textio::OpenMode::READ_ONLY));
-  }
-  // READ_DATAFILE; "" when it returned, else the message it ended the program with.
-  static std::string read() {
-    try {
-      int32 status = 7;
-      READ_DATAFILE(status);
-      EXPECT_EQ(status, 0);
-      return "";
-    } catch (const ProgramEnded& e) {
-      EXPECT_EQ(e.status, 1);
-      return e.message;
-    }
-  }
-  static std::vector<int32> type_counts() {
-    std::vector<int32> v;
-    for (int k = 1; k <= 7; ++k) v.push_back(TYPE_COUNTS.TYPE_COUNT(k));
-    return v;
-  }
-  static std::string last_box() { return platform::boxes().empty() ? "" : platform::boxes().back().title + ": " +
-                                                                             platform::boxes().back().text; }
-  // Loads the reflections of the work file in turn.
-  static std::vector<CurrentReflection> work_file() {
-    std::vector<CurrentReflection> out;
-    int32 status = 0;
-    FIND_DATA_LINE(UNIT::WORK, status);
-    const Vec<int32, 3> none;
-    for (;;) {
-      status = READ_STATUS::QUIET;
-      READ_STD_REFLECTION(UNIT::WORK, ACCESS_MODE::NEXT, 0, none, status);
-      if (status != 0) break;
-      out.push_back(CURRENT_REFLECTION);
-    }
-    return out;
-  }
-  std::string path_;
-};
-
-// The file of the fake layout: a line for each call of its reflection reader.
-const std::vector<std::string> FAKE_FILE(12, "a line of the fake layout");
-
-Refl refl(int iseq, char type, float twotheta = 30.0f) {
-  return {iseq, 1, 2, 3, twotheta, 0.5f, 10.0f, 20.0f, 3, 0.02f, 1.0f, 0, type};
 }
 
 TEST_F(ReadDatafile, StandardFileIsTheWorkFileCountedByType) {
@@ -322,78 +186,6 @@ TEST_F(ReadDatafile, FileWithoutReflectionIsRefusedAndTheDataSetBeforeStays) {
   ASSERT_EQ(w.size(), 2u);
   EXPECT_EQ(w[1].COUNTS(3), 6.0f);
   std::remove(other_standard.c_str());
-}
-
-// A Standard file's reflections that cannot be read are reported by their
-// lines and left out of the work file (a copy of the file without them); the
-// others are read with their counts, whatever blank lines stand among them.
-TEST_F(ReadDatafile, StandardFileReflectionsThatCannotBeReadAreLeftOutAndReported) {
-  const std::vector<std::string> good = data_set({refl(1, 'N'), refl(2, 'I'), refl(3, 'N')});
-  // Lines 11-12, 13-14 and 15-16 hold reflections 1, 2 and 3 (3 steps: one
-  // count record each); the damages are to reflection 2.
-  ASSERT_EQ(good[10].substr(0, 7), "R     1");
-  ASSERT_EQ(good[12].substr(0, 7), "R     2");
-  struct Case {
-    const char* name;
-    std::function<void(std::vector<std::string>&)> damage;
-    std::vector<int> read;  // the sequence numbers in the work file
-    std::string not_read;   // the box's list of lines, empty: none
-  };
-  const std::string rest = "line 14 (part of a reflection that could not be read)";
-  const Case cases[] = {
-      {"blank, blank and tab lines", [](auto& l) { l.insert(l.begin() + 12, {"", "   ", "\t"}); l.push_back(""); },
-       {1, 2, 3}, ""},
-      {"a blank line among the count records", [](auto& l) { l.insert(l.begin() + 13, "  "); }, {1, 2, 3}, ""},
-      {"a reflection record cut at column 69", [](auto& l) { l[12].resize(69); }, {1, 3},
-       "line 13 (reflection record cut short at column 69); " + rest},
-      {"a count record cut short", [](auto& l) { l[13].resize(17); }, {1, 3},
-       "lines 13-14 (count record cut short at column 17)"},
-      {"text past the reflection record", [](auto& l) { l[12] += "  7"; }, {1, 3},
-       "line 13 (text past column 98 of the reflection record); " + rest},
-      {"text past the count record", [](auto& l) { l[13] += "     999"; }, {1, 3},
-       "lines 13-14 (text past column 25 of a count record)"},
-      {"a reflection record missing", [](auto& l) { l.erase(l.begin() + 12); }, {1, 3},
-       "line 13 (count record without its reflection record)"},
-      {"a count record missing", [](auto& l) { l.erase(l.begin() + 13); }, {1, 3},
-       "line 13 (scan cut short by the next reflection record: 0 of 3 counts)"},
-      {"501 steps", [](auto& l) { l[12].replace(69, 4, " 501"); }, {1, 3},
-       "line 13 (501 steps: a scan holds 0 to 500); " + rest},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> lines = good;
-    c.damage(lines);
-    write_lines(path_, lines);
-    platform::clear_boxes();
-    choose(INPUT_FORMAT::STANDARD);
-    EXPECT_EQ(read(), "");
-    EXPECT_EQ(last_box(), c.not_read.empty()
-                              ? "KALVORO: Data File read in successfully"
-                              : "Kalvoro: Error Reading at least 1 reflection in data file \nNot read: " + c.not_read);
-    EXPECT_EQ(LAST_DATAFILE_LINES().unmarked, 0);
-    std::vector<int> read_in;
-    for (const CurrentReflection& r : work_file()) {
-      read_in.push_back(r.ISEQ);
-      for (int i = 1; i <= 3; ++i) EXPECT_EQ(r.COUNTS(i), static_cast<float>(testing::fixture_count(r.ISEQ, i)));
-    }
-    EXPECT_EQ(read_in, c.read);
-    int counted = 0;
-    for (int32 n : type_counts()) counted += n;
-    EXPECT_EQ(counted, static_cast<int>(c.read.size()));
-    std::string bytes;
-    for (const std::string& l : lines) bytes += l + "\n";
-    EXPECT_EQ(slurp(path_), bytes);  // the data file as it was
-  }
-}
-
-TEST_F(ReadDatafile, AStandardFileThatIsGoneIsRefused) {
-  write_lines(path_, data_set({refl(1, 'N')}));
-  choose(INPUT_FORMAT::STANDARD);
-  std::remove(path_.c_str());
-  int32 status = 0;
-  READ_DATAFILE(status);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(testing::box_texts(), std::vector<std::string>{"Kalvoro: The data file could not be opened again to be read"});
 }
 
 TEST_F(ReadDatafile, ConvertedLayoutWritesSignedAnglesAndIntegerCounts) {
