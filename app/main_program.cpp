@@ -69,6 +69,33 @@ struct DataFileChoice {
   }
 };
 
+// The parameter file is part of the data set in use: what "Open data file"
+// reads from a new one, and the file itself (read again by "Reset to
+// Defaults"), must not stay when no new data set is read with it.
+constexpr int PARKED_PARAMETER_UNIT = 23;
+struct ParameterFileInUse {
+  ProfileBlock profile = PROFILE_BLOCK;
+  Instrument instrument = INSTRUMENT;
+  BackgroundSettings background = BACKGROUND_SETTINGS;
+  Vec<int32, 3> axes = ORIENTATION.BLAXES;
+  bool parked = textio::move_unit(UNIT::PARAMETERS, PARKED_PARAMETER_UNIT);
+
+  // A new data set was read with the new file.
+  void let_go() const { textio::close(PARKED_PARAMETER_UNIT); }
+  // None was: the file and what it gave are those of the data set in use again.
+  void restore() const {
+    PROFILE_BLOCK = profile;
+    INSTRUMENT = instrument;
+    BACKGROUND_SETTINGS = background;
+    ORIENTATION.BLAXES = axes;
+    if (parked) {
+      textio::move_unit(PARKED_PARAMETER_UNIT, UNIT::PARAMETERS);
+    } else {
+      textio::close(UNIT::PARAMETERS);
+    }
+  }
+};
+
 // Code 312: start-up's data file, parameter file and first reflection again.
 void open_data_file() {
   const DataFileChoice previous = DataFileChoice::now();
@@ -78,24 +105,29 @@ void open_data_file() {
     previous.restore();
     return;
   }
+  const ParameterFileInUse parameters;
   int32 status = 1;
   OPEN_PARAMETER_FILE(status);
   if (status != 0) {
     // The new file is not read: it is closed, and the previous data set stays
-    // in use under its own name, layout and folder.
+    // in use under its own name, layout, folder and parameter file.
     textio::close(UNIT::INPUT);
+    parameters.restore();
     previous.restore();
     return;
   }
-  // A file refused for holding no reflection leaves the previous data set in
-  // use; the user chooses again, or cancels and keeps it.
+  // A file refused (no reflection, a header it cannot read) leaves the
+  // previous data set in use; the user chooses again, or cancels and keeps
+  // it, with its own parameter file.
   for (READ_DATAFILE(status); status != 0; READ_DATAFILE(status)) {
     OPEN_INPUT_FILE();
     if (PROGRAM_STATE.DATA_OPEN == 0) {
+      parameters.restore();
       previous.restore();
       return;
     }
   }
+  parameters.let_go();
   show_first_reflection();
 }
 

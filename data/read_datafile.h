@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "data/line_ledger.h"
 #include "records/records.h"
 #include "textio/channels.h"
 
@@ -23,12 +24,23 @@ int32 FORMAT_FROM_EXTENSION(std::string_view file_name);
 // Turns the data file chosen last (DATA_DIR + DATA_FILE, open on channel 1)
 // into the work file on WORK_UNIT, with the working window, the closing box
 // and the type counts. The reflection list and the fit counters of the data
-// set read before are cleared. Returns status 0 after a successful read, and
-// 1 when the file yields no reflection: that is said in a box, DATA_OPEN is
-// 0, and the work file and the records of the data set read before (if any)
-// are as they were, so the caller lets the user choose again. Every other
-// failure ends the program.
+// set read before are cleared. Every line after the header is read or
+// reported (the closing box and the log name the lines that were not taken);
+// blank lines are passed over, a reflection that cannot be read or that the
+// work file cannot hold as it is (more than 500 steps, a count or time
+// factor too wide for its field) is left out, and the reading goes on.
+// Returns status 0 after a successful read, and 1 when the file is refused:
+// it is empty, its header cannot be read in the chosen layout (the box names
+// the layout and the line), or it yields no reflection. Then DATA_OPEN is 0,
+// and the work file, its read position and the records of the data set read
+// before (if any) are as they were, so the caller lets the user choose
+// again. Only a failure to write the scratch work file ends the program.
+// "Skip weak reflns" does not change what is counted.
 void READ_DATAFILE(int32& status);
+
+// The lines of the data file read last that were reported (for the tests
+// and the fuzz targets: no line is left unmarked by its reader).
+LedgerReport LAST_DATAFILE_LINES();
 
 // The fingerprint of the data file's bytes taken when it was read last (all
 // zero when none was read, or it could not be read whole): the data set the
@@ -38,7 +50,8 @@ void READ_DATAFILE(int32& status);
 textio::Fingerprint DATA_SET_FINGERPRINT();
 
 // Calls the header reader of INPUT_FORMAT (2 to 7) with status; a failure
-// shows "Error Reading File Header" and sets DATA_OPEN to 0. A matrix that this
+// sets DATA_OPEN to 0 (READ_DATAFILE refuses the file in a box that names
+// the layout and the line). A matrix that this
 // header set (UB_FLAG 1) is re-expressed in Busing-Levy axes with BLAXES and
 // gives the cell and the reciprocal cell. UB_FLAG is cleared first, so a
 // matrix of an earlier data set is neither adopted nor re-expressed again.

@@ -1,14 +1,16 @@
-// Reading and writing reflection files in the Standard layout, and loading
-// the current reflection from the work file.
+// Reading reflection files in the Standard layout, and loading the current
+// reflection from the work file (the writers: data/work_file_writer.cpp).
 #include "data/work_file.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/line_ledger.h"
 #include "platform/kit.h"
 #include "shell/program_end.h"
 #include "textio/channels.h"
@@ -20,19 +22,16 @@
 namespace kalvoro {
 namespace {
 
-using textio::A;
-using textio::F;
-using textio::I;
 using textio::ReadResult;
 
 // The loader's degrees per radian for the alpha1/alpha2 separation.
 constexpr float DEG_PER_RAD_LOADER = 57.29578f;
 
-// Counts are written as I8: the writer brings the largest below this.
-constexpr int32 COUNT_LIMIT = 100000000;
 
-// Every record is read as 120 columns; nothing the layout uses lies beyond.
-constexpr std::size_t RECORD_WIDTH = 120;
+// The last column of a reflection record: its type letter. The sequence
+// number of the standard, in columns 94 to 97, is the last number it holds.
+constexpr std::size_t REFLECTION_WIDTH = 98;
+constexpr std::size_t LAST_NUMBER_COLUMN = 97;
 
 // "DATA" in the first four columns, any case ("data", "Data" are found too).
 bool is_data_line(std::string_view line) {
@@ -43,17 +42,30 @@ bool is_data_line(std::string_view line) {
 // Column c (1-based) of a record, blank beyond its end.
 char column(std::string_view line, std::size_t c) { return c <= line.size() ? line[c - 1] : ' '; }
 
-// Reads the next record whole, cut to the columns the readers look at.
-ReadResult read_line(int unit, std::string& line) {
-  const ReadResult r = textio::read_record(unit, line, -1);
-  if (r == ReadResult::OK && line.size() > RECORD_WIDTH) line.resize(RECORD_WIDTH);
-  return r;
-}
+// Reads the next record whole: the readers take their fields by columns, and
+// a reflection's records are checked for text past the layout's width.
+ReadResult read_line(int unit, std::string& line) { return textio::read_record(unit, line, -1); }
 
-// Takes the fields of a reflection record by their columns. A field that is
-// not a number, or a step count the 500-entry arrays cannot hold, makes the
-// record unreadable (the record is then not taken at all).
-bool parse_reflection(std::string_view line, StoredRecord& r) {
+bool blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+// True when the record holds text past column c (blanks and tabs aside).
+bool text_past(std::string_view line, std::size_t c) { return line.size() > c && !blank(line.substr(c)); }
+
+// Takes the fields of a reflection record by their columns. A record that
+// ends before its last number (a field past the end of the line is missing,
+// not zero: "R" cut at column 69 would be a scan of 0 steps), text past its
+// type letter (a record shifted by a column reads other numbers), a field
+// that is not a number, or a step count the 500-entry arrays cannot hold make
+// the record unreadable (it is then not taken at all); why says which.
+bool parse_reflection(std::string_view line, StoredRecord& r, std::string& why) {
+  if (line.size() < LAST_NUMBER_COLUMN) {
+    why = "reflection record cut short at column " + std::to_string(line.size());
+    return false;
+  }
+  if (text_past(line, REFLECTION_WIDTH)) {
+    why = "text past column " + std::to_string(REFLECTION_WIDTH) + " of the reflection record";
+    return false;
+  }
   textio::Fields f(line);
   r.ISEQ = f.i(2, 7);
   r.HKL(1) = f.i(8, 11);
@@ -68,8 +80,16 @@ bool parse_reflection(std::string_view line, StoredRecord& r) {
   r.STEP = f.f(74, 83, 5);
   r.TIME_FACTOR = f.f(84, 93, 5);
   r.STD_INDEX = f.i(94, 97);
-  r.TYPE = column(line, 98);
-  return f.ok() && r.NSTEPS >= 0 && r.NSTEPS <= MAX_STEPS;
+  r.TYPE = column(line, REFLECTION_WIDTH);
+  if (!f.ok()) {
+    why = "no number in " + f.error();
+    return false;
+  }
+  if (r.NSTEPS < 0 || r.NSTEPS > MAX_STEPS) {
+    why = std::to_string(r.NSTEPS) + " steps: a scan holds 0 to " + std::to_string(MAX_STEPS);
+    return false;
+  }
+  return true;
 }
 
 void take_reflection(const StoredRecord& r) {
@@ -105,20 +125,50 @@ bool parse_count(std::string_view field, std::int64_t& value) {
 }
 
 // Reads the count records of a reflection of NSTEPS steps into COUNTS(1..NSTEPS),
-// ten per record. A record that ends before the last count it should hold, a
-// count that is not a whole number, or the end of the file among the count
-// records is a read error.
-bool read_counts(int unit, int32 n, Vec<float, MAX_STEPS>& counts, std::string& line) {
+// ten per record, each record marked on the account of the data file while
+// one is kept. Blank lines among them are passed over. A record that ends
+// before the last count it should hold, text past that count, a count that
+// is not a whole number, or the end of the file or the next reflection record
+// among the count records is a read error (the next reflection record is
+// then left to be read next); why says which.
+bool read_counts(int unit, int32 n, Vec<float, MAX_STEPS>& counts, std::string& line, std::string& why) {
   for (int32 first = 1; first <= n; first += 10) {
-    if (read_line(unit, line) != ReadResult::OK) return false;
+    if (read_line(unit, line) != ReadResult::OK) {
+      why = "scan cut short by the end of the file: " + std::to_string(first - 1) + " of " + std::to_string(n) +
+            " counts";
+      return false;
+    }
+    if (LEDGER_BLANK(unit, line)) {
+      first -= 10;
+      continue;
+    }
+    if (column(line, 1) == WORK_FILE_RECORDS::REFLECTION) {
+      textio::backspace(unit);
+      why = "scan cut short by the next reflection record: " + std::to_string(first - 1) + " of " +
+            std::to_string(n) + " counts";
+      return false;
+    }
     const int32 k = std::min<int32>(10, n - first + 1);
-    if (textio::trim_right(line).size() < static_cast<std::size_t>(1 + 8 * k)) return false;
+    const auto width = static_cast<std::size_t>(1 + 8 * k);
+    if (line.size() < width) {
+      why = "count record cut short at column " + std::to_string(line.size());
+      return false;
+    }
+    if (text_past(line, width)) {
+      why = "text past column " + std::to_string(width) + " of a count record";
+      return false;
+    }
     const std::string_view rec(line);
     for (int32 j = 0; j < k; ++j) {
       std::int64_t v = 0;
-      if (!parse_count(rec.substr(static_cast<std::size_t>(1 + 8 * j), 8), v)) return false;
+      if (!parse_count(rec.substr(static_cast<std::size_t>(1 + 8 * j), 8), v)) {
+        why = "no whole number in columns " + std::to_string(2 + 8 * j) + "-" + std::to_string(9 + 8 * j) +
+              " of a count record";
+        return false;
+      }
       counts(first + j) = static_cast<float>(v);
     }
+    LEDGER_MARK(unit, LINE_USE::TAKEN);
   }
   return true;
 }
@@ -127,6 +177,24 @@ bool read_counts(int unit, int32 n, Vec<float, MAX_STEPS>& counts, std::string& 
 // not even that could be read.
 int32 unreadable_iseq = 0;
 std::int64_t current_place = -1;
+// While the lines after a reflection that could not be read are its own:
+// from its failure to the next reflection record.
+bool in_lost_reflection = false;
+
+// A line between reflections, on the account of the data file while one is
+// kept: blank; part of the reflection before, which could not be read; a
+// count record without its reflection record (its counts are lost); or a
+// line that is no record of the layout, passed over.
+void mark_between(int unit, std::string_view line) {
+  if (!LEDGER_OPEN(unit) || LEDGER_BLANK(unit, line)) return;
+  if (in_lost_reflection) {
+    LEDGER_MARK(unit, LINE_USE::LOST, "part of a reflection that could not be read");
+  } else if (column(line, 1) == WORK_FILE_RECORDS::COUNTS || column(line, 1) == 's') {
+    LEDGER_MARK(unit, LINE_USE::LOST, "count record without its reflection record");
+  } else {
+    LEDGER_MARK(unit, LINE_USE::PASSED, "no record of the layout");
+  }
+}
 
 // A failed read leaves no reflection current: what was read of the failed one
 // never reaches the current reflection, and the one before is no longer where
@@ -260,59 +328,6 @@ void show_box(std::string_view text) {
 
 }  // namespace
 
-bool WRITE_STD_HEADER(int unit) {
-  // Without an orientation matrix in use the U rows and the cell are zero,
-  // which the reader takes as "no matrix": whatever UB holds then (the
-  // angle matrix of a Phillips Febo header, the remains of a failed
-  // refinement) is no orientation of this data set.
-  const Orientation& in_use = ORIENTATION;
-  const Orientation none{};
-  const Orientation& o = in_use.UB_FLAG == 1 ? in_use : none;
-  const Vec<float, 7>& cell = o.CELL;
-  bool ok = textio::write(unit, "H");
-  ok = textio::write(unit, "T ", A{PROGRAM_STATE.TITLE.view(), 60}) && ok;
-  ok = textio::write(unit, "H", F{cell(1), 10, 4}, F{cell(2), 10, 4}, F{cell(3), 10, 4}, F{cell(4), 10, 4},
-                     F{cell(5), 10, 4}, F{cell(6), 10, 4}) && ok;
-  ok = textio::write(unit, "H") && ok;
-  ok = textio::write(unit, "H") && ok;
-  for (int i = 1; i <= 3; ++i)
-    ok = textio::write(unit, "U", F{o.UB(i, 1), 12, 7}, F{o.UB(i, 2), 12, 7}, F{o.UB(i, 3), 12, 7}) && ok;
-  ok = textio::write(unit, "A", F{INSTRUMENT.ATTEN, 10, 6}) && ok;
-  ok = textio::write(unit, WORK_FILE_RECORDS::DATA) && ok;
-  return ok;
-}
-
-void WRITE_STD_REFLECTION(int unit, int32& status, int32 iseq, const Vec<int32, 3>& hkl, float spare,
-                          const Vec<float, 4>& angles, int32 nsteps, float step, float& time_factor,
-                          int32 std_index, char type, Vec<int32, MAX_STEPS>& counts) {
-  status = 1;
-  if (nsteps < 0 || nsteps > MAX_STEPS) return;
-
-  int32 m = 0;
-  for (int32 i = 1; i <= nsteps; ++i) m = std::max(m, counts(i));
-  if (m > COUNT_LIMIT - 1) {
-    const int32 k = m / COUNT_LIMIT + 1;
-    for (int32 i = 1; i <= nsteps; ++i) counts(i) /= k;
-    time_factor *= static_cast<float>(k);
-  }
-
-  const char type_text[1] = {type};
-  if (!textio::write(unit, "R", I{iseq, 6}, I{hkl(1), 4}, I{hkl(2), 4}, I{hkl(3), 4}, F{spare, 10, 4},
-                     F{angles(1), 10, 4}, F{angles(2), 10, 4}, F{angles(3), 10, 4}, F{angles(4), 10, 4},
-                     I{nsteps, 4}, F{step, 10, 5}, F{time_factor, 10, 5}, I{std_index, 4},
-                     A{std::string_view(type_text, 1), 1}))
-    return;
-
-  std::string rec;
-  for (int32 first = 1; first <= nsteps; first += 10) {
-    const int32 last = std::min(nsteps, first + 9);
-    rec.assign(1, WORK_FILE_RECORDS::COUNTS);
-    for (int32 i = first; i <= last; ++i) rec += textio::format_I(counts(i), 8);
-    if (!textio::write_record(unit, rec)) return;
-  }
-  status = 0;
-}
-
 void FIND_DATA_LINE(int unit, int32& status) {
   textio::rewind(unit);
   std::string line;
@@ -332,6 +347,7 @@ void FIND_DATA_LINE(int unit, int32& status) {
 
 void READ_STD_HEADER(int unit, int32& status) {
   status = 0;
+  in_lost_reflection = false;
   int u = 0;
   std::string line;
   for (;;) {
@@ -391,6 +407,7 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
   }
 
   std::string line;
+  std::string why;
   StoredRecord r;
   // The counts are read aside and taken with their record only when both
   // were read whole.
@@ -403,15 +420,30 @@ void READ_STD_REFLECTION(int unit, int32 mode, int32 key, const Vec<int32, 3>& h
       fail_read(status, 0);
       return;
     }
-    if (column(line, 1) != WORK_FILE_RECORDS::REFLECTION) continue;
-    if (!parse_reflection(line, r)) {
+    if (column(line, 1) != WORK_FILE_RECORDS::REFLECTION) {
+      mark_between(unit, line);
+      continue;
+    }
+    // The record's line, for the account of the data file while one is kept.
+    const std::int64_t record_line = LEDGER_OPEN(unit) ? textio::record_number(unit) : 0;
+    in_lost_reflection = false;
+    if (!parse_reflection(line, r, why)) {
+      LEDGER_MARK(unit, LINE_USE::LOST, why);
+      in_lost_reflection = true;
       fail_read(status, iseq_of_damaged(line));
       return;
     }
+    LEDGER_MARK(unit, LINE_USE::TAKEN);
     if (mode == ACCESS_MODE::BY_ISEQ && r.ISEQ != key) continue;
     if (mode == ACCESS_MODE::BY_HKL && (r.HKL(1) != hkl(1) || r.HKL(2) != hkl(2) || r.HKL(3) != hkl(3)))
       continue;
-    if (!read_counts(unit, r.NSTEPS, counts, line)) {
+    if (!read_counts(unit, r.NSTEPS, counts, line, why)) {
+      if (LEDGER_OPEN(unit)) {
+        const std::int64_t last = textio::record_number(unit);
+        LEDGER_MARK(unit, LINE_USE::LOST, why);  // the record that failed, unless stepped back over
+        LEDGER_LEAVE_OUT(record_line, last, why);
+      }
+      in_lost_reflection = true;
       fail_read(status, r.ISEQ);
       return;
     }
@@ -463,6 +495,7 @@ std::int64_t SCAN_WORK_FILE(int unit, std::int64_t FROM, const std::function<boo
     at = -1;
   }
   std::string line;
+  std::string why;
   static StoredReflection s;  // 2 KB of counts: kept off the stack
   while (at >= 0) {
     const ReadResult got = read_line(unit, line);
@@ -473,8 +506,8 @@ std::int64_t SCAN_WORK_FILE(int unit, std::int64_t FROM, const std::function<boo
     }
     const std::int64_t record_start = at;
     at = textio::tell(unit);
-    if (column(line, 1) != WORK_FILE_RECORDS::REFLECTION || !parse_reflection(line, s)) continue;
-    if (!read_counts(unit, s.NSTEPS, s.COUNTS, line)) {
+    if (column(line, 1) != WORK_FILE_RECORDS::REFLECTION || !parse_reflection(line, s, why)) continue;
+    if (!read_counts(unit, s.NSTEPS, s.COUNTS, line, why)) {
       if (!textio::seek(unit, at)) at = -1;  // the lines its counts ran into are read as lines again
       continue;
     }
@@ -484,6 +517,17 @@ std::int64_t SCAN_WORK_FILE(int unit, std::int64_t FROM, const std::function<boo
   }
   textio::seek(unit, was);
   return at;
+}
+
+WorkFileReader SAVE_WORK_FILE_READER() {
+  return {current_place, last_reflection_bytes, unreadable_iseq, in_lost_reflection};
+}
+
+void RESTORE_WORK_FILE_READER(const WorkFileReader& saved) {
+  current_place = saved.place;
+  last_reflection_bytes = saved.last_bytes;
+  unreadable_iseq = saved.unreadable_iseq;
+  in_lost_reflection = saved.in_lost_reflection;
 }
 
 bool ENSURE_CURRENT_REFLECTION(int unit) {

@@ -47,7 +47,9 @@ void FIND_DATA_LINE(int unit, int32& status);
 void READ_STD_HEADER(int unit, int32& status);
 
 // Loads a reflection of the work file into CURRENT_REFLECTION with its derived
-// values. mode (ACCESS_MODE): -1 previous, 0 next, 1 ISEQ = key (key < 0 counts
+// values. While an account of the lines of the data file is kept on unit (the
+// counting pass of a Standard data file), every line it reads is marked there:
+// a reflection that cannot be read is reported with all its lines. mode (ACCESS_MODE): -1 previous, 0 next, 1 ISEQ = key (key < 0 counts
 // as 1), 2 indices = hkl. status on entry: -1 suppresses the "End of File"
 // box. Returned: 0 loaded (or nothing to do), 11 read error, 12 end of the
 // data (modes 0, -1), 13 not found (modes 1, 2). Only a reflection read whole,
@@ -117,5 +119,28 @@ struct StoredReflection : StoredRecord {
 // over, or the end of the file); -1 after a read error or when FROM is -1
 // and the file has no "DATA" line.
 std::int64_t SCAN_WORK_FILE(int unit, std::int64_t FROM, const std::function<bool(const StoredReflection&)>& TAKE);
+
+// What the loader remembers of the work file in use besides its read
+// position: where the current reflection's record starts, the size of a step
+// back, the reflection that failed last. Kept aside while another data file
+// is read and put back when that file is refused, so that the data set in
+// use goes on where it stood (its measurements are known by their places).
+struct WorkFileReader {
+  std::int64_t place = -1;
+  std::int64_t last_bytes = 0;
+  int32 unreadable_iseq = 0;
+  bool in_lost_reflection = false;
+};
+WorkFileReader SAVE_WORK_FILE_READER();
+void RESTORE_WORK_FILE_READER(const WorkFileReader& saved);
+
+// Whether a reflection can be written into the work file as it is: every
+// value within its field (after the writer's rescaling of counts above
+// 99,999,999), the reals finite, the type letter a printable character.
+// Empty when it can; else what does not fit, e.g. "count -12345678 below
+// -9999999" or "time factor 12000.00000 wider than its field".
+std::string STD_REFLECTION_UNFIT(int32 iseq, const Vec<int32, 3>& hkl, const Vec<float, 4>& angles, int32 nsteps,
+                                 float step, float time_factor, int32 std_index, char type,
+                                 const Vec<int32, MAX_STEPS>& counts);
 
 }  // namespace kalvoro

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "data/read_datafile.h"
+#include "data/work_file.h"
 #include "platform/backend.h"
 #include "platform/model.h"
 #include "records/records.h"
@@ -76,6 +78,39 @@ inline void require(bool ok, const char* what) {
 inline void require_writable(const CurrentReflection& r) {
   require(r.NSTEPS >= 1 && r.NSTEPS <= MAX_STEPS, "NSTEPS in 1..MAX_STEPS");
   require(r.STD_INDEX >= 0 && r.STD_INDEX <= MAX_STANDARDS, "STD_INDEX in 0..MAX_STANDARDS");
+}
+
+// The data file at path read as the program reads it, in the layout of
+// format: it never ends the program; it is read (status 0) or refused (1);
+// every line after its header is read or reported by its own reader (none
+// left for the safety net); and every reflection it put into the work file
+// reads back whole, none of them written as asterisks.
+inline void read_data_file_as_the_program_does(int32 format, const std::string& path) {
+  ProgramState& ps = PROGRAM_STATE;
+  const auto slash = path.find_last_of('/');
+  ps.DATA_DIR = path.substr(0, slash + 1);
+  ps.DATA_FILE = path.substr(slash + 1);
+  ps.INPUT_FORMAT = format;
+  ps.WORK_UNIT = UNIT::WORK;
+  if (!textio::open(UNIT::INPUT, path, textio::OpenMode::READ_ONLY)) std::abort();
+  int32 status = 0;
+  try {
+    READ_DATAFILE(status);
+  } catch (const ProgramEnded&) {
+    require(false, "a data file never ends the program");
+  }
+  require(status == 0 || status == 1, "read (0) or refused (1)");
+  require(LAST_DATAFILE_LINES().unmarked == 0, "every line marked by its reader");
+  if (status != 0) return;
+  int32 found = 0;
+  FIND_DATA_LINE(UNIT::WORK, found);
+  require(found == 0, "the work file has its DATA line");
+  const Vec<int32, 3> none;
+  for (int32 st = 0; st == 0;) {
+    st = READ_STATUS::QUIET;
+    READ_STD_REFLECTION(UNIT::WORK, ACCESS_MODE::NEXT, 0, none, st);
+    require(st == READ_STATUS::READ || st == READ_STATUS::END_OF_DATA, "every reflection reads back whole");
+  }
 }
 
 }  // namespace kalvoro::fuzz

@@ -1,7 +1,8 @@
 // A data file in one input layout (KALVORO_FUZZ_FORMAT, the INPUT_FORMAT
-// code 2 to 7): its header read as the program reads it, then its
-// reflections through the readers' contract, each one handed over converted
-// into a work file as the data-file reading converts it.
+// code 2 to 7): read whole as the program reads it (never an end of the
+// program, every line read or reported, the work file read back whole); then
+// once more its header, and its reflections through the readers' contract,
+// each one handed over converted into a work file.
 #include <cmath>
 #include <cstdint>
 
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What a parameter file gives before any data file is read.
   INSTRUMENT.WAVEL(1) = 0.7093f;
   INSTRUMENT.ATTEN = 15.2f;
+  fuzz::read_data_file_as_the_program_does(KALVORO_FUZZ_FORMAT, path);
+  textio::close_all();
   try {
     if (!textio::open(UNIT::INPUT, path, textio::OpenMode::READ_ONLY)) std::abort();
     int32 status = 0;

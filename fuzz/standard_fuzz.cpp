@@ -1,6 +1,8 @@
-// A file in the Standard layout (the work file itself): its header, every
-// reflection forwards, then backwards, by sequence number and by indices,
-// as the browse panel reaches them, and the key of each reflection loaded.
+// A file in the Standard layout: read whole as the program reads a data file
+// (never an end of the program, every line read or reported, what it keeps
+// read back whole); then, as the work file itself, its header, every
+// reflection forwards, then backwards, by sequence number and by indices, as
+// the browse panel reaches them, and the key of each reflection loaded.
 #include <cstdint>
 
 #include "data/measurements.h"
@@ -31,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string path = fuzz::own_file("standard.rfl");
   fuzz::write_file(path, data, size);
   fuzz::fresh_program(user);
+  fuzz::read_data_file_as_the_program_does(INPUT_FORMAT::STANDARD, path);
+  textio::close_all();
   try {
     if (!textio::open(UNIT::WORK, path, textio::OpenMode::READ_ONLY)) std::abort();
     PROGRAM_STATE.WORK_UNIT = UNIT::WORK;

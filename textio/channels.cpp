@@ -37,6 +37,8 @@ struct Channel {
   bool carriage_control = false;
   bool record_written = false;  // a record was written since the file was opened
   std::int64_t pos = 0;         // byte offset of the next record
+  std::int64_t records_before = 0;  // records (lines) before pos; -1 when not known (counted when asked)
+  std::int64_t last_length = 0;     // characters of the record read last, before padding or cutting
   std::uint64_t opening = 0;    // tells this opening from every other
   LastOp last = LastOp::NONE;
   bool claimed = false;         // holds the file's lock (claim), and passes it on to a rewrite's new file
@@ -195,6 +197,7 @@ bool adopt(int unit, std::FILE* fp, const std::string& path, OpenMode mode, bool
       return failed(unit, error);
     }
     c.pos = ftello(fp);
+    c.records_before = c.pos == 0 ? 0 : -1;
   }
   channels()[unit] = c;
   if (!exit_hook_installed) {
@@ -295,6 +298,7 @@ bool seek(int unit, std::int64_t position) {
   if (c->last == LastOp::WRITE && std::fflush(c->fp) != 0) return false;
   if (fseeko(c->fp, position, SEEK_SET) != 0) return false;
   c->pos = position;
+  c->records_before = position == 0 ? 0 : -1;
   c->last = LastOp::NONE;
   return true;
 }
@@ -357,6 +361,7 @@ bool write_before(int unit, std::int64_t at, std::string_view bytes, std::string
   c->last = LastOp::NONE;
   if (fseeko(c->fp, end, SEEK_SET) != 0) return failed(unit, errno);
   c->pos = end;
+  c->records_before = -1;
   if (ok && !bytes.empty()) c->record_written = true;
   return ok || failed(unit, error);
 }
@@ -418,6 +423,7 @@ bool rewrite(int unit, const std::vector<Replacement>& replacements) {
   std::fclose(c->fp);
   c->fp = fp;
   c->pos = ftello(fp);
+  c->records_before = -1;
   c->last = LastOp::NONE;
   return true;
 }
@@ -522,7 +528,33 @@ void backspace(int unit) {
     }
     p = from;
   }
-  seek(unit, start);
+  const std::int64_t before = c->records_before;
+  if (seek(unit, start) && before > 0) c->records_before = before - 1;
+}
+
+std::int64_t record_number(int unit) {
+  Channel* c = find(unit);
+  if (!c) return 0;
+  if (c->records_before < 0) {
+    if (c->last == LastOp::WRITE) std::fflush(c->fp);
+    const int fd = fileno(c->fp);
+    char buf[65536];
+    std::int64_t lines = 0;
+    for (std::int64_t at = 0; at < c->pos;) {
+      const auto want = static_cast<std::size_t>(std::min<std::int64_t>(sizeof buf, c->pos - at));
+      const ssize_t got = pread(fd, buf, want, at);
+      if (got <= 0) return 0;
+      lines += std::count(buf, buf + got, '\n');
+      at += got;
+    }
+    c->records_before = lines;
+  }
+  return c->records_before;
+}
+
+std::int64_t last_record_length(int unit) {
+  const Channel* c = find(unit);
+  return c ? c->last_length : 0;
 }
 
 ReadResult read_record(int unit, std::string& line, int width) {
@@ -536,6 +568,7 @@ ReadResult read_record(int unit, std::string& line, int width) {
     return failed ? ReadResult::ERROR : ReadResult::END_OF_FILE;
   }
   c->pos += n;
+  if (c->records_before >= 0) ++c->records_before;
   std::size_t len = static_cast<std::size_t>(n);
   if (len > 0 && c->line[len - 1] == '\n') --len;
   if (len > 0 && c->line[len - 1] == '\r') --len;
@@ -547,6 +580,7 @@ ReadResult read_record(int unit, std::string& line, int width) {
     text += UTF8_BOM.size();
     len -= UTF8_BOM.size();
   }
+  c->last_length = static_cast<std::int64_t>(len);
   if (width < 0) {
     line.assign(text, len);
   } else {
@@ -587,6 +621,7 @@ bool write_record(int unit, std::string_view record) {
   }
   const std::size_t n = std::fwrite(out.data(), 1, out.size(), c->fp);
   c->pos += static_cast<std::int64_t>(n);
+  c->records_before = -1;
   c->record_written = true;
   if (n != out.size()) c->failed = true;
   return n == out.size();

@@ -190,6 +190,15 @@ std::uint64_t opening(int unit);
 // record unpadded.
 ReadResult read_record(int unit, std::string& line, int width);
 
+// The number of the record read last (1 for the first line of the file), that
+// is the number of records before the current position: a backspace steps it
+// back, a rewind makes it 0. Lets a reader name the line it could not take.
+std::int64_t record_number(int unit);
+// How many characters the record read last has (without its line end, and
+// before read_record padded or cut it to its width): a field that lies past
+// this is missing from the record, not blank.
+std::int64_t last_record_length(int unit);
+
 // Writes one record (see open for carriage control). Returns false when the
 // unit is not open for writing or the system reports a failure.
 bool write_record(int unit, std::string_view record);

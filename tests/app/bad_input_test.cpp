@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "app/session_run.h"
+#include "app/std_file_read.h"
 
 namespace kalvoro::testing {
 namespace {
@@ -147,16 +149,26 @@ const Damage DAMAGES[] = {
     {"long line", long_line},
 };
 
-// A data file that yields no reflection is refused in a box and the program
-// asks for a data file again.
-const std::string NO_REFLECTION = "No reflection could be read from the data file in this format";
+// A data file the program refuses (empty, a header it cannot read, no
+// reflection in it) is refused in a box and the program asks for a data file
+// again.
+bool refused(const SessionResult& r) {
+  for (const char* why : {"No reflection could be read from the data file in this format", "The data file is empty",
+                          "Error Reading File Header"})
+    if (r.transcript.find(why) != std::string::npos) return true;
+  return false;
+}
 
 // Runs one session on the files (name, bytes) and checks its end. When the
-// data file is refused and a script for that is given, the session is run
-// again with it instead.
+// data file is refused and scripts for that are given, the session is run
+// again with the first of them that fits the program's course.
 SessionResult run_case(const std::vector<std::pair<std::string, std::string>>& files, const std::string& script,
-                       const std::string& when_refused = "") {
-  SessionFolder f;
+                       const std::vector<std::string>& when_refused = {}, SessionFolder* folder = nullptr) {
+  // A folder of its own is made only when none is given: it would be made
+  // anew under the same name, the given one's files gone.
+  std::optional<SessionFolder> own;
+  if (!folder) own.emplace();
+  SessionFolder& f = folder ? *folder : *own;
   std::vector<std::string> names, before;
   for (const auto& [name, bytes] : files) {
     f.write(name, bytes);
@@ -164,8 +176,11 @@ SessionResult run_case(const std::vector<std::pair<std::string, std::string>>& f
     before.push_back(bytes);
   }
   SessionResult r = f.run(script);
-  if (!when_refused.empty() && r.transcript.find(NO_REFLECTION) != std::string::npos) {
-    r = f.run(when_refused);
+  if (!when_refused.empty() && refused(r)) {
+    for (const std::string& again : when_refused) {
+      r = f.run(again);
+      if (r.status == 0) break;
+    }
     EXPECT_EQ(r.status, 0) << r.transcript;
     EXPECT_NE(r.transcript.find("end 0 \" END OF PROGRAM\""), std::string::npos) << r.transcript;
   }
@@ -173,28 +188,91 @@ SessionResult run_case(const std::vector<std::pair<std::string, std::string>>& f
   return r;
 }
 
-// Opening a data file in its layout: "end" at the first wait when the file
-// is read (or the program ends on it); when it is refused, the open-file
-// dialogue shown next is cancelled, which ends the program.
-SessionResult run_data_case(const std::vector<std::pair<std::string, std::string>>& files, const Layout& l) {
-  std::string script = open_script(l.file, l.toggle, l.par, l.asks_step);
-  const std::string opening = script.substr(0, script.size() - std::string("end\n").size());
-  return run_case(files, script,
-                  opening + "expect box \"Kalvoro\" \"" + NO_REFLECTION + "\"\nopen \"Open Input Data File\" cancel\n");
+const std::string EXPORT =
+    "menu \"File/Write Std datafile\"\n"
+    "open \"Create Standard Data File\" \"out.rfl\"\n"
+    "expect box \"KALVORO\" \"Standard data file written successfully\"\n";
+
+// Opening a data file in its layout and exporting what was read, then "end"
+// at the next wait (or the program ends on it); when it is refused, the
+// open-file dialogue shown next is cancelled, which ends the program (an
+// empty file is refused before the omega step is asked for).
+SessionResult run_data_case(const std::vector<std::pair<std::string, std::string>>& files, const Layout& l,
+                            SessionFolder& f) {
+  const std::string end = "end\n", cancel = "open \"Open Input Data File\" cancel\n";
+  const auto opening = [&](bool step) {
+    const std::string s = open_script(l.file, l.toggle, l.par, step);
+    return s.substr(0, s.size() - end.size());
+  };
+  std::vector<std::string> when_refused = {opening(l.asks_step) + cancel};
+  if (l.asks_step) when_refused.push_back(opening(false) + cancel);
+  std::remove(f.path("out.rfl").c_str());
+  return run_case(files, opening(l.asks_step) + EXPORT + end, when_refused, &f);
 }
 
+// The reflections of an exported data set, without the sequence numbers
+// (which some layouts count, so that they move up behind a lost one).
+std::vector<std::string> exported(const SessionFolder& f) {
+  std::vector<std::string> out;
+  for (const StdReflection& r : read_standard(f.read("out.rfl")).reflections) {
+    std::string s = std::to_string(r.hkl[0]) + " " + std::to_string(r.hkl[1]) + " " + std::to_string(r.hkl[2]);
+    for (double a : r.angles) s += " " + std::to_string(a);
+    s += " " + std::to_string(r.nsteps) + " " + std::to_string(r.step) + " " + std::to_string(r.time_factor);
+    for (long c : r.counts) s += " " + std::to_string(c);
+    out.push_back(s);
+  }
+  return out;
+}
+
+// True when every reflection of part stands in whole, in the same order.
+bool read_right(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+  std::size_t at = 0;
+  for (const std::string& r : part) {
+    while (at < whole.size() && whole[at] != r) ++at;
+    if (at++ >= whole.size()) return false;
+  }
+  return true;
+}
+
+// Every layout's example given damaged: whatever it is given, the program
+// ends in order and changes no file it read. A file cut to its first two
+// fifths, one with a line of 100,000 characters put in its middle, a
+// Standard file whose first reflection has 600 steps: the sound reflections
+// are read, each as in the whole file (the reflection the damage hits at
+// most is lost). An empty file, another layout's file and the parameter
+// file are refused.
 TEST(BadInput, DamagedDataFilesInEveryLayout) {
   for (const Layout& l : LAYOUT_FILES) {
     const std::string good = source_of(l.file);
-    std::vector<std::pair<std::string, std::string>> variants;
-    for (const Damage& d : DAMAGES) variants.emplace_back(d.name, d.make(good));
-    // Another layout's file, and the parameter file given as the data file.
-    variants.emplace_back("wrong layout", source_of(&l == &LAYOUT_FILES[0] ? "example.d00" : "alanine.rfl"));
-    variants.emplace_back("parameter file", source_of(l.par));
-    if (&l == &LAYOUT_FILES[0]) variants.emplace_back("600 steps", standard_600_steps(good));
-    for (const auto& [what, bytes] : variants) {
-      SCOPED_TRACE(std::string(l.toggle) + ", " + what);
-      run_data_case({{l.file, bytes}, {l.par, source_of(l.par)}}, l);
+    SessionFolder f;
+    run_data_case({{l.file, good}, {l.par, source_of(l.par)}}, l, f);
+    const std::vector<std::string> whole = exported(f);
+    ASSERT_GE(whole.size(), 4u) << l.toggle;
+    struct Variant {
+      std::string what, bytes;
+      std::size_t at_least;  // reflections read at least; 0: the file is refused
+    };
+    std::vector<Variant> variants = {
+        {"empty", "", 0},
+        {"truncated", truncated(good), whole.size() * 2 / 5 - 1},
+        {"binary", binary_bytes(4000), 0},
+        {"long line", long_line(good), whole.size() - 1},
+        // Another layout's file, and the parameter file given as the data file.
+        {"wrong layout", source_of(&l == &LAYOUT_FILES[0] ? "example.d00" : "alanine.rfl"), 0},
+        {"parameter file", source_of(l.par), 0},
+    };
+    if (&l == &LAYOUT_FILES[0]) variants.push_back({"600 steps", standard_600_steps(good), whole.size() - 1});
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(std::string(l.toggle) + ", " + v.what);
+      const SessionResult r = run_data_case({{l.file, v.bytes}, {l.par, source_of(l.par)}}, l, f);
+      if (v.what == "binary") continue;  // whatever comes of it, the end is sound
+      if (v.at_least == 0) {
+        EXPECT_TRUE(refused(r)) << r.transcript;
+        continue;
+      }
+      const std::vector<std::string> part = exported(f);
+      EXPECT_GE(part.size(), v.at_least) << r.transcript;
+      EXPECT_TRUE(read_right(part, whole)) << r.transcript;
     }
   }
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/session_run.h"
+#include "app/std_file_read.h"
 
 namespace kalvoro::testing {
 namespace {
@@ -24,7 +25,9 @@ namespace {
 const std::string LAYOUTS = std::string(KALVORO_SOURCE_DIR) + "/tests/data/layouts/";
 const std::string BOM = "\xEF\xBB\xBF";
 const std::string READ_OK = "expect box \"KALVORO\" \"Data File read in successfully\"\n";
-const std::string ONE_LOST = "Error Reading at least 1 reflection in data file ";
+// The box of a file read in part: the lines not read follow its first line
+// (in the transcript after a blank), so it is looked for in the transcript.
+const std::string ONE_LOST = "box \"Kalvoro\" \"Error Reading at least 1 reflection in data file  Not read: ";
 const std::string NO_REFLECTION = "No reflection could be read from the data file in this format";
 const std::string EXPORT_AND_EXIT =
     "menu \"File/Write Std datafile\"\n"
@@ -32,81 +35,6 @@ const std::string EXPORT_AND_EXIT =
     "expect box \"KALVORO\" \"Standard data file written successfully\"\n"
     "menu \"File/Exit\"\n"
     "answer yes\n";
-
-// --- A reader of the Standard layout, by its column table -------------------
-
-struct StdReflection {
-  long iseq = 0;
-  long hkl[3] = {};
-  double angles[4] = {};
-  long nsteps = 0;
-  double step = 0, time_factor = 0;
-  long std_index = 0;
-  char type = ' ';
-  std::vector<long> counts;
-};
-
-struct StdFile {
-  std::string title;  // columns 3 to 62 of the "T" record
-  std::vector<StdReflection> reflections;
-  std::string fault;  // the first record that does not fit the layout
-};
-
-// Columns c1 to c2 (1-based, inclusive) as a number that fills the field.
-bool number(const std::string& line, int c1, int c2, double& value) {
-  if (static_cast<int>(line.size()) < c2) return false;
-  const std::string f = line.substr(static_cast<std::size_t>(c1 - 1), static_cast<std::size_t>(c2 - c1 + 1));
-  char* end = nullptr;
-  value = std::strtod(f.c_str(), &end);
-  if (end == f.c_str()) return false;
-  while (*end == ' ') ++end;
-  return *end == '\0';
-}
-
-long whole(const std::string& line, int c1, int c2, bool& ok) {
-  double v = 0;
-  ok = ok && number(line, c1, c2, v) && v == static_cast<long>(v);
-  return static_cast<long>(v);
-}
-
-// "R" records (I6, 3I4, F10.4 spare, 4F10.4, I4, 2F10.5, I4, A1) after the
-// "DATA" line, each followed by its "S" records of up to ten I8 counts.
-StdFile read_standard(const std::string& text) {
-  StdFile out;
-  const std::vector<std::string> lines = lines_of(text);
-  std::size_t k = 0;
-  for (; k < lines.size() && lines[k].rfind("DATA", 0) != 0; ++k)
-    if (lines[k].rfind("T ", 0) == 0) out.title = lines[k].substr(2);
-  for (++k; k < lines.size(); ++k) {
-    const std::string& l = lines[k];
-    bool ok = l.size() == 98 && l[0] == 'R';
-    StdReflection r;
-    r.iseq = whole(l, 2, 7, ok);
-    for (int i = 0; i < 3; ++i) r.hkl[i] = whole(l, 8 + 4 * i, 11 + 4 * i, ok);
-    for (int i = 0; i < 4; ++i) ok = ok && number(l, 30 + 10 * i, 39 + 10 * i, r.angles[i]);
-    r.nsteps = whole(l, 70, 73, ok);
-    ok = ok && number(l, 74, 83, r.step) && number(l, 84, 93, r.time_factor);
-    r.std_index = whole(l, 94, 97, ok);
-    if (!ok) {
-      out.fault = l;
-      return out;
-    }
-    r.type = l[97];
-    while (static_cast<long>(r.counts.size()) < r.nsteps) {
-      const std::string& s = ++k < lines.size() ? lines[k] : std::string();
-      const long in_record = std::min(10L, r.nsteps - static_cast<long>(r.counts.size()));
-      bool counts_ok = !s.empty() && s[0] == 'S' && static_cast<long>(s.size()) == 1 + 8 * in_record;
-      for (long j = 0; counts_ok && j < in_record; ++j)
-        r.counts.push_back(whole(s, static_cast<int>(2 + 8 * j), static_cast<int>(9 + 8 * j), counts_ok));
-      if (!counts_ok) {
-        out.fault = s;
-        return out;
-      }
-    }
-    out.reflections.push_back(r);
-  }
-  return out;
-}
 
 // True when text is UTF-8 throughout: no lead byte without its continuation
 // bytes, no continuation byte without its lead byte.
@@ -264,8 +192,7 @@ TEST(DataFileReadingSession, ARecordThatStillCannotBeReadIsReportedOnce) {
     SCOPED_TRACE(c.file);
     SessionResult r;
     const StdFile out = exported(f,
-                                 open_items(c.file, c.layout, "layouts.par") + "expect box \"Kalvoro\" \"" + ONE_LOST +
-                                     "\"\n" + EXPORT_AND_EXIT,
+                                 open_items(c.file, c.layout, "layouts.par") + EXPORT_AND_EXIT,
                                  &r);
     EXPECT_EQ(occurrences(r.transcript, ONE_LOST), 1) << r.transcript;
     EXPECT_EQ(occurrences(r.transcript, "Data File read in successfully"), 0) << r.transcript;
@@ -314,7 +241,7 @@ TEST(DataFileReadingSession, StoeScanCutByTheEndOfTheFileIsReportedNotTaken) {
   ASSERT_EQ(all.reflections.size(), 7u);
   SessionResult r;
   const StdFile out = exported(
-      f, open_items("cut.d00", "Stoe", "layouts.par") + "expect box \"Kalvoro\" \"" + ONE_LOST + "\"\n" + EXPORT_AND_EXIT,
+      f, open_items("cut.d00", "Stoe", "layouts.par") + EXPORT_AND_EXIT,
       &r);
   EXPECT_EQ(occurrences(r.transcript, ONE_LOST), 1) << r.transcript;
   ASSERT_EQ(out.reflections.size(), 6u);
@@ -326,18 +253,22 @@ TEST(DataFileReadingSession, StoeScanCutByTheEndOfTheFileIsReportedNotTaken) {
 }
 
 // An empty Old Tarvel file at start-up, and the Stoe example opened as a
-// Standard file in "Open data file": each is refused in a box (no "read in
-// successfully", no "End of File") and the user chooses again; nothing of
-// the refused file reaches the export.
+// Standard file in "Open data file": each is refused in a box that says why
+// (no "read in successfully", no "End of File", no question for the omega
+// step of an empty file) and the user chooses again; nothing of the refused
+// file reaches the export.
 TEST(DataFileReadingSession, FileWithoutReflectionsIsRefusedAndChosenAgain) {
   SessionFolder f;
   for (const char* name : {"layouts.par", "example_tarvel.dat", "example.d00"}) f.write(name, slurp(LAYOUTS + name));
   f.write("empty.dat", "");
-  const std::string refused = "expect box \"Kalvoro\" \"" + NO_REFLECTION + "\"\n";
+  const std::string empty = "expect box \"Kalvoro\" \"The data file is empty\"\n";
+  // The Stoe file's lines are no records of the Standard layout: the box
+  // names them (its lines follow its first, after a blank in the transcript).
+  const std::string refused = "box \"Kalvoro\" \"" + NO_REFLECTION + " Not read: lines 6-41 (no record of the layout)\"";
 
   SessionResult r;
   StdFile out = exported(f,
-                         open_items("empty.dat", "Old Tarvel", "layouts.par", true) + refused +
+                         open_items("empty.dat", "Old Tarvel", "layouts.par") + empty +
                              open_items("example_tarvel.dat", "Old Tarvel", "", true) + READ_OK + EXPORT_AND_EXIT,
                          &r);
   EXPECT_EQ(out.reflections.size(), 4u);
@@ -350,16 +281,18 @@ TEST(DataFileReadingSession, FileWithoutReflectionsIsRefusedAndChosenAgain) {
   // same file chosen again in its own layout is read.
   out = exported(f,
                  open_items("example.d00", "Stoe", "layouts.par") + READ_OK + "menu \"File/Open data file\"\n" +
-                     open_items("example.d00", "Standard", "layouts.par") + refused +
+                     open_items("example.d00", "Standard", "layouts.par") +
                      "open \"Open Input Data File\" cancel\n" + EXPORT_AND_EXIT,
                  &r);
+  EXPECT_EQ(occurrences(r.transcript, refused), 1) << r.transcript;
   EXPECT_EQ(out.reflections.size(), 7u);
   EXPECT_EQ(occurrences(r.transcript, "End of File"), 1) << r.transcript;
   const std::string stoe_export = f.read("out.rfl");
   out = exported(f,
-                 open_items("example.d00", "Standard", "layouts.par") + refused +
-                     open_items("example.d00", "Stoe", "") + READ_OK + EXPORT_AND_EXIT,
+                 open_items("example.d00", "Standard", "layouts.par") + open_items("example.d00", "Stoe", "") +
+                     READ_OK + EXPORT_AND_EXIT,
                  &r);
+  EXPECT_EQ(occurrences(r.transcript, refused), 1) << r.transcript;
   EXPECT_EQ(f.read("out.rfl"), stoe_export);
 }
 

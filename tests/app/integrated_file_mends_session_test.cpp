@@ -154,13 +154,13 @@ const std::string MANUAL = "menu \"Integrate/Manual profile fit\"\n";
 const std::string ACCEPT = "press code 111\n";
 
 // Three reflections whose intensities no Shelx field holds (their counts
-// times 50000; the fit of one of them may fail on such counts): one box at
-// the end of the run for all of them, the log's count of them, and the file
-// holds every other accepted fit. "Accept" of one of them in the manual fit:
+// times 30000, which their I8 fields still hold; the fit of one of them may
+// fail on such counts): one box at the end of the run for all of them, the
+// log's count of them, and the file holds every other accepted fit. "Accept" of one of them in the manual fit:
 // its own box.
 TEST(IntegratedFileMends, ReflectionsNotWrittenAreReportedOncePerRunAndCountedInTheLog) {
   SessionFolder f;
-  f.write("part.rfl", example_part(f, 40, 1, 3, 50000));
+  f.write("part.rfl", example_part(f, 40, 1, 3, 30000));
   const std::string NO_BACKGROUND_OR_ETA_LIMIT = "toggle widget 4 71 off\ntoggle widget 4 75 off\n";
   const std::string REPORTED =
       "expect box \"Kalvoro\" \"Output format exceeded, reflection    1 not written\"\n";

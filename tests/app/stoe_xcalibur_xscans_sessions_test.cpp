@@ -124,22 +124,28 @@ TEST(StoeXcaliburXscansSessions, DamagedReflectionIsReportedAndTheRestRead) {
   f.write("damaged.d00", text);
   const SessionResult r =
       f.run(open_script("damaged.d00", "Stoe") +
-            "expect box \"Kalvoro\" \"Error Reading at least 1 reflection in data file \"\n"
             "menu \"File/Exit\"\n"
             "answer yes\n");
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
+  // The box names the lines not read after its first line (a blank in the transcript).
+  EXPECT_NE(r.transcript.find("box \"Kalvoro\" \"Error Reading at least 1 reflection in data file  Not read: "),
+            std::string::npos)
+      << r.transcript;
   EXPECT_EQ(r.transcript.find("Data File read in successfully"), std::string::npos) << r.transcript;
 }
 
-TEST(StoeXcaliburXscansSessions, HeaderWithoutStepRecordEndsTheRun) {
+// A header that cannot be read refuses the file, in a box that names the
+// layout and the line, and the file dialogue comes again (cancelled at
+// start-up: the program ends as when no file is chosen).
+TEST(StoeXcaliburXscansSessions, HeaderWithoutStepRecordIsRefused) {
   SessionFolder f;
   f.write("nosteps.p4t", "TITLE no CHECKR record\nDATA\n      1   1   0   0   10.00    5.00    0.00    0.00 1.00    1.00\n");
-  const SessionResult r = f.run(open_script("nosteps.p4t", "Xscans") +
-                                "expect box \"KALVORO\" \"Error Reading File Header\"\n");
-  EXPECT_EQ(r.status, 1) << r.output << r.transcript;
-  EXPECT_TRUE(in_order(r.transcript, {"error \"Kalvoro\" \"READ ERROR ON HEADER OF SCAN FILE\"",
-                                      "end 1 \"READ ERROR ON HEADER OF SCAN FILE\""}))
-      << r.transcript;
+  const SessionResult r = f.run(open_script("nosteps.p4t", "Xscans") + "open \"Open Input Data File\" cancel\n");
+  EXPECT_EQ(r.status, 0) << r.output << r.transcript;
+  const std::size_t box = r.transcript.find(
+      "box \"KALVORO\" \"Error Reading File Header This file cannot be read in the Xscans layout: line ");
+  EXPECT_NE(box, std::string::npos) << r.transcript;
+  EXPECT_NE(r.transcript.find("end 0 \" END OF PROGRAM\"", box), std::string::npos) << r.transcript;
 }
 
 }  // namespace

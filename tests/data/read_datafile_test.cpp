@@ -1,27 +1,30 @@
 // Reading a data file: the layout preset from the extension, the Standard file
 // counted as the work file, the other layouts converted through their readers
-// (parities, integer counts, skipped reflections, the step question), the
-// header's matrix re-expressed on Busing-Levy axes, and the failures that end
-// the program.
+// (parities, integer counts, skipped reflections and those the work file
+// cannot hold, the step question), the header's matrix re-expressed on
+// Busing-Levy axes, and the files refused, whose data set in use stays.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "data/read_datafile.h"
 #include "data/work_file.h"
+#include "read_datafile_fixture.h"
 #include "shell/program_end.h"
-#include "shell/small_windows.h"
-#include "std_fixture.h"
-#include "support/gui_fixture.h"
 
 namespace kalvoro {
 namespace {
 
 using testing::data_set;
+using testing::ReadDatafile;
 using testing::Refl;
+using testing::refl;
+using testing::FakeLayout;
+using testing::FAKE_FILE;
 using testing::slurp;
 using testing::write_lines;
 
@@ -66,138 +69,14 @@ TEST_F(SelectFormat, PresetFromTheExtensionOrLastChoiceOnlyOkEndsIt) {
   }
 }
 
-// A reader of a converted layout that hands out the reflections it was given,
-// in the contract's statuses.
-struct FakeLayout {
-  static inline std::vector<Refl> refls;
-  static inline std::vector<std::vector<float>> counts;
-  static inline std::vector<int32> statuses;  // per call: 0 give the next, 11, 13
-  static inline std::size_t next = 0, call = 0;
-  static inline int32 header_status = 0;
-  static inline bool header_matrix = false;
-  static inline bool ask_step = false;
-
-  static void header(int32& status) {
-    status = header_status;
-    PROGRAM_STATE.TITLE = "FAKE LAYOUT";
-    if (ask_step) ASK_STEP_SIZE(CURRENT_REFLECTION.STEP);
-    if (header_matrix) {
-      // Rows 1, 2, 3 of the matrix as the instrument holds it.
-      const float rows[3][3] = {{0.1f, 0.0f, 0.01f}, {0.0f, 0.08f, 0.0f}, {0.02f, 0.0f, 0.17f}};
-      for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) ORIENTATION.UB(i, j) = rows[i - 1][j - 1];
-      ORIENTATION.UB_FLAG = 1;
-    }
-  }
-  static void reflection(int32& status) {
-    const int32 given = call < statuses.size() ? statuses[call] : 0;
-    ++call;
-    if (given != 0) {
-      status = given;
-      if (given == READ_STATUS::SKIPPED) ++next;
-      return;
-    }
-    if (next >= refls.size()) {
-      status = READ_STATUS::END_OF_DATA;
-      return;
-    }
-    const Refl& r = refls[next];
-    CurrentReflection& c = CURRENT_REFLECTION;
-    c.ISEQ = r.iseq;
-    c.HKL = Vec<int32, 3>{{r.h, r.k, r.l}};
-    c.ANGLES = Vec<float, 4>{{r.twotheta, r.omega, r.chi, r.phi}};
-    c.NSTEPS = r.nsteps;
-    if (!ask_step) c.STEP = r.step;
-    c.TIME_FACTOR = r.time_factor;
-    c.STD_INDEX = r.std_index;
-    c.TYPE = r.type;
-    const std::vector<float>& k = counts[next];
-    for (std::size_t i = 0; i < k.size() && i < static_cast<std::size_t>(MAX_STEPS); ++i)
-      c.COUNTS(static_cast<int>(i) + 1) = k[i];
-    ++next;
-    status = 0;
-  }
-};
-
-class ReadDatafile : public test::GuiTest {
- protected:
-  void SetUp() override {
-    test::GuiTest::SetUp();
-    path_ = testing::own_path(".rfl");
-    PROGRAM_STATE.WORK_UNIT = UNIT::WORK;
-    INSTRUMENT.WAVEL = Vec<float, 2>{{0.70930f, 0.71359f}};
-    INSTRUMENT.NWAVE = 2;
-    INSTRUMENT.PARITY = Vec<int32, 4>{{1, 1, 1, 1}};
-    FakeLayout::refls.clear();
-    FakeLayout::counts.clear();
-    FakeLayout::statuses.clear();
-    FakeLayout::next = FakeLayout::call = 0;
-    FakeLayout::header_status = 0;
-    FakeLayout::header_matrix = false;
-    FakeLayout::ask_step = false;
-    SET_LAYOUT_READER_FOR_TESTS(INPUT_FORMAT::OLD_TARVEL, {&FakeLayout::header, &FakeLayout::reflection});
-  }
-  void TearDown() override {
-    SET_LAYOUT_READER_FOR_TESTS(INPUT_FORMAT::OLD_TARVEL, {});
-    textio::close_all();
-    std::remove(path_.c_str());
-    test::GuiTest::TearDown();
-  }
-  // Chooses path_ as the data file in the given layout.
-  void choose(int32 format) {
-    const auto slash = path_.find_last_of('/');
-    PROGRAM_STATE.DATA_DIR = path_.substr(0, slash + 1);
-    PROGRAM_STATE.DATA_FILE = path_.substr(slash + 1);
-    PROGRAM_STATE.INPUT_FORMAT = format;
-    ASSERT_TRUE(textio::open(UNIT::INPUT, path_, textio::OpenMode::READ_ONLY));
-  }
-  // READ_DATAFILE; "" when it returned, else the message it ended the program with.
-  static std::string read() {
-    try {
-      int32 status = 7;
-      READ_DATAFILE(status);
-      EXPECT_EQ(status, 0);
-      return "";
-    } catch (const ProgramEnded& e) {
-      EXPECT_EQ(e.status, 1);
-      return e.message;
-    }
-  }
-  static std::vector<int32> type_counts() {
-    std::vector<int32> v;
-    for (int k = 1; k <= 7; ++k) v.push_back(TYPE_COUNTS.TYPE_COUNT(k));
-    return v;
-  }
-  static std::string last_box() { return platform::boxes().empty() ? "" : platform::boxes().back().title + ": " +
-                                                                             platform::boxes().back().text; }
-  // Loads the reflections of the work file in turn.
-  static std::vector<CurrentReflection> work_file() {
-    std::vector<CurrentReflection> out;
-    int32 status = 0;
-    FIND_DATA_LINE(UNIT::WORK, status);
-    const Vec<int32, 3> none;
-    for (;;) {
-      status = READ_STATUS::QUIET;
-      READ_STD_REFLECTION(UNIT::WORK, ACCESS_MODE::NEXT, 0, none, status);
-      if (status != 0) break;
-      out.push_back(CURRENT_REFLECTION);
-    }
-    return out;
-  }
-  std::string path_;
-};
-
-Refl refl(int iseq, char type, float twotheta = 30.0f) {
-  return {iseq, 1, 2, 3, twotheta, 0.5f, 10.0f, 20.0f, 3, 0.02f, 1.0f, 0, type};
-}
-
 TEST_F(ReadDatafile, StandardFileIsTheWorkFileCountedByType) {
   write_lines(path_, data_set({refl(1, 'N'), refl(2, 'I'), refl(3, 'N'), refl(4, 'W'), refl(5, 'I'), refl(6, 'N'),
                                refl(7, 'x')}));
-  PROGRAM_STATE.SKIP_WEAK = 1;  // the count passes over "W"
+  PROGRAM_STATE.SKIP_WEAK = 1;  // the fitting passes over "W"; the count does not
   choose(INPUT_FORMAT::STANDARD);
   EXPECT_EQ(read(), "");
-  EXPECT_EQ(type_counts(), (std::vector<int32>{0, 0, 0, 0, 0, 2, 3}));
+  EXPECT_EQ(type_counts(), (std::vector<int32>{1, 0, 0, 0, 0, 2, 3}));
+  EXPECT_EQ(PROGRAM_STATE.SKIP_WEAK, 1);
   EXPECT_EQ(last_box(), "KALVORO: Data File read in successfully");
   EXPECT_EQ(PROGRAM_STATE.DATA_OPEN, 1);
   EXPECT_FALSE(textio::is_open(UNIT::INPUT));
@@ -226,7 +105,7 @@ TEST_F(ReadDatafile, StandardFileWithoutMatrixDropsTheEarlierOne) {
 // and is not open; the data set read before stays in use as it was: its work
 // file at its read position, its title, matrix, type counts and reflection.
 TEST_F(ReadDatafile, FileWithoutReflectionIsRefusedAndTheDataSetBeforeStays) {
-  write_lines(path_, {"anything"});
+  write_lines(path_, FAKE_FILE);
   FakeLayout::refls = {refl(1, 'N'), refl(2, 'I')};
   FakeLayout::counts = {{1, 2, 3}, {4, 5, 6}};
   FakeLayout::header_matrix = true;
@@ -236,76 +115,81 @@ TEST_F(ReadDatafile, FileWithoutReflectionIsRefusedAndTheDataSetBeforeStays) {
   const std::vector<int32> counts_before = type_counts();
   const Mat<float, 3, 3> ub_before = ORIENTATION.UB;
 
-  const std::string empty_standard = testing::own_path(".empty.rfl");
-  write_lines(empty_standard, data_set({}));
+  // Where the work file stands, and what the loader knows of it: the place
+  // of the current reflection (the measurement's identity in the output file).
+  const std::int64_t position_before = textio::tell(UNIT::WORK);
+  const std::int64_t place_before = CURRENT_REFLECTION_PLACE();
+  ASSERT_GT(place_before, 0);
+
+  const std::string other_standard = testing::own_path(".other.rfl");
+  std::vector<std::string> unreadable = data_set({refl(1, 'W')});
+  unreadable.back().resize(20);  // its only count record cut short
+  const std::string refused = "Kalvoro: No reflection could be read from the data file in this format";
   const struct {
     const char* name;
     int32 format;
-    std::vector<int32> statuses;  // of the fake layout's calls
+    std::vector<std::string> standard;  // the Standard file
+    std::vector<int32> statuses;        // of the fake layout's calls
+    std::string box;
   } cases[] = {
-      {"a Standard file without a reflection", INPUT_FORMAT::STANDARD, {}},
-      {"a converted file without a reflection", INPUT_FORMAT::OLD_TARVEL, {}},
-      {"a converted file whose only reflection is dropped", INPUT_FORMAT::OLD_TARVEL, {READ_STATUS::SKIPPED}},
+      {"a Standard file without a reflection", INPUT_FORMAT::STANDARD, data_set({}), {}, refused},
+      {"a Standard file whose only reflection cannot be read", INPUT_FORMAT::STANDARD, unreadable, {},
+       refused + "\nNot read: lines 11-12 (count record cut short at column 20)"},
+      {"an empty Standard file", INPUT_FORMAT::STANDARD, {}, {}, "Kalvoro: The data file is empty"},
+      {"a Standard file of blank lines", INPUT_FORMAT::STANDARD, {"", " \t ", ""}, {},
+       "Kalvoro: The data file is empty"},
+      {"a Standard header without its DATA line", INPUT_FORMAT::STANDARD, {"H", "T NO DATA LINE", "H"}, {},
+       "KALVORO: Error Reading File Header\nThis file cannot be read in the Standard layout: line 3: no \"DATA\" "
+       "line ends the header"},
+      {"a converted file without a reflection", INPUT_FORMAT::OLD_TARVEL, {}, {}, refused},
+      {"a converted file whose only reflection is dropped", INPUT_FORMAT::OLD_TARVEL, {}, {READ_STATUS::SKIPPED},
+       refused + "\nNot read: line 1 (fake reflection not read)"},
+      {"a converted file whose only reflection cannot be read", INPUT_FORMAT::OLD_TARVEL, {},
+       {READ_STATUS::READ_ERROR}, refused + "\nNot read: line 1 (fake reflection not read)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::clear_boxes();
     // The fake layout's one reflection is there only to be dropped.
-    FakeLayout::refls = c.statuses.empty() ? std::vector<Refl>{} : std::vector<Refl>{refl(7, 'N')};
+    const bool dropped = c.statuses == std::vector<int32>{READ_STATUS::SKIPPED};
+    FakeLayout::refls = dropped ? std::vector<Refl>{refl(7, 'N')} : std::vector<Refl>{};
     FakeLayout::counts = {{7, 7, 7}};
     FakeLayout::statuses = c.statuses;
     FakeLayout::next = FakeLayout::call = 0;
     FakeLayout::header_matrix = false;
     PROGRAM_STATE.TITLE = "BEFORE";
+    PROGRAM_STATE.SKIP_WEAK = 1;
     const std::string keep = path_;
-    if (c.format == INPUT_FORMAT::STANDARD) path_ = empty_standard;
+    if (c.format == INPUT_FORMAT::STANDARD) {
+      path_ = other_standard;
+      write_lines(path_, c.standard);
+    }
     choose(c.format);
     path_ = keep;
     int32 status = 0;
     READ_DATAFILE(status);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(testing::box_texts(),
-              std::vector<std::string>{"Kalvoro: No reflection could be read from the data file in this format"});
+    EXPECT_EQ(testing::box_texts(), std::vector<std::string>{c.box});
     EXPECT_EQ(PROGRAM_STATE.DATA_OPEN, 0);
     EXPECT_FALSE(textio::is_open(UNIT::INPUT));
     EXPECT_EQ(PROGRAM_STATE.TITLE.trimmed(), "BEFORE");
     EXPECT_EQ(PROGRAM_STATE.WORK_CONVERTED, 1);
+    EXPECT_EQ(PROGRAM_STATE.SKIP_WEAK, 1);
     EXPECT_EQ(type_counts(), counts_before);
     EXPECT_EQ(ORIENTATION.UB_FLAG, 1);
     EXPECT_EQ(ORIENTATION.UB(1, 1), ub_before(1, 1));
     EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 2);  // the last one converted before
-    const std::vector<CurrentReflection> w = work_file();
-    ASSERT_EQ(w.size(), 2u);
-    EXPECT_EQ(w[1].COUNTS(3), 6.0f);
+    EXPECT_EQ(textio::tell(UNIT::WORK), position_before);
+    EXPECT_EQ(CURRENT_REFLECTION_PLACE(), place_before);
   }
-  std::remove(empty_standard.c_str());
-}
-
-TEST_F(ReadDatafile, StandardFileFailuresEndTheProgram) {
-  struct Case {
-    std::vector<std::string> lines;
-    const char* message;
-  };
-  std::vector<std::string> bad_counts = data_set({refl(1, 'N')});
-  bad_counts.back() = "S      12  ab";
-  const Case cases[] = {
-      {{"H", "T NO DATA LINE"}, "READ ERROR ON HEADER OF SCAN FILE"},
-      {bad_counts, "READ ERROR ON SCAN FILE"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    write_lines(path_, c.lines);
-    choose(INPUT_FORMAT::STANDARD);
-    EXPECT_EQ(read(), c.message);
-  }
-  // A data file that is gone by the time it is read again.
-  choose(INPUT_FORMAT::STANDARD);
-  std::remove(path_.c_str());
-  EXPECT_EQ(read(), "READ ERROR ON HEADER OF SCAN FILE");
+  const std::vector<CurrentReflection> w = work_file();
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[1].COUNTS(3), 6.0f);
+  std::remove(other_standard.c_str());
 }
 
 TEST_F(ReadDatafile, ConvertedLayoutWritesSignedAnglesAndIntegerCounts) {
-  write_lines(path_, {"anything"});
+  write_lines(path_, FAKE_FILE);
   INSTRUMENT.PARITY = Vec<int32, 4>{{-1, 1, -1, 1}};
   FakeLayout::refls = {refl(1, 'N'), refl(2, 'S')};
   FakeLayout::counts = {{1234.9f, -7.9f, 3.0f}, {99999999.0f, 100000000.0f, 5.0f}};
@@ -328,65 +212,136 @@ TEST_F(ReadDatafile, ConvertedLayoutWritesSignedAnglesAndIntegerCounts) {
   EXPECT_EQ(PROGRAM_STATE.TITLE.trimmed(), "FAKE LAYOUT");
 }
 
+// A reflection that the work file cannot hold as it is (written, it would
+// stand there as asterisks, or not at all) is left out and reported with its
+// line and why; the reflections around it are read. The limits are those of
+// the work file's fields: counts I8 after the writer's rescaling of counts
+// above 99,999,999, the time factor and step F10.5, angles F10.4, sequence
+// number I6, indices and the standard's number I4.
 TEST_F(ReadDatafile, ReflectionsThatCannotBeWrittenFaithfullyAreSkippedAndSaidSo) {
-  write_lines(path_, {"anything"});
+  write_lines(path_, FAKE_FILE);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     const char* name;
-    std::vector<float> counts;
-    int nsteps;
-    int32 status;  // what the reader says for the second reflection
+    std::function<void(Refl&, std::vector<float>&)> change;  // the second reflection, and its counts
+    int32 status;  // what the reader says for it
+    std::string why;
   };
   const Case cases[] = {
-      {"the reader skips it", {1, 2, 3}, 3, READ_STATUS::SKIPPED},
-      {"a count that is no number", {1, nan, 3}, 3, 0},
-      {"a count beyond 32 bits", {1, 3.0e9f, 3}, 3, 0},
-      {"a count far below", {1, -1.0e12f, 3}, 3, 0},
-      {"an infinite count", {1, std::numeric_limits<float>::infinity(), 3}, 3, 0},
-      {"more steps than a scan holds", {1, 2, 3}, MAX_STEPS + 1, 0},
-      {"no steps", {}, 0, 0},
+      {"the reader skips it", [](Refl&, std::vector<float>&) {}, READ_STATUS::SKIPPED, "fake reflection not read"},
+      {"a count that is no number", [&](Refl&, std::vector<float>& k) { k[1] = nan; }, 0,
+       "a count that is no number the work file holds"},
+      {"a count beyond 32 bits", [](Refl&, std::vector<float>& k) { k[1] = 3.0e9f; }, 0,
+       "a count that is no number the work file holds"},
+      {"an infinite count", [](Refl&, std::vector<float>& k) { k[1] = std::numeric_limits<float>::infinity(); }, 0,
+       "a count that is no number the work file holds"},
+      {"a count below -9,999,999", [](Refl&, std::vector<float>& k) { k[1] = -10000000.0f; }, 0,
+       "count -10000000 too wide"},
+      {"more steps than a scan holds", [](Refl& r, std::vector<float>&) { r.nsteps = MAX_STEPS + 1; }, 0,
+       "501 steps: a scan holds at most 500"},
+      {"no steps", [](Refl& r, std::vector<float>& k) { r.nsteps = 0; k.clear(); }, 0, "a scan without counts"},
+      {"a time factor of 10,000", [](Refl& r, std::vector<float>&) { r.time_factor = 10000.0f; }, 0,
+       "time factor 10000 too wide or no number"},
+      {"a time factor of 5,000 doubled by counts of 150,000,000",
+       [](Refl& r, std::vector<float>& k) { r.time_factor = 5000.0f; k[1] = 150000000.0f; }, 0,
+       "time factor 10000 too wide or no number"},
+      {"phi of -10,000 degrees", [](Refl& r, std::vector<float>&) { r.phi = -10000.0f; }, 0,
+       "phi -10000 too wide or no number"},
+      {"a step that is no number", [&](Refl& r, std::vector<float>&) { r.step = nan; }, 0,
+       "omega step nan too wide or no number"},
+      {"a sequence number of 1,000,000", [](Refl& r, std::vector<float>&) { r.iseq = 1000000; }, 0,
+       "sequence number 1000000 too wide"},
+      {"an index of -1000", [](Refl& r, std::vector<float>&) { r.k = -1000; }, 0, "index -1000 too wide"},
+      {"a standard number of 10,000", [](Refl& r, std::vector<float>&) { r.std_index = 10000; }, 0,
+       "standard number 10000 too wide"},
+      {"a line end for a type letter", [](Refl& r, std::vector<float>&) { r.type = '\n'; }, 0,
+       "its type letter is a control character"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeLayout::refls = {refl(1, 'N'), refl(2, 'N'), refl(3, 'I')};
-    FakeLayout::refls[1].nsteps = c.nsteps;
-    FakeLayout::counts = {{10, 20, 30}, c.counts, {40, 50, 60}};
+    FakeLayout::counts = {{10, 20, 30}, {1, 2, 3}, {40, 50, 60}};
+    c.change(FakeLayout::refls[1], FakeLayout::counts[1]);
     FakeLayout::statuses = {0, c.status};
     FakeLayout::next = FakeLayout::call = 0;
     platform::clear_boxes();
     choose(INPUT_FORMAT::OLD_TARVEL);
     EXPECT_EQ(read(), "");
-    EXPECT_EQ(last_box(), "Kalvoro: Error Reading at least 1 reflection in data file ");
+    EXPECT_EQ(last_box(), "Kalvoro: Error Reading at least 1 reflection in data file \nNot read: line 2 (" + c.why + ")");
     const std::vector<CurrentReflection> w = work_file();
     ASSERT_EQ(w.size(), 2u);
     EXPECT_EQ(w[0].ISEQ, 1);
     EXPECT_EQ(w[1].ISEQ, 3);
+    EXPECT_EQ(w[1].COUNTS(3), 60.0f);
     EXPECT_EQ(type_counts(), (std::vector<int32>{0, 0, 0, 0, 0, 1, 1}));
   }
+  // At the limits every value is written, and read back as it was.
+  FakeLayout::refls = {{999999, -999, 9999, 0, -999.9999f, 9999.9999f, 0.5f, 1.0f, 3, 0.02f, 9999.99f, 9999, 'N'}};
+  FakeLayout::counts = {{-9999999.0f, 99999984.0f, 5.0f}};  // the largest float below 10^8 but one
+  FakeLayout::statuses.clear();
+  FakeLayout::next = FakeLayout::call = 0;
+  platform::clear_boxes();
+  choose(INPUT_FORMAT::OLD_TARVEL);
+  EXPECT_EQ(read(), "");
+  EXPECT_EQ(last_box(), "KALVORO: Data File read in successfully");
+  const std::vector<CurrentReflection> w = work_file();
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(w[0].ISEQ, 999999);
+  EXPECT_EQ(w[0].HKL(1), -999);
+  EXPECT_EQ(w[0].COUNTS(1), -9999999.0f);
+  EXPECT_EQ(w[0].COUNTS(2), 99999984.0f);
+  EXPECT_EQ(w[0].TIME_FACTOR, 9999.99f);
+  EXPECT_EQ(w[0].STD_INDEX, 9999);
 }
 
-TEST_F(ReadDatafile, ConvertedLayoutFailuresEndTheProgram) {
-  write_lines(path_, {"anything"});
+// A header the layout's reader cannot read refuses the file: one box that
+// names the layout and the line (what the reader said, else the line it read
+// last). A reflection that cannot be read (status 11) is reported and the
+// reading goes on; a reader that fails without reading a line ends the
+// reading, so that nothing loops, and the lines left are reported.
+TEST_F(ReadDatafile, ConvertedLayoutFailuresAreRefusedOrReported) {
+  write_lines(path_, FAKE_FILE);
   FakeLayout::refls = {refl(1, 'N')};
   FakeLayout::counts = {{1, 2, 3}};
   FakeLayout::header_status = 1;
   choose(INPUT_FORMAT::OLD_TARVEL);
-  EXPECT_EQ(read(), "READ ERROR ON HEADER OF SCAN FILE");
-  EXPECT_EQ(testing::box_texts(), (std::vector<std::string>{"KALVORO: Error Reading File Header",
-                                                             "Kalvoro: READ ERROR ON HEADER OF SCAN FILE"}));
+  int32 status = 0;
+  READ_DATAFILE(status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(testing::box_texts(), (std::vector<std::string>{"KALVORO: Error Reading File Header\nThis file cannot be "
+                                                             "read in the Old Tarvel layout: line 0"}));
   EXPECT_EQ(PROGRAM_STATE.DATA_OPEN, 0);
 
   FakeLayout::header_status = 0;
+  FakeLayout::refls = {refl(1, 'N'), refl(2, 'N'), refl(3, 'I')};
+  FakeLayout::counts = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
   FakeLayout::statuses = {0, READ_STATUS::READ_ERROR};
   FakeLayout::next = FakeLayout::call = 0;
   platform::clear_boxes();
   choose(INPUT_FORMAT::OLD_TARVEL);
-  EXPECT_EQ(read(), "READ ERROR ON SCAN FILE");
-  EXPECT_FALSE(platform::find(WIDGETS.WIDGET_ID(6, 60))->shown);  // taken down first
+  EXPECT_EQ(read(), "");
+  EXPECT_FALSE(platform::find(WIDGETS.WIDGET_ID(6, 60))->shown);  // taken down
+  EXPECT_EQ(last_box(),
+            "Kalvoro: Error Reading at least 1 reflection in data file \nNot read: line 2 (fake reflection not read)");
+  std::vector<int> iseqs;
+  for (const CurrentReflection& r : work_file()) iseqs.push_back(r.ISEQ);
+  EXPECT_EQ(iseqs, (std::vector<int>{1, 2, 3}));  // the fake's failed call took no reflection of its list
+
+  // A reader that fails again and again without reading a line.
+  SET_LAYOUT_READER_FOR_TESTS(INPUT_FORMAT::OLD_TARVEL,
+                              {&FakeLayout::header, [](int32& st) { st = READ_STATUS::READ_ERROR; }});
+  platform::clear_boxes();
+  choose(INPUT_FORMAT::OLD_TARVEL);
+  status = 0;
+  READ_DATAFILE(status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(testing::box_texts(),
+            (std::vector<std::string>{"Kalvoro: No reflection could be read from the data file in this format\n"
+                                      "Not read: lines 1-12 (after the end of the data)"}));
 }
 
 TEST_F(ReadDatafile, HeaderMatrixIsReExpressedOnceOnlyWhenThisHeaderSetIt) {
-  write_lines(path_, {"anything"});
+  write_lines(path_, FAKE_FILE);
   ORIENTATION.BLAXES = Vec<int32, 3>{{2, 1, -3}};
   FakeLayout::header_matrix = true;
   FakeLayout::refls = {refl(1, 'N')};
@@ -422,7 +377,7 @@ TEST_F(ReadDatafile, HeaderMatrixIsReExpressedOnceOnlyWhenThisHeaderSetIt) {
 }
 
 TEST_F(ReadDatafile, StepSizeQuestionOfALayoutWithoutSteps) {
-  write_lines(path_, {"anything"});
+  write_lines(path_, FAKE_FILE);
   FakeLayout::ask_step = true;
   FakeLayout::refls = {refl(1, 'N')};
   FakeLayout::counts = {{1, 2, 3}};

@@ -312,8 +312,11 @@ TEST_F(DamagedWorkFile, SpoiltFieldOfOneReflection) {
 }
 
 // Count records spoilt: a count that is no whole number, a record that ends
-// before its last count, or the records running out are read errors; a
-// negative count or one more count than the step count asks for is read.
+// before its last count, text past its last count (an eleventh count: the
+// scan holds another number of steps than its record says), a reflection
+// record where a count record should be (a count record missing would
+// otherwise take the next reflection's record for counts), or the records
+// running out are read errors; a negative count is read.
 TEST_F(DamagedWorkFile, SpoiltCountRecords) {
   struct Case {
     const char* what;
@@ -327,9 +330,9 @@ TEST_F(DamagedWorkFile, SpoiltCountRecords) {
       {"last count missing", good.substr(0, 73), READ_STATUS::READ_ERROR},
       {"letter in a count", good.substr(0, 20) + "x" + good.substr(21), READ_STATUS::READ_ERROR},
       {"negative count", good.substr(0, 9) + "-9999999" + good.substr(17), READ_STATUS::READ},
-      {"an eleventh count", good + "     999", READ_STATUS::READ},
+      {"an eleventh count", good + "     999", READ_STATUS::READ_ERROR},
       {"NUL in the gap", good.substr(0, 3) + std::string(1, '\0') + good.substr(4), READ_STATUS::READ_ERROR},
-      {"record letter R", "R" + good.substr(1), READ_STATUS::READ},
+      {"record letter R", "R" + good.substr(1), READ_STATUS::READ_ERROR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -341,8 +344,14 @@ TEST_F(DamagedWorkFile, SpoiltCountRecords) {
     open_bytes(join(lines));
     const Load got = call(ACCESS_MODE::BY_ISEQ, 5, Vec<int32, 3>{}, 0);
     EXPECT_EQ(got.status, c.status);
-    // The reflection after it is still found, and the pass ends.
-    EXPECT_EQ(call(ACCESS_MODE::NEXT, 0, Vec<int32, 3>{}, 0).iseq, 6);
+    // The reflection after it is still found (after the record taken for a
+    // reflection record, which cannot be read), and the pass ends.
+    Load next = call(ACCESS_MODE::NEXT, 0, Vec<int32, 3>{}, 0);
+    if (c.record[0] == 'R') {
+      EXPECT_EQ(next.status, READ_STATUS::READ_ERROR);
+      next = call(ACCESS_MODE::NEXT, 0, Vec<int32, 3>{}, 0);
+    }
+    EXPECT_EQ(next.iseq, 6);
     EXPECT_EQ(first_reflection().iseq, 1);
     expect_file_unchanged();
   }

@@ -59,9 +59,10 @@ class StoeXcaliburXscansConversion : public kalvoro::testing::InputLayoutFixture
     return text;
   }
 
+  // The boxes shown, each by its first line (the lines it names follow).
   static std::vector<std::string> boxes() {
     std::vector<std::string> out;
-    for (const auto& b : platform::boxes()) out.push_back(b.title + ": " + b.text);
+    for (const auto& b : platform::boxes()) out.push_back(b.title + ": " + b.text.substr(0, b.text.find('\n')));
     return out;
   }
 };
@@ -156,12 +157,16 @@ TEST_F(StoeXcaliburXscansConversion, DamagedFilesConvertTheRestAndSaySo) {
   std::remove(damaged.c_str());
 }
 
-TEST_F(StoeXcaliburXscansConversion, HeaderWithoutScanConstantsEndsTheRun) {
+TEST_F(StoeXcaliburXscansConversion, HeaderWithoutScanConstantsIsRefused) {
   const std::string file = own_path(".dca");
   kalvoro::testing::write_lines(file, {"C Version", "P sc s    1.000 sc w    1.42   0.00    1.000", "#    1"});
   const std::string dir = file.substr(0, file.rfind('/') + 1);
-  EXPECT_EQ(convert(dir, file.substr(dir.size()), INPUT_FORMAT::XCALIBUR), "READ ERROR ON HEADER OF SCAN FILE");
+  EXPECT_EQ(convert(dir, file.substr(dir.size()), INPUT_FORMAT::XCALIBUR), kalvoro::testing::NO_END);
   EXPECT_EQ(boxes().front(), "KALVORO: Error Reading File Header");
+  EXPECT_EQ(platform::boxes().front().text.rfind("Error Reading File Header\nThis file cannot be read in the Xcalibur "
+                                                 "layout: line ",
+                                                 0),
+            0u);
   std::remove(file.c_str());
 }
 
