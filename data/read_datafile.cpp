@@ -97,6 +97,11 @@ struct ReadOutcome {
 // returned, or lost with the one it skipped.
 bool marks_own_lines(int32 format) {
   switch (format) {
+    case INPUT_FORMAT::ENRAF_CAD4:
+    case INPUT_FORMAT::PHILLIPS_FEBO:
+    case INPUT_FORMAT::OLD_TARVEL:
+    case INPUT_FORMAT::XCALIBUR:
+      return true;
     default:
       return false;
   }
