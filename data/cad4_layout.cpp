@@ -296,6 +296,14 @@ void RESET_CAD4_HEADER() { CAD4_HEADER = Cad4Header{}; }
 
 void READ_CAD4_HEADER(int32& status) {
   status = 0;
+  // A header refused leaves the speeds of the CAD4 file read before.
+  struct KeptUnlessRead {
+    const Cad4Header before = CAD4_HEADER;
+    const int32& status;
+    ~KeptUnlessRead() {
+      if (status != 0) CAD4_HEADER = before;
+    }
+  } kept{CAD4_HEADER, status};
   DataRecord record;
   if (next_data_record(record, RECORD_WIDTH) != ReadResult::OK) {
     status = header_problem("the file is empty");

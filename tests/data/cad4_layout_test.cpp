@@ -372,10 +372,16 @@ TEST_F(Cad4Layout, TheRecordEndingTheStandardsIsNotSwallowed) {
   }
 }
 
+// The speeds are those of the last CAD4 file whose header was read: not
+// those of a file refused in between (its record 22 read, then a bad record).
 TEST_F(Cad4Layout, AFileWithoutRecord22KeepsTheSpeedsOfTheFileBefore) {
   open_input(two_reflections());
   int32 status = 0;
   READ_CAD4_HEADER(status);
+  ASSERT_EQ(status, 0);
+  open_input(plus({first_record(0, "REFUSED"), record22(9, 20), "45"}, reflection(FIRST)));
+  READ_CAD4_HEADER(status);
+  ASSERT_EQ(status, 1);
   open_input(plus({first_record(0, "SECOND FILE")}, reflection(FIRST)));
   READ_CAD4_HEADER(status);
   EXPECT_EQ(PROGRAM_STATE.TITLE.trimmed(), "SECOND FILE");
