@@ -13,6 +13,7 @@
 //   " 3     2   13  15  16    8  12  17   12  12   8   19  17  14"
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -88,6 +89,13 @@ int32 header_problem(const std::string& why) {
   return 1;
 }
 
+// The code of a header record; false, with the header refused, when it has none.
+bool header_code(const DataRecord& record, int32& code, int32& status) {
+  if (record_code(record, code)) return true;
+  status = header_problem("no record code in columns " + std::to_string(col(1)) + "-" + std::to_string(col(2)));
+  return false;
+}
+
 // The standard lines after a record 27, up to the first record with a code.
 // That record is stepped back, so that a code 1, 22 or 32 ending the block is
 // acted on as anywhere else in the header. status 1 when the block cannot be read.
@@ -101,10 +109,7 @@ void read_standards_block(int32& status) {
       return;
     }
     int32 code = 0;
-    if (!record_code(record, code)) {
-      status = header_problem("no record code in columns " + std::to_string(col(1)) + "-" + std::to_string(col(2)));
-      return;
-    }
+    if (!header_code(record, code, status)) return;
     if (code != 0) {
       textio::backspace(UNIT::INPUT);
       return;
@@ -149,31 +154,25 @@ bool sequence_number(const DataRecord& record, int32& iseq) {
   return f.ok();
 }
 
-// The records that follow the one read last and are the rest of the
-// reflection (its sequence number, codes not falling, up to 10) are marked with use
-// and why; the first record of anything else stays to be read.
-void pass_rest(const Cad4Reading& at, LINE_USE use, std::string_view why) {
-  DataRecord record;
-  int32 last_code = at.last_code;
-  for (;;) {
-    if (next_data_record(record, RECORD_WIDTH) != ReadResult::OK) return;
+// Whether a record is part of the reflection at, after the records of it
+// read so far: its sequence number, codes not falling, up to 10. Notes the
+// code of each record it takes for the next.
+std::function<bool(const DataRecord&)> rest_of(const Cad4Reading& at) {
+  return [at, last_code = at.last_code](const DataRecord& record) mutable {
     int32 code = 0, iseq = 0;
     if (!at.iseq_known || ends_data(record) || !record_code(record, code) || !later_record(code) ||
-        code < last_code || !sequence_number(record, iseq) || iseq != at.iseq) {
-      textio::backspace(UNIT::INPUT);
-      return;
-    }
+        code < last_code || !sequence_number(record, iseq) || iseq != at.iseq)
+      return false;
     last_code = code;
-    LEDGER_MARK(UNIT::INPUT, use, why);
-  }
+    return true;
+  };
 }
 
 // The reflection is left out; with rest, the records of it still to come
 // are passed over with it.
 void lose(const Cad4Reading& at, const std::string& why, bool rest, int32& status) {
-  if (rest) pass_rest(at, LINE_USE::LOST, why);
-  leave_out_from(at.first, why);
-  status = READ_STATUS::SKIPPED;
+  leave_out_reflection(at.first, why, RECORD_WIDTH, rest ? rest_of(at) : std::function<bool(const DataRecord&)>{},
+                       status);
 }
 
 // Reads record k of the reflection into record. Empty when it is there, else
@@ -324,10 +323,7 @@ void READ_CAD4_HEADER(int32& status) {
       return;
     }
     int32 code = 0;
-    if (!record_code(record, code)) {
-      status = header_problem("no record code in columns " + std::to_string(col(1)) + "-" + std::to_string(col(2)));
-      return;
-    }
+    if (!header_code(record, code, status)) return;
     Fields f(record.text);
     if (code == 27) {
       read_standards_block(status);
@@ -413,7 +409,7 @@ void READ_CAD4_REFLECTION(int32& status) {
     if (!flag_is(one.flags, 2, 'X')) break;
     // Passed over as the file says, with the rest of its records: read, and
     // nothing lost.
-    pass_rest(at, LINE_USE::TAKEN, {});
+    mark_rest(RECORD_WIDTH, rest_of(at), LINE_USE::TAKEN, {});
   }
 
   Vec<float, 4> KAPPA_ANGLES;

@@ -2,8 +2,6 @@
 // its lines.
 #include "data/data_records.h"
 
-#include "data/line_ledger.h"
-#include "records/records.h"
 
 namespace kalvoro {
 namespace {
@@ -51,5 +49,23 @@ std::int64_t input_line() { return textio::record_number(UNIT::INPUT); }
 void take_line() { LEDGER_MARK(UNIT::INPUT, LINE_USE::TAKEN); }
 
 void leave_out_from(std::int64_t first, std::string_view why) { LEDGER_LEAVE_OUT(first, input_line(), why); }
+
+void mark_rest(int width, const std::function<bool(const DataRecord&)>& part, LINE_USE use, std::string_view why) {
+  DataRecord record;
+  while (next_data_record(record, width) == textio::ReadResult::OK) {
+    if (!part(record)) {
+      textio::backspace(UNIT::INPUT);
+      return;
+    }
+    LEDGER_MARK(UNIT::INPUT, use, why);
+  }
+}
+
+void leave_out_reflection(std::int64_t first, const std::string& why, int width,
+                          const std::function<bool(const DataRecord&)>& part, int32& status) {
+  if (part) mark_rest(width, part, LINE_USE::LOST, why);
+  leave_out_from(first, why);
+  status = READ_STATUS::SKIPPED;
+}
 
 }  // namespace kalvoro

@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "data/line_ledger.h"
+#include "records/records.h"
 #include "textio/channels.h"
 
 namespace kalvoro {
@@ -43,5 +46,16 @@ void take_line();
 // The reflection whose lines start at first is left out: its lines read so
 // far (up to the one read last) are reported with why.
 void leave_out_from(std::int64_t first, std::string_view why);
+
+// Marks the records that follow the one read last with use and why while
+// they are part of the reflection being read (part says so, in turn); the
+// first that is not stays to be read.
+void mark_rest(int width, const std::function<bool(const DataRecord&)>& part, LINE_USE use, std::string_view why);
+
+// Leaves the reflection whose lines start at first out, with the records
+// still to come that are part of it (when part is given): all are reported
+// with why. status 13.
+void leave_out_reflection(std::int64_t first, const std::string& why, int width,
+                          const std::function<bool(const DataRecord&)>& part, int32& status);
 
 }  // namespace kalvoro

@@ -12,6 +12,7 @@
 // marked "*" in column 1 without them (a descriptor marked "*" is followed
 // by another that replaces it). A reflection that cannot be read is passed
 // over up to the next first count record, so that the ones after it are read.
+#include <functional>
 #include <string>
 
 #include "data/cad4_febo_tarvel.h"
@@ -75,25 +76,12 @@ std::string take_counts(const DataRecord& record, int32 c, int32 nsteps) {
   return {};
 }
 
-// Marks the records after the one read last LOST with why, up to the next
-// reflection's first count record (left to be read) or the end of the file.
-void pass_rest(const std::string& why) {
-  DataRecord record;
-  while (next_data_record(record, COUNT_RECORD_WIDTH) == ReadResult::OK) {
-    if (kind_of(record) == Kind::FIRST_COUNTS) {
-      textio::backspace(UNIT::INPUT);
-      return;
-    }
-    LEDGER_MARK(UNIT::INPUT, LINE_USE::LOST, why);
-  }
-}
-
 // The reflection starting at line first is left out; with rest, the records
-// of it still to come are passed over with it.
+// of it still to come (up to the next reflection's first count record) are
+// passed over with it.
 void lose(std::int64_t first, const std::string& why, bool rest, int32& status) {
-  if (rest) pass_rest(why);
-  leave_out_from(first, why);
-  status = READ_STATUS::SKIPPED;
+  const auto part = [](const DataRecord& record) { return kind_of(record) != Kind::FIRST_COUNTS; };
+  leave_out_reflection(first, why, COUNT_RECORD_WIDTH, rest ? part : std::function<bool(const DataRecord&)>{}, status);
 }
 
 // A first count record: "*" in column 1 and its steps and override readable.

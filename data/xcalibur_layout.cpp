@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -189,25 +190,11 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 
 std::string row_name(char letter) { return std::string("the ") + letter + " record"; }
 
-// Marks the "Z", "E" and "S" rows after the record read last LOST with why;
-// the first record of another kind stays to be read.
-void pass_rest(const std::string& why) {
-  DataRecord record;
-  while (next_data_record(record, RECORD_WIDTH) == ReadResult::OK) {
-    if (!reflection_row(record.text[0])) {
-      textio::backspace(UNIT::INPUT);
-      return;
-    }
-    LEDGER_MARK(UNIT::INPUT, LINE_USE::LOST, why);
-  }
-}
-
-// The reflection starting at line first is left out; with rest, its rows
-// still to come are passed over with it.
+// The reflection starting at line first is left out; with rest, its "Z",
+// "E" and "S" rows still to come are passed over with it.
 void lose(std::int64_t first, const std::string& why, bool rest, int32& status) {
-  if (rest) pass_rest(why);
-  leave_out_from(first, why);
-  status = READ_STATUS::SKIPPED;
+  const auto part = [](const DataRecord& record) { return reflection_row(record.text[0]); };
+  leave_out_reflection(first, why, RECORD_WIDTH, rest ? part : std::function<bool(const DataRecord&)>{}, status);
 }
 
 // Reads the next row of the reflection, which must be of type letter. Empty,

@@ -237,31 +237,20 @@ TEST_F(Cad4Layout, FilesAgainstStatusesTypesAndReportedLines) {
     EXPECT_EQ(problem, c.header_problem);
     EXPECT_EQ(status != 0, !c.header_problem.empty());
     if (status != 0) continue;
-    std::vector<Call> got;
+    std::vector<CurrentReflection> got;
     AccountedRead read;
     ASSERT_EQ(ends_with([&] {
-                read = read_accounted(READ_CAD4_REFLECTION, [&](const CurrentReflection& r) {
-                  got.push_back({0, r.ISEQ, r.TYPE});
-                  for (int i = 1; i <= 96; ++i)
-                    ASSERT_EQ(r.COUNTS(i), static_cast<float>(cad4_count(r.ISEQ, i))) << "count " << i;
-                });
+                read = read_accounted(READ_CAD4_REFLECTION, [&](const CurrentReflection& r) { got.push_back(r); });
               }),
               "");
-    std::vector<int32> want_statuses, want_iseq, got_iseq;
-    for (const Call& call : c.calls) {
-      want_statuses.push_back(call.status);
-      if (call.status == 0) want_iseq.push_back(call.iseq);
-    }
-    for (const Call& call : got) got_iseq.push_back(call.iseq);
-    EXPECT_EQ(read.statuses, want_statuses);
-    EXPECT_EQ(got_iseq, want_iseq);
-    for (std::size_t i = 0, j = 0; i < c.calls.size() && j < got.size(); ++i) {
-      if (c.calls[i].status != 0) continue;
-      if (c.calls[i].type != ' ') {
-        EXPECT_EQ(got[j].type, c.calls[i].type) << "reflection " << got[j].iseq;
+    EXPECT_EQ(read.statuses, statuses_of(c.calls));
+    check_returned(c.calls, got, [](const Call& call, const CurrentReflection& r) {
+      EXPECT_EQ(r.ISEQ, call.iseq);
+      if (call.type != ' ') {
+        EXPECT_EQ(r.TYPE, call.type);
       }
-      ++j;
-    }
+      for (int i = 1; i <= 96; ++i) ASSERT_EQ(r.COUNTS(i), static_cast<float>(cad4_count(r.ISEQ, i))) << "count " << i;
+    });
     EXPECT_EQ(read.reported, c.reported);
     EXPECT_EQ(read.report.unmarked, 0);
   }

@@ -183,20 +183,14 @@ TEST_F(FeboLayout, FilesAgainstStatusesFieldsBoxesAndReportedLines) {
     const AccountedRead read = read_accounted(READ_FEBO_REFLECTION, [&](const CurrentReflection& r) {
       got.push_back(r);
     });
-    std::vector<int32> want_statuses;
-    for (const Call& call : c.calls) want_statuses.push_back(call.status);
-    EXPECT_EQ(read.statuses, want_statuses);
-    std::size_t j = 0;
-    for (const Call& call : c.calls) {
-      if (call.status != 0 || j >= got.size()) continue;
-      const CurrentReflection& r = got[j++];
-      SCOPED_TRACE("reflection " + std::to_string(j));
+    EXPECT_EQ(read.statuses, statuses_of(c.calls));
+    check_returned(c.calls, got, [](const Call& call, const CurrentReflection& r) {
       EXPECT_EQ(r.TYPE, call.type);
       EXPECT_FLOAT_EQ(r.TIME_FACTOR, call.time_factor);
       EXPECT_EQ(r.STD_INDEX, call.std_index);
       const int written = call.written_as != 0 ? call.written_as : r.ISEQ;
       for (int i = 1; i <= r.NSTEPS; ++i) ASSERT_EQ(r.COUNTS(i), static_cast<float>(100 * written + i)) << i;
-    }
+    });
     EXPECT_EQ(box_texts(), c.boxes);
     EXPECT_EQ(read.reported, c.reported);
     EXPECT_EQ(read.report.unmarked, 0);

@@ -41,6 +41,27 @@ inline AccountedRead read_accounted(void (*reader)(std::int32_t&),
   return out;
 }
 
+// The statuses the calls of a table case expect (each call a struct with a
+// status).
+template <class Call>
+std::vector<std::int32_t> statuses_of(const std::vector<Call>& calls) {
+  std::vector<std::int32_t> out;
+  for (const Call& call : calls) out.push_back(call.status);
+  return out;
+}
+
+// Hands each reflection returned (got, in order) to check with the call that
+// expected it (a call of status 0).
+template <class Call, class Check>
+void check_returned(const std::vector<Call>& calls, const std::vector<CurrentReflection>& got, Check check) {
+  std::size_t j = 0;
+  for (const Call& call : calls) {
+    if (call.status != 0 || j >= got.size()) continue;
+    SCOPED_TRACE("reflection " + std::to_string(j + 1));
+    check(call, got[j++]);
+  }
+}
+
 // The header problem a header reader said, or "" when it said none.
 inline std::string header_problem_after(void (*header)(std::int32_t&), std::int32_t& status) {
   LEDGER_CLEAR_HEADER_PROBLEM();
