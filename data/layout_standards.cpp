@@ -6,6 +6,12 @@
 namespace kalvoro {
 
 int32 FIND_HEADER_STANDARD() {
+  const int32 i = LISTED_STANDARD();
+  if (i == 0) END_PROGRAM("Unidentified Standard Refln");
+  return i;
+}
+
+int32 LISTED_STANDARD() {
   const Standards& s = STANDARDS;
   const Vec<int32, 3>& hkl = CURRENT_REFLECTION.HKL;
   // A count beyond the arrays (never left by this program's header readers,
@@ -14,7 +20,7 @@ int32 FIND_HEADER_STANDARD() {
   for (int32 i = 1; i <= n; ++i) {
     if (s.STDHKL(i, 1) == hkl(1) && s.STDHKL(i, 2) == hkl(2) && s.STDHKL(i, 3) == hkl(3)) return i;
   }
-  END_PROGRAM("Unidentified Standard Refln");
+  return 0;
 }
 
 }  // namespace kalvoro

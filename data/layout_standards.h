@@ -11,4 +11,8 @@ namespace kalvoro {
 // none does. NSTD is held to 0..MAX_STANDARDS by every header reader.
 int32 FIND_HEADER_STANDARD();
 
+// The same first i, or 0 when none of the header's standards has the indices
+// of the current reflection: the reader then reports the reflection.
+int32 LISTED_STANDARD();
+
 }  // namespace kalvoro

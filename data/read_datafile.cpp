@@ -132,6 +132,10 @@ bool data_file_empty() {
 bool marks_own_lines(int32 format) {
   switch (format) {
     case INPUT_FORMAT::STANDARD:
+    case INPUT_FORMAT::ENRAF_CAD4:
+    case INPUT_FORMAT::PHILLIPS_FEBO:
+    case INPUT_FORMAT::OLD_TARVEL:
+    case INPUT_FORMAT::XCALIBUR:
       return true;
     default:
       return false;

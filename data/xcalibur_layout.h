@@ -8,10 +8,10 @@
 
 namespace kalvoro {
 
-// Reads the next record of the input data file as 80 columns and counts it
-// for the messages. flag 1 at the end of the file, else 0. A record that
-// cannot be read, or whose first column is not expected (unless expected is a
-// blank), ends the run with the record's line number.
+// Reads the next record of the input data file, padded to 80 columns (whole
+// when longer). flag 0 when it was read and its first column is expected (or
+// expected is a blank), 2 when it holds another type, 1 at the end of the
+// file, 3 when the file cannot be read.
 void READ_XCALIBUR_LINE(std::string& record, char expected, int32& flag);
 
 // The number of the record read last (1 for the file's first); a record

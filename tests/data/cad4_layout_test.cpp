@@ -12,6 +12,7 @@
 
 #include "data/layout_readers.h"
 #include "layout_fixture.h"
+#include "line_account.h"
 
 namespace kalvoro::testing {
 namespace {
@@ -99,23 +100,32 @@ std::vector<std::string> plus(std::vector<std::string> lines, const std::vector<
 
 constexpr std::size_t FIRST_REFLECTION = 8;  // index of FIRST's record 1 in two_reflections()
 
+std::vector<std::string> erased(std::vector<std::string> lines, std::size_t at, std::size_t n = 1) {
+  lines.erase(lines.begin() + static_cast<long>(at), lines.begin() + static_cast<long>(at + n));
+  return lines;
+}
+
 struct Call {
   int32 status;
-  int32 iseq = 0;   // checked with status 0
+  int32 iseq = 0;   // checked with status 0, with every count of the reflection
   char type = ' ';  // checked with status 0
 };
 
 struct Case {
   const char* name;
   std::vector<std::string> file;
-  std::string header_end;  // the message the header ends the program with, "" for none
+  std::string header_problem;  // what the header reader says it cannot read, "" for none
   std::vector<Call> calls;
-  std::string reader_end = "";  // the message the reader ends the program with after the calls
+  std::string reported = "";  // the lines reported, with why
 };
 
 class Cad4Layout : public LayoutTest {};
 
-TEST_F(Cad4Layout, FilesAgainstStatusesTypesAndMessages) {
+// Every reflection is read with its 96 counts, or reported with its lines
+// and why; every other line is blank, the end record, or reported too. The
+// header is read or refused with the line that cannot be read, never the end
+// of the program.
+TEST_F(Cad4Layout, FilesAgainstStatusesTypesAndReportedLines) {
   const Cad4Refl x_flag{3, 3, 0, 0, " X    ", 4, 5.0f, 0.0f, 0.0f, 0.0f, 1.0f};
   const Cad4Refl zero_speed{3, 3, 0, 0, "      ", 0, 5.0f, 0.0f, 0.0f, 0.0f, 1.0f};
   auto with_speed = [](int iseq, const char* flags, int speed, int k = 1) {
@@ -126,10 +136,9 @@ TEST_F(Cad4Layout, FilesAgainstStatusesTypesAndMessages) {
                         with_speed(4, "      ", 15), with_speed(5, "      ", 17), with_speed(6, "      ", 18),
                         with_speed(7, "      ", 14), with_speed(8, "I     ", -3, 2), with_speed(9, "      ", 4)})
     typed = plus(typed, r);
+  // Lines 1-8 the header, 9-18 FIRST, 19-28 SECOND.
   std::vector<std::string> bad_counts = two_reflections();
-  bad_counts.at(FIRST_REFLECTION + 4).replace(15, 4, "12x4");
-  std::vector<std::string> gap_in_counts = two_reflections();
-  gap_in_counts.erase(gap_in_counts.begin() + FIRST_REFLECTION + 6);
+  bad_counts.at(FIRST_REFLECTION + 4).replace(15, 4, "12x4");  // record 5
   std::vector<std::string> eleven = header();
   std::vector<std::string> ten = header();
   for (int i = 0; i < 9; ++i) {
@@ -137,44 +146,81 @@ TEST_F(Cad4Layout, FilesAgainstStatusesTypesAndMessages) {
     if (i < 8) ten.insert(ten.begin() + 7, standard_line(i, 0, 3));
   }
   const std::vector<std::string> no_22 = {first_record(0, "T"), record32(0.7f, 0.7f, 1.0f)};
+  const std::vector<std::string> blanks = {"", "    ", "\t", " \t "};
+  std::vector<std::string> spaced = header();
+  for (const Cad4Refl& r : {FIRST, SECOND}) spaced = plus(plus(spaced, blanks), reflection(r));
+  spaced = plus(spaced, blanks);
+  std::vector<std::string> cut_record2 = two_reflections();
+  cut_record2.at(FIRST_REFLECTION + 1).resize(34);  // kappa and the scan width gone
+  std::vector<std::string> cut_counts = two_reflections();
+  cut_counts.at(FIRST_REFLECTION + 3).resize(52);  // record 4 without its last two counts
+  std::vector<std::string> long_record = two_reflections();
+  long_record.at(FIRST_REFLECTION + 2) += std::string(20, ' ') + "  99";  // past column 80
+  std::vector<std::string> cut_last = two_reflections();
+  cut_last.resize(cut_last.size() - 3);
 
   const std::vector<Case> cases = {
       {"two reflections, then the end of the file", two_reflections(), "", {{0, 1, 'S'}, {0, 2, 'I'}, {12}}},
       {"the same shifted two columns right", two_reflections(2), "", {{0, 1, 'S'}, {0, 2, 'I'}, {12}}},
-      {"a \"$\" record ends the data", plus(two_reflections(), {"$$$", "garbage"}), "", {{0, 1}, {0, 2}, {12}}},
+      {"a \"$\" record ends the data", plus(two_reflections(), {"$$$", "garbage"}), "", {{0, 1}, {0, 2}, {12}},
+       "line 30 (after the end of the data)"},
+      {"empty, blank and tab lines anywhere between the records", spaced, "", {{0, 1}, {0, 2}, {12}}},
+      {"a blank line inside a reflection", inserted(two_reflections(), FIRST_REFLECTION + 4, {"   "}), "",
+       {{0, 1}, {0, 2}, {12}}},
       {"\"21\" beginning in column 6", with(two_reflections(), 0, "     21   TITLE"),
-       "ERROR READING FIRST LINE OF DATAFILE", {}},
-      {"an empty file", {}, "ERROR READING FIRST LINE OF DATAFILE", {}},
-      {"a header record of code 45", with(two_reflections(), 1, "45"), "Error reading file header", {}},
+       "line 1: no record code 21 in columns 1-5 of the first record", {}},
+      {"an empty file", {}, "line 0: the file is empty", {}},
+      {"a header record of code 45", with(two_reflections(), 1, "45"), "line 2: record code 45 in the header", {}},
       {"a blank code outside the standards block", with(two_reflections(), 1, standard_line(1, 0, 0)),
-       "Error reading file header", {}},
-      {"an unreadable code", with(two_reflections(), 1, "2x"), "Error reading file header", {}},
-      {"the file ends before the first reflection", header(), "Error reading file header", {}},
+       "line 2: a record without a code outside the standards", {}},
+      {"an unreadable code", with(two_reflections(), 1, "2x"), "line 2: no record code in columns 1-2", {}},
+      {"the file ends before the first reflection", header(), "line 8: the file ends before the first reflection", {}},
+      {"record 32 cut short", with(two_reflections(), 3, record32(0.7093f, 0.71359f, 16.5f).substr(0, 51)),
+       "line 4: the wavelengths and attenuator factor of record 32 cannot be read", {}},
       {"ten standards are taken", plus(ten, reflection(FIRST)), "", {{0, 1}, {12}}},
-      {"an eleventh standard", plus(eleven, reflection(FIRST)), "More than 10 standards", {}},
-      {"no record 22 in the first file of the run", plus(no_22, reflection(FIRST)), "Error reading file header", {}},
+      {"an eleventh standard", plus(eleven, reflection(FIRST)), "line 16: more than 10 standards", {}},
+      {"no record 22 in the first file of the run", plus(no_22, reflection(FIRST)),
+       "line 3: no record 22 with the speeds before the first reflection", {}},
       {"a reflection flagged X is passed over",
        inserted(two_reflections(), FIRST_REFLECTION + 10, reflection(x_flag)), "", {{0, 1}, {0, 2}, {12}}},
       {"an X reflection cut off after record 1", plus(two_reflections(), {record1(x_flag)}), "",
        {{0, 1}, {0, 2}, {12}}},
-      {"a count record that cannot be read: 13 after all ten records", bad_counts, "", {{13}, {0, 2, 'I'}, {12}}},
-      {"a count record missing: wrong code at once", gap_in_counts, "", {{11}}},
-      // A record 1 whose code the search passes over shows by its record 2:
-      // that reflection is reported, the next one read.
+      {"a count record that cannot be read: 13 after all ten records", bad_counts, "", {{13}, {0, 2, 'I'}, {12}},
+       "lines 9-18 (record 5 cannot be read)"},
+      {"a count record missing", erased(two_reflections(), FIRST_REFLECTION + 6), "", {{13}, {0, 2}, {12}},
+       "lines 9-17 (record 7 missing)"},
+      {"records 1 and 2 missing: the counts are reported", erased(two_reflections(), FIRST_REFLECTION, 2), "",
+       {{0, 2}, {12}}, "lines 9-16 (a record of a reflection without its record 1)"},
+      {"record 10 missing: the next reflection is read", erased(two_reflections(), FIRST_REFLECTION + 9), "",
+       {{13}, {0, 2}, {12}}, "lines 9-17 (record 10 missing)"},
       {"record 1 with another code", with(two_reflections(), FIRST_REFLECTION + 10, "11" + record1(FIRST).substr(2)),
-       "", {{0, 1}, {13}, {12}}},
-      {"record 2 of the wrong code", with(two_reflections(), FIRST_REFLECTION + 1, record2(FIRST, 0, 3)), "", {{11}}},
+       "", {{0, 1}, {12}},
+       "line 19 (record code 11 between reflections); lines 20-28 (a record of a reflection without its record 1)"},
+      {"record 2 of the wrong code", with(two_reflections(), FIRST_REFLECTION + 1, record2(FIRST, 0, 3)), "",
+       {{13}, {0, 2}, {12}}, "lines 9-18 (record 2 missing)"},
       {"record 2 of the wrong sequence number",
-       with(two_reflections(), FIRST_REFLECTION + 1, record2(FIRST, 0, 2, 7)), "", {{11}}},
-      {"the file ends after record 2", plus(header(), {record1(FIRST), record2(FIRST)}), "", {{11}}},
+       with(two_reflections(), FIRST_REFLECTION + 1, record2(FIRST, 0, 2, 7)), "", {{13}, {0, 2}, {12}},
+       "lines 9-18 (record 2 of another reflection)"},
+      {"record 2 cut short", cut_record2, "", {{13}, {0, 2}, {12}}, "lines 9-18 (record 2 cut short)"},
+      {"a count record cut short", cut_counts, "", {{13}, {0, 2}, {12}}, "lines 9-18 (record 4 cut short)"},
+      {"a count record past its width", long_record, "", {{13}, {0, 2}, {12}},
+       "lines 9-18 (record 3: text past column 80)"},
+      {"the file ends after record 2", plus(header(), {record1(FIRST), record2(FIRST)}), "", {{13}, {12}},
+       "lines 9-10 (the file ends inside the reflection)"},
+      {"the file cut inside its last reflection", cut_last, "", {{0, 1}, {13}, {12}},
+       "lines 19-25 (the file ends inside the reflection)"},
+      {"a trailing blank line", plus(two_reflections(), {""}), "", {{0, 1}, {0, 2}, {12}}},
       {"record 1 with an unreadable speed",
-       with(two_reflections(), FIRST_REFLECTION, record1(FIRST).replace(37, 4, "1x 4")), "", {{11}}},
+       with(two_reflections(), FIRST_REFLECTION, record1(FIRST).replace(37, 4, "1x 4")), "", {{13}, {0, 2}, {12}},
+       "lines 9-18 (record 1 cannot be read)"},
       {"record 1 with unreadable indices",
-       with(two_reflections(), FIRST_REFLECTION, record1(FIRST).replace(10, 3, "a b")), "", {{11}}},
-      {"speed 0 is skipped, the next reflection read",
-       inserted(two_reflections(), FIRST_REFLECTION + 10, reflection(zero_speed)), "", {{0, 1}, {13}, {0, 2}, {12}}},
+       with(two_reflections(), FIRST_REFLECTION, record1(FIRST).replace(10, 3, "a b")), "", {{13}, {0, 2}, {12}},
+       "lines 9-18 (record 1 cannot be read)"},
+      {"speed 0 is reported, the next reflection read",
+       inserted(two_reflections(), FIRST_REFLECTION + 10, reflection(zero_speed)), "",
+       {{0, 1}, {13}, {0, 2}, {12}}, "lines 19-28 (speed 0)"},
       {"a standard not in the list", plus(header(), reflection({5, 4, 4, 4, "I     ", 4, 5, 0, 0, 0, 1})), "",
-       {}, "Unidentified Standard Refln"},
+       {{13}, {12}}, "lines 9-18 (a standard the header does not list)"},
       {"types by flag and speed", typed, "",
        {{0, 1, 'W'}, {0, 2, 'F'}, {0, 3, 'M'}, {0, 4, 'M'}, {0, 5, 'M'}, {0, 6, 'R'}, {0, 7, 'R'}, {0, 8, 'I'},
         {0, 9, 'S'}, {12}}},
@@ -186,23 +232,27 @@ TEST_F(Cad4Layout, FilesAgainstStatusesTypesAndMessages) {
     RESET_CAD4_HEADER();
     open_input(c.file);
     int32 status = 0;
-    const std::string header_end = ends_with([&] { READ_CAD4_HEADER(status); });
-    EXPECT_EQ(header_end, c.header_end);
-    if (!header_end.empty()) continue;
-    EXPECT_EQ(status, 0);
-    for (std::size_t i = 0; i < c.calls.size(); ++i) {
-      SCOPED_TRACE("call " + std::to_string(i + 1));
-      ASSERT_EQ(ends_with([&] { READ_CAD4_REFLECTION(status); }), "");
-      ASSERT_EQ(status, c.calls[i].status);
-      if (status != 0) continue;
-      EXPECT_EQ(CURRENT_REFLECTION.ISEQ, c.calls[i].iseq);
-      if (c.calls[i].type != ' ') {
-        EXPECT_EQ(CURRENT_REFLECTION.TYPE, c.calls[i].type);
+    std::string problem;
+    ASSERT_EQ(ends_with([&] { problem = header_problem_after(READ_CAD4_HEADER, status); }), "");
+    EXPECT_EQ(problem, c.header_problem);
+    EXPECT_EQ(status != 0, !c.header_problem.empty());
+    if (status != 0) continue;
+    std::vector<CurrentReflection> got;
+    AccountedRead read;
+    ASSERT_EQ(ends_with([&] {
+                read = read_accounted(READ_CAD4_REFLECTION, [&](const CurrentReflection& r) { got.push_back(r); });
+              }),
+              "");
+    EXPECT_EQ(read.statuses, statuses_of(c.calls));
+    check_returned(c.calls, got, [](const Call& call, const CurrentReflection& r) {
+      EXPECT_EQ(r.ISEQ, call.iseq);
+      if (call.type != ' ') {
+        EXPECT_EQ(r.TYPE, call.type);
       }
-    }
-    if (!c.reader_end.empty()) {
-      EXPECT_EQ(ends_with([&] { READ_CAD4_REFLECTION(status); }), c.reader_end);
-    }
+      for (int i = 1; i <= 96; ++i) ASSERT_EQ(r.COUNTS(i), static_cast<float>(cad4_count(r.ISEQ, i))) << "count " << i;
+    });
+    EXPECT_EQ(read.reported, c.reported);
+    EXPECT_EQ(read.report.unmarked, 0);
   }
 }
 
@@ -311,10 +361,16 @@ TEST_F(Cad4Layout, TheRecordEndingTheStandardsIsNotSwallowed) {
   }
 }
 
+// The speeds are those of the last CAD4 file whose header was read: not
+// those of a file refused in between (its record 22 read, then a bad record).
 TEST_F(Cad4Layout, AFileWithoutRecord22KeepsTheSpeedsOfTheFileBefore) {
   open_input(two_reflections());
   int32 status = 0;
   READ_CAD4_HEADER(status);
+  ASSERT_EQ(status, 0);
+  open_input(plus({first_record(0, "REFUSED"), record22(9, 20), "45"}, reflection(FIRST)));
+  READ_CAD4_HEADER(status);
+  ASSERT_EQ(status, 1);
   open_input(plus({first_record(0, "SECOND FILE")}, reflection(FIRST)));
   READ_CAD4_HEADER(status);
   EXPECT_EQ(PROGRAM_STATE.TITLE.trimmed(), "SECOND FILE");

@@ -9,6 +9,7 @@
 
 #include "data/layout_readers.h"
 #include "layout_fixture.h"
+#include "line_account.h"
 
 namespace kalvoro::testing {
 namespace {
@@ -57,6 +58,7 @@ struct Call {
   char type = ' ';
   float time_factor = 0;
   int32 std_index = 0;
+  int written_as = 0;  // the iseq its counts were written with, when not its ISEQ
 };
 
 struct Case {
@@ -65,6 +67,7 @@ struct Case {
   int32 header_status;
   std::vector<Call> calls;
   std::vector<std::string> boxes = {};
+  std::string reported = "";  // the lines reported, with why
 };
 
 class FeboLayout : public LayoutTest {
@@ -76,42 +79,92 @@ class FeboLayout : public LayoutTest {
   }
 };
 
-TEST_F(FeboLayout, FilesAgainstStatusesFieldsAndBoxes) {
+std::vector<std::string> without(std::vector<std::string> lines, std::size_t at) {
+  lines.erase(lines.begin() + static_cast<long>(at));
+  return lines;
+}
+
+// Every reflection is read with its counts, or reported with its lines and
+// why; every other line is blank, the end line, or reported too. A damaged or
+// missing line does not shift the reflections after it.
+TEST_F(FeboLayout, FilesAgainstStatusesFieldsBoxesAndReportedLines) {
+  // Lines 1-9 the header; the first reflection's line is 10, its counts
+  // 11-13; the second's line 14, its counts 15-16; the end line 17.
   std::vector<std::string> letter = two_reflections();
   letter.at(11).replace(3, 1, "x");  // in the second group of the first reflection
   std::vector<std::string> spread = two_reflections();
   spread.at(9) = "0 2 0 0";
   spread.insert(spread.begin() + 10, "  0 0 0 25 100");
+  const std::vector<std::string> blanks = {"", "   ", "\t", " \t"};
+  const std::vector<std::string> spaced =
+      cat({header(), blanks, reflection(0, 2, 0, 0, 25, 100, 1), blanks, reflection(6, 0, 2, 0, 12, 50, 2), blanks,
+           END_LINE, blanks});
+  std::vector<std::string> blank_in_counts = two_reflections();
+  blank_in_counts.insert(blank_in_counts.begin() + 11, "");
+  // Four reflections, the second without its second count group: the
+  // next reflection's line is not taken for it.
+  const std::vector<std::string> four =
+      cat({header(), reflection(0, 1, 0, 0, 20, 100, 1), reflection(0, 2, 0, 0, 20, 100, 2),
+           reflection(0, 3, 0, 0, 20, 100, 3), reflection(0, 4, 0, 0, 20, 100, 4), END_LINE});
+  std::vector<std::string> cut = two_reflections();
+  cut.at(11) = cut.at(11).substr(0, cut.at(11).rfind(' '));  // its last count gone
+  std::vector<std::string> longer = two_reflections();
+  longer.at(12) += " 777";
+  std::vector<std::string> bad_line = two_reflections();
+  bad_line.at(9) = "0 2 0 a 0 0 0 25 100";
 
   const std::vector<Case> cases = {
       {"two reflections and the end line", two_reflections(), 0, {{0, 'N', 1.0f}, {0, 'I', 2.0f, 1}, {12}}},
       {"the file ends without the end line", cat({header(), reflection(0, 2, 0, 0, 25, 100, 1)}), 0,
        {{0, 'N', 1.0f}, {12}}},
       {"a reflection line over two records", spread, 0, {{0, 'N', 1.0f}, {0, 'I', 2.0f, 1}, {12}}},
+      {"empty, blank and tab lines between the lines", spaced, 0, {{0, 'N', 1.0f}, {0, 'I', 2.0f, 1}, {12}}},
+      {"a blank line between count groups", blank_in_counts, 0, {{0, 'N', 1.0f}, {0, 'I', 2.0f, 1}, {12}}},
+      {"a trailing blank line", cat({two_reflections(), {""}}), 0, {{0, 'N', 1.0f}, {0, 'I', 2.0f, 1}, {12}}},
       {"a blank record after the matrix", cat({header(" blank first"), END_LINE}), 11, {}},
       {"an unknown first letter after the matrix", cat({header("X what"), END_LINE}), 11, {}},
       {"the file ends in the header", header(), 11, {}},
+      {"an empty file", {}, 11, {}},
       {"an unreadable cell",
        cat({{"  T", "", "      6.0x2  12.343   5.784  90.000  90.000  90.000", "", "1", "1", "1"}, END_LINE}), 11, {}},
       {"an unreadable matrix row", cat({{"  T", "", "1 1 1 1 1 1", "", "1", "    0.1.1", "1"}, END_LINE}), 11, {}},
-      {"a letter in a count group: 13, the next read", letter, 0, {{13}, {0, 'I', 2.0f, 1}, {12}}},
-      {"an unreadable reflection line", cat({header(), {"0 2 0 a 0 0 0 25 100"}}), 0, {{11}}},
+      {"a letter in a count group: 13, the next read", letter, 0, {{13}, {0, 'I', 2.0f, 1}, {12}}, {},
+       "lines 10-13 (count group 2 holds a value that is no whole number)"},
+      {"a count group cut short", cut, 0, {{13}, {0, 'I', 2.0f, 1}, {12}}, {},
+       "lines 10-13 (count group 2 holds 9 numbers, not 10)"},
+      {"a count group with a number more", longer, 0, {{13}, {0, 'I', 2.0f, 1}, {12}}, {},
+       "lines 10-13 (count group 3 holds 6 numbers, not 5)"},
+      {"a count group missing mid-file", without(four, 9 + 3 + 2), 0,
+       {{0, 'N', 1.0f}, {13}, {0, 'N', 1.0f}, {0, 'N', 1.0f}, {12}}, {},
+       "lines 13-14 (count group 2 missing)"},
+      {"a reflection line missing", without(four, 9 + 3), 0,
+       {{0, 'N', 1.0f}, {0, 'N', 1.0f, 0, 3}, {0, 'N', 1.0f, 0, 4}, {12}}, {},
+       "lines 13-14 (no reflection line: 10 numbers)"},
+      {"an unreadable reflection line", bad_line, 0, {{0, 'I', 2.0f, 1, 2}, {12}}, {},
+       "line 10 (a value of the reflection line is no whole number); lines 11-12 (no reflection line: 10 numbers); "
+       "line 13 (no reflection line: 5 numbers)"},
       {"the file ends inside the counts", cat({header(), {"0 2 0 0 0 0 0 25 100", "1 2 3 4 5 6 7 8 9 10"}}), 0,
-       {{11}}},
-      {"code 3", cat({header(), reflection(3, 2, 0, 0, 5, 100, 1)}), 0, {{11}},
-       {"Error converting datafile: ICODE=3 iseq =    1 hkl=   2   0   0"}},
-      {"code 12 shows as *", cat({header(), reflection(12, -1, 10, 0, 5, 100, 1)}), 0, {{11}},
-       {"Error converting datafile: ICODE=* iseq =    1 hkl=  -1  10   0"}},
+       {{13}, {12}}, {}, "lines 10-11 (the file ends inside the counts)"},
+      {"code 3", cat({header(), reflection(3, 2, 0, 0, 5, 100, 1)}), 0, {{13}, {12}},
+       {"Error converting datafile: ICODE=3 iseq =    1 hkl=   2   0   0"},
+       "lines 10-11 (code 3 is none of 0, 6 and 7)"},
+      {"code 12 shows as *", cat({header(), reflection(12, -1, 10, 0, 5, 100, 1)}), 0, {{13}, {12}},
+       {"Error converting datafile: ICODE=* iseq =    1 hkl=  -1  10   0"},
+       "lines 10-11 (code 12 is none of 0, 6 and 7)"},
       {"speeds 100, -100, 50, -50 and 0",
        cat({header(), reflection(0, 1, 0, 0, 3, 100, 1), reflection(0, 2, 0, 0, 3, -100, 2),
             reflection(0, 3, 0, 0, 3, 50, 3), reflection(0, 4, 0, 0, 3, -50, 4), reflection(0, 5, 0, 0, 3, 0, 5),
             reflection(7, 0, 2, 0, 3, -100, 6), END_LINE}),
        0,
-       {{0, 'N', 1.0f}, {0, 'F', 15.2f}, {0, 'N', 2.0f}, {0, 'F', 30.4f}, {13}, {0, 'I', 15.2f, 1}, {12}}},
-      {"no steps, and more steps than the work file holds, are skipped",
+       {{0, 'N', 1.0f}, {0, 'F', 15.2f}, {0, 'N', 2.0f}, {0, 'F', 30.4f}, {13}, {0, 'I', 15.2f, 1}, {12}}, {},
+       "lines 18-19 (speed 0)"},
+      {"no steps, and more steps than the work file holds, are reported",
        cat({header(), reflection(0, 1, 0, 0, 0, 100, 1), reflection(0, 2, 0, 0, 503, 100, 2),
             reflection(0, 3, 0, 0, 500, 100, 3), END_LINE}),
-       0, {{13}, {13}, {0, 'N', 1.0f}, {12}}},
+       0, {{13}, {13}, {0, 'N', 1.0f}, {12}}, {}, "line 10 (no steps); lines 11-62 (503 steps, more than a scan holds)"},
+      {"indices out of reach at the wavelength",
+       cat({header(), reflection(0, 40, 0, 0, 3, 100, 1), reflection(0, 2, 0, 0, 3, 100, 2), END_LINE}), 0,
+       {{13}, {0, 'N', 1.0f}, {12}}, {}, "lines 10-11 (no 2theta for these indices at the wavelength)"},
   };
 
   for (const Case& c : cases) {
@@ -122,19 +175,25 @@ TEST_F(FeboLayout, FilesAgainstStatusesFieldsAndBoxes) {
     platform::clear_boxes();
     open_input(c.file);
     int32 status = 0;
-    READ_FEBO_HEADER(status);
+    const std::string problem = header_problem_after(READ_FEBO_HEADER, status);
     ASSERT_EQ(status, c.header_status);
-    for (std::size_t i = 0; i < c.calls.size(); ++i) {
-      SCOPED_TRACE("call " + std::to_string(i + 1));
-      READ_FEBO_REFLECTION(status);
-      ASSERT_EQ(status, c.calls[i].status);
-      if (status != 0) continue;
-      EXPECT_EQ(CURRENT_REFLECTION.TYPE, c.calls[i].type);
-      EXPECT_FLOAT_EQ(CURRENT_REFLECTION.TIME_FACTOR, c.calls[i].time_factor);
-      EXPECT_EQ(CURRENT_REFLECTION.STD_INDEX, c.calls[i].std_index);
-      EXPECT_GT(CURRENT_REFLECTION.TIME_FACTOR, 0.0f);
-    }
+    EXPECT_EQ(problem.empty(), status == 0) << problem;
+    if (status != 0) continue;
+    std::vector<CurrentReflection> got;
+    const AccountedRead read = read_accounted(READ_FEBO_REFLECTION, [&](const CurrentReflection& r) {
+      got.push_back(r);
+    });
+    EXPECT_EQ(read.statuses, statuses_of(c.calls));
+    check_returned(c.calls, got, [](const Call& call, const CurrentReflection& r) {
+      EXPECT_EQ(r.TYPE, call.type);
+      EXPECT_FLOAT_EQ(r.TIME_FACTOR, call.time_factor);
+      EXPECT_EQ(r.STD_INDEX, call.std_index);
+      const int written = call.written_as != 0 ? call.written_as : r.ISEQ;
+      for (int i = 1; i <= r.NSTEPS; ++i) ASSERT_EQ(r.COUNTS(i), static_cast<float>(100 * written + i)) << i;
+    });
     EXPECT_EQ(box_texts(), c.boxes);
+    EXPECT_EQ(read.reported, c.reported);
+    EXPECT_EQ(read.report.unmarked, 0);
   }
 }
 

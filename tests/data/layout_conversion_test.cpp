@@ -90,7 +90,7 @@ TEST_F(LayoutConversion, OldTarvel) {
 }
 
 // A reflection at speed 0 cannot be scaled: it is left out of the work file,
-// and the closing box says that one was.
+// and the closing box names its lines and why.
 TEST_F(LayoutConversion, AFeboReflectionAtSpeedZeroIsLeftOut) {
   std::vector<std::string> lines;
   {
@@ -107,9 +107,7 @@ TEST_F(LayoutConversion, AFeboReflectionAtSpeedZeroIsLeftOut) {
   ASSERT_EQ(lines.at(14), "0 1 1 1 0 0 0 40 100");
   lines.at(14) = "0 1 1 1 0 0 0 40 0";
   const std::string text = convert(INPUT_FORMAT::PHILLIPS_FEBO, "speed0.feb", &lines);
-  // The reflection's five lines, 15 to 19, are named (with why they could not be taken).
-  EXPECT_EQ(box_texts().back().rfind("Error Reading at least 1 reflection in data file \nNot read: lines 15-19 (", 0), 0u)
-      << box_texts().back();
+  EXPECT_EQ(box_texts().back(), "Error Reading at least 1 reflection in data file \nNot read: lines 15-19 (speed 0)");
   EXPECT_EQ(text.find("R     2"), std::string::npos) << text;
   EXPECT_NE(text.find("R     3"), std::string::npos) << text;
   EXPECT_EQ(TYPE_COUNTS.TYPE_COUNT(7), 1);

@@ -7,6 +7,7 @@
 
 #include "data/layout_readers.h"
 #include "layout_fixture.h"
+#include "line_account.h"
 
 namespace kalvoro::testing {
 namespace {
@@ -67,12 +68,16 @@ struct Case {
   const char* name;
   std::vector<std::string> file;
   std::vector<Call> calls;
-  std::string end = "";  // the message the run ends with after the calls
+  std::string reported = "";  // the lines reported, with why
 };
 
 class OldTarvelLayout : public LayoutTest {};
 
-TEST_F(OldTarvelLayout, FilesAgainstStatusesFieldsAndTheEnd) {
+// Every reflection is read with its counts, or reported with its lines and
+// why, and the reading goes on at the next reflection; every other line is
+// blank or reported too. Nothing ends the program.
+TEST_F(OldTarvelLayout, FilesAgainstStatusesFieldsAndReportedLines) {
+  // FIRST: lines 1-2 its count records, 3 its descriptor; SECOND: 4 and 5.
   std::vector<std::string> not_star = two_reflections();
   not_star.at(3)[0] = ' ';
   std::vector<std::string> bad_count = two_reflections();
@@ -90,24 +95,61 @@ TEST_F(OldTarvelLayout, FilesAgainstStatusesFieldsAndTheEnd) {
   Tarvel starred = SECOND;
   starred.iseq = 9;
   starred.step_time = 1.0f;
+  const std::vector<std::string> blanks = {"", "  ", "\t", " \t "};
+  std::vector<std::string> cut_more = two_reflections();
+  cut_more.at(1).resize(6 + 6 * 3);  // counts 22-24 of FIRST's 25, not 25
+  std::vector<std::string> cut_first = two_reflections();
+  cut_first.at(3).resize(6 + 6 * 9);  // counts 1-9 of SECOND's 10
+  std::vector<std::string> cut_descriptor = two_reflections();
+  cut_descriptor.at(2).resize(88);  // the counting time cut
+  std::vector<std::string> long_descriptor = two_reflections();
+  long_descriptor.at(2) += "   12.5";
+  std::vector<std::string> long_counts = two_reflections();
+  long_counts.at(0) += " 99999";
+  Tarvel fewer = FIRST;
+  fewer.nsteps = 21;
 
   const std::vector<Case> cases = {
       {"two reflections", two_reflections(), {{0, 1, 1.0f}, {0, 2, 0.5f}, {12}}},
       {"an empty file", {}, {{12}}},
-      {"a count record not marked", not_star, {{0, 1, 1.0f}}, "Error reading datafile"},
-      {"a count that cannot be read", bad_count, {}, "Error reading datafile"},
-      {"a descriptor that cannot be read", bad_descriptor, {}, "Error reading datafile"},
-      {"the file ends inside a reflection", {count_records(FIRST)}, {}, "Error reading datafile"},
-      {"a continuation record missing", cat({{count_records(FIRST)[0], descriptor(FIRST)}}), {},
-       "Error reading datafile"},
-      {"a counting time of 0", cat({reflection(FIRST), reflection(zero_time)}), {{0, 1, 1.0f}},
-       "Error reading datafile"},
-      {"a counting time of 0 in the first reflection", reflection(zero_time), {}, "Error reading datafile"},
-      {"a negative counting time", cat({reflection(FIRST), reflection(negative_time)}), {{0, 1, 1.0f}},
-       "Error reading datafile"},
-      {"more steps than the work file holds", cat({reflection(too_long), reflection(FIRST)}), {},
-       "Error reading datafile"},
-      {"no steps", cat({reflection(no_steps), reflection(FIRST)}), {}, "Error reading datafile"},
+      {"empty, blank and tab lines between reflections and at the end",
+       cat({blanks, reflection(FIRST), blanks, reflection(SECOND), blanks}), {{0, 1, 1.0f}, {0, 2, 0.5f}, {12}}},
+      {"a trailing blank line", cat({two_reflections(), {""}}), {{0, 1, 1.0f}, {0, 2, 0.5f}, {12}}},
+      {"a blank line inside a reflection", cat({{count_records(FIRST)[0], ""}, {count_records(FIRST)[1]},
+                                               {descriptor(FIRST)}, reflection(SECOND)}),
+       {{0, 1, 1.0f}, {0, 2, 0.5f}, {12}}},
+      {"a count record not marked", not_star, {{0, 1, 1.0f}, {12}},
+       "line 4 (a count record without the first of its reflection); line 5 (a descriptor without its count records)"},
+      {"a count that cannot be read", bad_count, {{13}, {0, 2, 1.0f}, {12}},
+       "lines 1-3 (count record 2 cannot be read)"},
+      {"a descriptor that cannot be read", bad_descriptor, {{13}, {0, 2, 1.0f}, {12}},
+       "lines 1-3 (the descriptor cannot be read)"},
+      {"a continuation record cut short", cut_more, {{13}, {0, 2, 1.0f}, {12}}, "lines 1-3 (count record 2 cut short)"},
+      {"a first count record cut short", cut_first, {{0, 1, 1.0f}, {13}, {12}},
+       "lines 4-5 (the first count record cut short)"},
+      {"a descriptor cut short", cut_descriptor, {{13}, {0, 2, 1.0f}, {12}}, "lines 1-3 (the descriptor cut short)"},
+      {"a descriptor past its width", long_descriptor, {{13}, {0, 2, 1.0f}, {12}},
+       "lines 1-3 (the descriptor: text past column 93)"},
+      {"a count record past its width", long_counts, {{13}, {0, 2, 1.0f}, {12}},
+       "lines 1-3 (the first count record: text past column 132)"},
+      {"the file ends inside a reflection", {count_records(FIRST)}, {{13}, {12}},
+       "lines 1-2 (the file ends before the descriptor)"},
+      {"a continuation record missing", cat({{count_records(FIRST)[0], descriptor(FIRST)}, reflection(SECOND)}),
+       {{13}, {0, 2, 1.0f}, {12}}, "lines 1-2 (count record 2 missing)"},
+      {"a descriptor missing", cat({count_records(FIRST), reflection(SECOND)}), {{13}, {0, 2, 1.0f}, {12}},
+       "lines 1-2 (the descriptor missing)"},
+      {"a count record more than the steps",
+       cat({count_records(fewer), {count_records(FIRST)[1], descriptor(FIRST)}, reflection(SECOND)}),
+       {{13}, {0, 2, 1.0f}, {12}}, "lines 1-3 (no descriptor after the count records)"},
+      {"a counting time of 0", cat({reflection(FIRST), reflection(zero_time)}), {{0, 1, 1.0f}, {13}, {12}},
+       "lines 4-5 (no counting time)"},
+      {"a counting time of 0 in the first reflection", cat({reflection(zero_time), reflection(FIRST)}),
+       {{13}, {0, 1, 1.0f}, {12}}, "lines 1-2 (no counting time)"},
+      {"a negative counting time", cat({reflection(FIRST), reflection(negative_time)}), {{0, 1, 1.0f}, {13}, {12}},
+       "lines 4-5 (no counting time)"},
+      {"more steps than the work file holds", cat({reflection(too_long), reflection(FIRST)}),
+       {{13}, {0, 1, 1.0f}, {12}}, "lines 1-25 (501 steps, more than a scan holds)"},
+      {"no steps", cat({reflection(no_steps), reflection(FIRST)}), {{13}, {0, 1, 1.0f}, {12}}, "lines 1-2 (no steps)"},
       {"a descriptor marked * is replaced by the next",
        cat({count_records(FIRST), {descriptor(starred, '*'), descriptor(FIRST)}, reflection(SECOND)}),
        {{0, 1, 0.5f}, {0, 2, 0.25f}, {12}}},  // the reference of the run: 1.0 of the starred one
@@ -117,20 +159,50 @@ TEST_F(OldTarvelLayout, FilesAgainstStatusesFieldsAndTheEnd) {
     reset_records();
     RESET_OLD_TARVEL_REFERENCE();
     open_input(c.file);
+    std::vector<CurrentReflection> got;
+    AccountedRead read;
+    ASSERT_EQ(ends_with([&] {
+                read = read_accounted(READ_OLD_TARVEL_REFLECTION, [&](const CurrentReflection& r) { got.push_back(r); });
+              }),
+              "");
+    EXPECT_EQ(read.statuses, statuses_of(c.calls));
+    check_returned(c.calls, got, [](const Call& call, const CurrentReflection& r) {
+      EXPECT_EQ(r.ISEQ, call.iseq);
+      EXPECT_FLOAT_EQ(r.TIME_FACTOR, call.time_factor);
+      EXPECT_EQ(r.TYPE, 'N');
+      for (int i = 1; i <= r.NSTEPS; ++i) ASSERT_EQ(r.COUNTS(i), static_cast<float>(tarvel_count(r.ISEQ, i))) << i;
+    });
+    EXPECT_EQ(read.reported, c.reported);
+    EXPECT_EQ(read.report.unmarked, 0);
+  }
+}
+
+// The layout has no header: a file is taken when it holds a first count
+// record anywhere (its first reflection may be damaged), else refused with
+// why, the file left at its start either way.
+TEST_F(OldTarvelLayout, AFileWithoutAFirstCountRecordIsRefused) {
+  std::vector<std::string> first_damaged = two_reflections();
+  first_damaged.at(0)[0] = ' ';
+  const struct {
+    const char* name;
+    std::vector<std::string> file;
+    const char* problem;
+  } cases[] = {
+      {"two reflections", two_reflections(), ""},
+      {"the first reflection without its mark", first_damaged, ""},
+      {"an empty file", {}, "line 0: the file is empty"},
+      {"blank lines only", {"", "   "}, "line 2: no count record marked \"*\" in column 1"},
+      {"descriptors only", {descriptor(FIRST), descriptor(SECOND)}, "line 2: no count record marked \"*\" in column 1"},
+      {"a mark without its steps", {"*abc"}, "line 1: no count record marked \"*\" in column 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_input(c.file);
     int32 status = 0;
-    for (std::size_t i = 0; i < c.calls.size(); ++i) {
-      SCOPED_TRACE("call " + std::to_string(i + 1));
-      ASSERT_EQ(ends_with([&] { READ_OLD_TARVEL_REFLECTION(status); }), "");
-      ASSERT_EQ(status, c.calls[i].status);
-      if (status != 0) continue;
-      EXPECT_EQ(CURRENT_REFLECTION.ISEQ, c.calls[i].iseq);
-      EXPECT_FLOAT_EQ(CURRENT_REFLECTION.TIME_FACTOR, c.calls[i].time_factor);
-      EXPECT_EQ(CURRENT_REFLECTION.TYPE, 'N');
-    }
-    if (!c.end.empty()) {
-      EXPECT_EQ(ends_with([&] { READ_OLD_TARVEL_REFLECTION(status); }), c.end);
-      EXPECT_EQ(status, 11);
-    }
+    EXPECT_EQ(header_problem_after(READ_OLD_TARVEL_HEADER, status), c.problem);
+    EXPECT_EQ(status != 0, *c.problem != '\0');
+    EXPECT_EQ(textio::tell(UNIT::INPUT), 0);
+    EXPECT_EQ(textio::record_number(UNIT::INPUT), 0);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "data/layout_readers.h"
 #include "data/xcalibur_layout.h"
 #include "input_layout_fixture.h"
+#include "line_account.h"
 
 using namespace kalvoro;
 using namespace kalvoro::testing;
@@ -220,49 +221,102 @@ TEST_F(XcaliburLayout, RecordAfterEIsPassedOverUnlessItHoldsCounts) {
   EXPECT_EQ(next(), 12);
 }
 
-// Files whose reflections come back in a known order of statuses.
+// Files whose reflections come back in a known order of statuses, each read
+// with its counts 1, 2, 3, ..., the lines of the others reported with why.
 struct SequenceCase {
   const char* name;
-  std::vector<std::string> body;
+  std::vector<std::string> body;  // its first line is line 12 of the file
   std::vector<int32> statuses;
   int last_iseq;
+  std::string reported = "";
 };
 
+std::vector<std::string> without(std::vector<std::string> lines, std::size_t at) {
+  lines.erase(lines.begin() + static_cast<long>(at));
+  return lines;
+}
+
 TEST_F(XcaliburLayout, DamagedReflections) {
+  // A reflection of 20 steps: record, "Z", "Z", "E", three "S" records.
   const std::vector<std::string> good = reflection(refl('#', 9, 1, 0, 0, "NL", 1.0f), 5, 10, 20, 1);
-  std::vector<std::string> letter_in_counts = reflection(refl('#', 3, 1, 0, 0, "NL", 1.0f), 5, 10, 20, 1);
-  letter_in_counts[4][12] = 'x';  // in the second count of the first "S" record
-  std::vector<std::string> letter_in_unused = reflection(refl('#', 3, 1, 0, 0, "NL", 1.0f), 5, 10, 20, 1);
-  letter_in_unused[6][70] = 'x';  // in the eighth field of the remainder record, which is not used
-  std::vector<std::string> with_tab = reflection(refl('#', 3, 1, 0, 0, "NL", 1.0f), 5, 10, 20, 1);
-  with_tab[0] = "\t" + with_tab[0];
+  const auto with_line = [&](std::size_t at, const std::string& line) {
+    std::vector<std::string> r = reflection(refl('#', 3, 1, 0, 0, "NL", 1.0f), 5, 10, 20, 1);
+    r.at(at) = line;
+    return r;
+  };
+  const std::vector<std::string> first = reflection(refl('#', 3, 1, 0, 0, "NL", 1.0f), 5, 10, 20, 1);
+  std::string letter_in_counts = first[4];
+  letter_in_counts[12] = 'x';  // in the second count of the first "S" record
+  std::string letter_in_unused = first[6];
+  letter_in_unused[70] = 'x';  // in the eighth field of the remainder record, which is not used
+  std::string bad_angle = first[3];
+  bad_angle[5] = 'x';
+  const std::vector<std::string> blanks = {"", "   ", "\t"};
+  std::vector<std::string> spaced = blanks;
+  for (const std::string& line : good) spaced = join(spaced, {line, " \t"});
+  spaced = join(join(spaced, good), blanks);
+  const std::string orphans = "a Z, E or S record without its reflection record";
   const std::vector<SequenceCase> cases = {
-      {"a letter in the first count record", join(letter_in_counts, good), {13, 0, 12}, 9},
-      {"a letter in an unused field of the remainder record", join(letter_in_unused, good), {13, 0, 12}, 9},
-      {"the file ends after the E record", join(good, {refl('#', 4, 1, 0, 0, "NL", 1.0f), "Z", "Z", e_record(1, 2, 0, 0)}),
-       {0, 13, 12}, 4},
-      {"the file ends in the counts", join(good, {good[0], good[1], good[2], good[3], good[4]}), {0, 13, 12}, 9},
-      {"the file ends after the reflection record", join(good, {good[0]}), {0, 13, 12}, 9},
-      {"a time factor of 0", join(reflection(refl('#', 3, 1, 0, 0, "NL", 0.0f), 5, 10, 20, 1), good), {13, 0, 12}, 9},
+      {"a letter in the first count record", join(with_line(4, letter_in_counts), good), {13, 0, 12}, 9,
+       "lines 12-18 (S record 1 cannot be read)"},
+      {"a letter in an unused field of the remainder record", join(with_line(6, letter_in_unused), good),
+       {13, 0, 12}, 9, "lines 12-18 (S record 3 cannot be read)"},
+      {"an S record cut short", join(with_line(4, first[4].substr(0, 1 + 9 * 5)), good), {13, 0, 12}, 9,
+       "lines 12-18 (S record 1 cut short)"},
+      {"an S record past its width", join(with_line(5, first[5] + std::string(10, ' ') + "   123"), good),
+       {13, 0, 12}, 9, "lines 12-18 (the S record: text past column 80)"},
+      {"an S record missing", join(without(first, 6), good), {13, 0, 12}, 9, "lines 12-17 (the S record missing)"},
+      {"an S record more than the steps", join(join(good, {first[6]}), good), {0, 0, 12}, 9,
+       "line 19 (" + orphans + ")"},
+      {"a Z record missing", join(without(first, 1), good), {13, 0, 12}, 9, "lines 12-17 (the Z record missing)"},
+      {"empty, blank and tab lines between and inside the reflections", spaced, {0, 0, 12}, 9},
+      {"the file ends after the E record",
+       join(good, {refl('#', 4, 1, 0, 0, "NL", 1.0f), "Z", "Z", e_record(1, 2, 0, 0)}), {0, 13, 12}, 0,
+       "lines 19-22 (the file ends inside the reflection)"},
+      {"the file ends in the counts", join(good, {good[0], good[1], good[2], good[3], good[4]}), {0, 13, 12}, 9,
+       "lines 19-23 (the file ends inside the reflection)"},
+      {"the file ends after the reflection record", join(good, {good[0]}), {0, 13, 12}, 9,
+       "line 19 (the file ends inside the reflection)"},
+      {"a trailing blank line", join(good, {""}), {0, 12}, 9},
+      {"a time factor of 0", join(reflection(refl('#', 3, 1, 0, 0, "NL", 0.0f), 5, 10, 20, 1), good), {13, 0, 12}, 9,
+       "lines 12-18 (no usable scan width or counting time)"},
       {"an attenuator factor of 0 on an FT reflection",
-       join(reflection(refl('#', 3, 1, 0, 0, "FT", 1.0f), 5, 10, 20, 1), good), {13, 0, 12}, 9},
-      {"an unreadable index", {refl('#', 3, 1, 0, 0, "NL", 1.0f).replace(12, 1, "?")}, {11}, 3},
-      {"an unreadable angle", {good[0], good[1], good[2], "E    x"}, {11}, 9},
-      {"records of other letters between reflections", join(join(good, {"G", "Q extra"}), good), {0, 0, 12}, 9},
+       join(reflection(refl('#', 3, 1, 0, 0, "FT", 1.0f), 5, 10, 20, 1), good), {13, 0, 12}, 9,
+       "lines 12-18 (no usable scan width or counting time)"},
+      {"an unreadable index", {refl('#', 3, 1, 0, 0, "NL", 1.0f).replace(12, 1, "?")}, {13, 12}, 0,
+       "line 12 (the reflection record cannot be read)"},
+      {"a reflection record cut short", join(with_line(0, first[0].substr(0, 60)), good), {13, 0, 12}, 9,
+       "lines 12-18 (the reflection record cut short)"},
+      {"a reflection record past its width", join(with_line(0, first[0] + std::string(20, ' ') + "x"), good),
+       {13, 0, 12}, 9, "lines 12-18 (the reflection record: text past column 80)"},
+      {"an unreadable angle", join(with_line(3, bad_angle), good), {13, 0, 12}, 9,
+       "lines 12-18 (the angles of the E record cannot be read)"},
+      {"an E record cut short", join(with_line(3, first[3].substr(0, 30)), good), {13, 0, 12}, 9,
+       "lines 12-18 (the E record cut short)"},
+      {"records of other letters between reflections", join(join(good, {"G", "Q extra"}), good), {0, 0, 12}, 9,
+       "line 19 (a G record between reflections); line 20 (a Q record between reflections)"},
       // A reflection record the search does not know (a tab before its "#")
-      // shows by its "Z" rows: that reflection is reported, the next read.
-      {"a tab before a reflection record", join(with_tab, good), {13, 0, 12}, 9},
-      {"a tab before the last reflection record", join(good, with_tab), {0, 13, 12}, 9},
+      // is reported with its rows; the next reflection is read. (Before the
+      // first "Z" row, the line is one of the header's, passed over there.)
+      {"a tab before the first reflection record", join(with_line(0, "\t" + first[0]), good), {0, 12}, 9,
+       "lines 13-18 (" + orphans + ")"},
+      {"a tab before the last reflection record", join(good, with_line(0, "\t" + first[0])), {0, 12}, 9,
+       "line 19 (no record type in column 1); lines 20-25 (" + orphans + ")"},
   };
   for (const SequenceCase& c : cases) {
     SCOPED_TRACE(c.name);
     RESET_RECORDS();
     if (std::string(c.name).find("attenuator") == std::string::npos) INSTRUMENT.ATTEN = 15.2f;
     open_data(newer_header(), c.body);
-    std::vector<int32> got;
-    for (std::size_t i = 0; i < c.statuses.size(); ++i) got.push_back(next());
-    EXPECT_EQ(got, c.statuses);
-    EXPECT_EQ(CURRENT_REFLECTION.ISEQ, c.last_iseq);
+    const AccountedRead read = read_accounted(READ_XCALIBUR_REFLECTION, [](const CurrentReflection& r) {
+      for (int i = 1; i <= r.NSTEPS; ++i) ASSERT_EQ(r.COUNTS(i), static_cast<float>(i)) << i;
+    });
+    EXPECT_EQ(read.statuses, c.statuses);
+    if (c.last_iseq != 0) {
+      EXPECT_EQ(CURRENT_REFLECTION.ISEQ, c.last_iseq);
+    }
+    EXPECT_EQ(read.reported, c.reported);
+    EXPECT_EQ(read.report.unmarked, 0);
   }
 }
 
@@ -275,17 +329,18 @@ TEST_F(XcaliburLayout, TwoThetaBeyondTheScaleSkipsTheReflection) {
   EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 2);
 }
 
-// The line numbers of the messages are those of the file, also after the
-// records the reader stepped back over (the first reflection at the end of
-// the header, the first "S" record after "E").
-TEST_F(XcaliburLayout, MessagesNameTheFilesOwnLine) {
+// The reported lines are those of the file, also after the records the
+// reader stepped back over (the first reflection at the end of the header,
+// the first "S" record after "E").
+TEST_F(XcaliburLayout, ReportedLinesAreTheFilesOwn) {
   const std::vector<std::string> head = newer_header();  // lines 1-11
   std::vector<std::string> body = reflection(refl('#', 1, 1, 0, 0, "NL", 1.0f), 5, 10, 20, 1);  // lines 12-18
   body = join(body, {refl('#', 2, 1, 0, 0, "NL", 1.0f), "Z", "X wrong"});  // the bad record is line 21
   open_data(head, body);
-  EXPECT_EQ(next(), 0);
-  EXPECT_EQ(XCALIBUR_LINE_COUNT(), 18);
-  EXPECT_EQ(end_message([&] { next(); }), "ERROR READING FILE: EXPECTED Z, GOT X AT LINE     21");
+  EXPECT_EQ(XCALIBUR_LINE_COUNT(), 11);
+  const AccountedRead read = read_accounted(READ_XCALIBUR_REFLECTION);
+  EXPECT_EQ(read.statuses, (std::vector<int32>{0, 13, 12}));
+  EXPECT_EQ(read.reported, "lines 19-21 (the Z record missing)");
 }
 
 TEST_F(XcaliburLayout, SecondFileCountsItsLinesFromItsOwnFirstRecord) {
@@ -293,7 +348,9 @@ TEST_F(XcaliburLayout, SecondFileCountsItsLinesFromItsOwnFirstRecord) {
   EXPECT_EQ(next(), 0);
   open_input({"G", u_row(1, 0, 0), "S wrong"});
   int32 status = 0;
-  EXPECT_EQ(end_message([&] { READ_XCALIBUR_HEADER(status); }), "ERROR READING FILE: EXPECTED U, GOT S AT LINE      3");
+  EXPECT_EQ(header_problem_after(READ_XCALIBUR_HEADER, status),
+            "line 3: a U record expected in the orientation matrix, S found");
+  EXPECT_EQ(status, 1);
 }
 
 TEST_F(XcaliburLayout, MatrixIsDividedByTheWavelengthKnownWhenItIsRead) {
@@ -319,55 +376,72 @@ TEST_F(XcaliburLayout, FirstKeyOfAParameterRecordDecides) {
 struct HeaderCase {
   const char* name;
   std::vector<std::string> lines;
-  const char* end;  // the run's end message, or NO_END
-  int32 status;     // when the run goes on
+  const char* problem;  // what the header reader says it cannot read, "" when it reads the header
 };
 
 TEST_F(XcaliburLayout, HeaderFailures) {
   const std::string sc = sc_record(0.5f, 0.8f, 0.35f, 1.0f), mo = mo_record(20);
+  const std::string no_reflection = " before the first reflection";
   const std::vector<HeaderCase> cases = {
-      {"complete", {sc, mo, "#"}, NO_END, 0},
-      {"no mo s record", {sc, "#"}, NO_END, 1},
-      {"no sc s record", {mo, "#"}, NO_END, 1},
-      {"zero steps", {sc, mo_record(0), "#"}, NO_END, 1},
-      {"501 steps", {sc, mo_record(501), "#"}, NO_END, 1},
-      {"500 steps", {sc, mo_record(500), "#"}, NO_END, 0},
-      {"zero scan speed", {sc_record(0, 0.8f, 0.35f, 1), mo, "#"}, NO_END, 1},
-      {"older standards of 0 steps", {sc, mo, "P rr 1 50 0", std_older(1, 0, 0, 1.0f), "#"}, NO_END, 1},
+      {"complete", {sc, mo, "#"}, ""},
+      {"blank lines between the matrix rows", {sc, mo, u_row(1, 0, 0), "", u_row(0, 1, 0), " \t", u_row(0, 0, 1), "#"},
+       ""},
+      {"an empty file", {}, "line 0: the file is empty"},
+      {"no mo s record", {sc, "#"}, "line 2: no steps of a reflection (\"mo s\") before the first reflection"},
+      {"no sc s record", {mo, "#"}, "line 2: no scan speed (\"sc s\") before the first reflection"},
+      {"zero steps", {sc, mo_record(0), "#"}, "line 3: the steps of a reflection are not 1 to 500"},
+      {"501 steps", {sc, mo_record(501), "#"}, "line 3: the steps of a reflection are not 1 to 500"},
+      {"500 steps", {sc, mo_record(500), "#"}, ""},
+      {"zero scan speed", {sc_record(0, 0.8f, 0.35f, 1), mo, "#"}, "line 3: scan speed 0"},
+      {"older standards of 0 steps", {sc, mo, "P rr 1 50 0", std_older(1, 0, 0, 1.0f), "#"},
+       "line 5: the steps of the standards are not 1 to 500"},
       {"newer standards before the steps are known", {"C Version", sc, "P rr 1 50", std_newer(1, 0, 0), mo, "#"},
-       NO_END, 1},
+       "line 6: the steps of the standards are not 1 to 500"},
       {"ten standards",
-       join(join({sc, mo, "C Version", "P rr 10 50"}, std::vector<std::string>(10, std_newer(1, 0, 0))), {"#"}), NO_END,
-       0},
-      {"eleven standards", {sc, mo, "C Version", "P rr 11 50"}, MSG_VALUE, 0},
-      {"a negative number of standards", {sc, mo, "P rr -1 50 12"}, MSG_VALUE, 0},
-      {"sc s without sc w", {"P sc s    0.500", mo, "#"}, MSG_VALUE, 0},
-      {"a letter in the scan speed", {"P sc s    0.5x0 sc w    0.80   0.35    1.000", mo, "#"}, MSG_VALUE, 0},
-      {"a letter in the steps", {sc, "P mo s       2x", "#"}, MSG_VALUE, 0},
-      {"wl with one value", {"P wl 0.7", sc, mo, "#"}, MSG_EOF, 0},
-      {"wl with a letter", {"P wl 0.7 x", sc, mo, "#"}, MSG_VALUE, 0},
-      {"wl of zero", {"P wl 0.0 0.7", sc, mo, "#"}, MSG_VALUE, 0},
-      {"older rr with two values", {"P rr 1 50", sc, mo, "#"}, MSG_EOF, 0},
-      {"the file ends in the standards", {sc, mo, "P rr 2 50 12", std_older(1, 0, 0, 1.0f)}, MSG_EOF, 0},
+       join(join({sc, mo, "C Version", "P rr 10 50"}, std::vector<std::string>(10, std_newer(1, 0, 0))), {"#"}), ""},
+      {"eleven standards", {sc, mo, "C Version", "P rr 11 50"}, "line 4: the standards of the \"rr\" record cannot be read"},
+      {"a negative number of standards", {sc, mo, "P rr -1 50 12"},
+       "line 3: the standards of the \"rr\" record cannot be read"},
+      {"sc s without sc w", {"P sc s    0.500", mo, "#"}, "line 1: a scan speed (\"sc s\") without the scan widths (\"sc w\")"},
+      {"a letter in the scan speed", {"P sc s    0.5x0 sc w    0.80   0.35    1.000", mo, "#"},
+       "line 1: the scan speed or widths cannot be read"},
+      {"a letter in the steps", {sc, "P mo s       2x", "#"}, "line 2: the steps (\"mo s\") cannot be read"},
+      {"wl with one value", {"P wl 0.7", sc, mo, "#"}, "line 1: too few values after \"wl\""},
+      {"wl with a letter", {"P wl 0.7 x", sc, mo, "#"}, "line 1: the wavelengths cannot be read"},
+      {"wl of zero", {"P wl 0.0 0.7", sc, mo, "#"}, "line 1: the wavelengths cannot be read"},
+      {"older rr with two values", {"P rr 1 50", sc, mo, "#"}, "line 1: too few values after \"rr\""},
+      {"the file ends in the standards", {sc, mo, "P rr 2 50 12", std_older(1, 0, 0, 1.0f)},
+       "line 4: the file ends in the standards"},
       {"a standard record of another letter", {sc, mo, "P rr 1 50 12", "Q"},
-       "ERROR READING FILE: EXPECTED P, GOT Q AT LINE      4", 0},
+       "line 4: a P record expected in the standards, Q found"},
       {"a letter in a standard's index", {sc, mo, "C Version", "P rr 1 50", "P" + std::string(27, ' ') + "   x"},
-       MSG_VALUE, 0},
-      {"the file ends in the matrix", {sc, mo, u_row(1, 0, 0), u_row(0, 1, 0)}, MSG_EOF, 0},
-      {"a letter in the matrix", {sc, mo, u_row(1, 0, 0), "U   x", u_row(0, 0, 1), "#"}, MSG_VALUE, 0},
-      {"no reflection after the header", {sc, mo}, MSG_EOF, 0},
+       "line 5: a standard cannot be read"},
+      {"the file ends in the matrix", {sc, mo, u_row(1, 0, 0), u_row(0, 1, 0)},
+       "line 4: the file ends in the orientation matrix"},
+      {"a letter in the matrix", {sc, mo, u_row(1, 0, 0), "U   x", u_row(0, 0, 1), "#"},
+       "line 4: row 2 of the orientation matrix cannot be read"},
+      {"no reflection after the header", {sc, mo}, "line 2: the file ends before the first reflection"},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
     RESET_RECORDS();
     INSTRUMENT.WAVEL(1) = 0.7093f;
-    header_outcome(READ_XCALIBUR_HEADER, c.lines, c.end, c.status);
+    open_input(c.lines);
+    int32 status = 9;
+    std::string problem;
+    EXPECT_EQ(end_message([&] { problem = header_problem_after(READ_XCALIBUR_HEADER, status); }), NO_END);
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_EQ(status, *c.problem == '\0' ? 0 : 1);
   }
 }
 
-TEST_F(XcaliburLayout, UnknownStandardEndsTheRun) {
-  open_data(newer_header(), reflection(refl('R', -5, 1, 1, 1, "NL", 1.0f), 10, 20, 20, 1));
-  EXPECT_EQ(end_message([&] { next(); }), "Unidentified Standard Refln");
+TEST_F(XcaliburLayout, AStandardTheHeaderDoesNotListIsReported) {
+  open_data(newer_header(), join(reflection(refl('R', -5, 1, 1, 1, "NL", 1.0f), 10, 20, 20, 1),
+                                 reflection(refl('#', 6, 1, 0, 0, "NL", 1.0f), 10, 20, 20, 1)));
+  const AccountedRead read = read_accounted(READ_XCALIBUR_REFLECTION);
+  EXPECT_EQ(read.statuses, (std::vector<int32>{13, 0, 12}));
+  EXPECT_EQ(CURRENT_REFLECTION.ISEQ, 6);
+  EXPECT_EQ(read.reported, "lines 12-18 (a standard the header does not list)");
 }
 
 }  // namespace
