@@ -5,7 +5,7 @@
 
 namespace kalvoro {
 
-int32 FIND_HEADER_STANDARD() {
+int32 HEADER_STANDARD_INDEX() {
   const Standards& s = STANDARDS;
   const Vec<int32, 3>& hkl = CURRENT_REFLECTION.HKL;
   // A count beyond the arrays (never left by this program's header readers,
@@ -14,7 +14,13 @@ int32 FIND_HEADER_STANDARD() {
   for (int32 i = 1; i <= n; ++i) {
     if (s.STDHKL(i, 1) == hkl(1) && s.STDHKL(i, 2) == hkl(2) && s.STDHKL(i, 3) == hkl(3)) return i;
   }
-  END_PROGRAM("Unidentified Standard Refln");
+  return 0;
+}
+
+int32 FIND_HEADER_STANDARD() {
+  const int32 i = HEADER_STANDARD_INDEX();
+  if (i == 0) END_PROGRAM("Unidentified Standard Refln");
+  return i;
 }
 
 }  // namespace kalvoro

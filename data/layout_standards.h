@@ -11,4 +11,8 @@ namespace kalvoro {
 // none does. NSTD is held to 0..MAX_STANDARDS by every header reader.
 int32 FIND_HEADER_STANDARD();
 
+// The same search for a reader that reports such a reflection instead of
+// ending the run: 0 when no standard of the header has the indices.
+int32 HEADER_STANDARD_INDEX();
+
 }  // namespace kalvoro

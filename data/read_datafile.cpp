@@ -97,6 +97,9 @@ struct ReadOutcome {
 // returned, or lost with the one it skipped.
 bool marks_own_lines(int32 format) {
   switch (format) {
+    case INPUT_FORMAT::STOE:
+    case INPUT_FORMAT::XSCANS:
+      return true;
     default:
       return false;
   }
