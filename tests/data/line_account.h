@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,6 +80,75 @@ inline LineAccount read_with_ledger(void (*reader)(int32&)) {
   a.report = LEDGER_END(UNIT::INPUT);
   EXPECT_EQ(a.report.unmarked, 0) << "lines no reader marked: " << a.runs_text();
   return a;
+}
+
+// One damage to one line of a file's body, of the kinds a file meets on its
+// way: the line gone, cut short, doubled, blank lines or a note before it,
+// blanks after it.
+enum class LineDamage { REMOVED, CUT, DOUBLED, EMPTY_BEFORE, BLANKS_BEFORE, TABS_BEFORE, NOTE_BEFORE, BLANKS_AFTER, KINDS };
+
+// The body with line n (0-based) damaged; cut keeps that share of the line.
+inline std::vector<std::string> damaged_line(std::vector<std::string> body, std::size_t n, LineDamage kind,
+                                             double cut = 0.5) {
+  const auto at = body.begin() + static_cast<std::ptrdiff_t>(n);
+  switch (kind) {
+    case LineDamage::REMOVED: body.erase(at); break;
+    case LineDamage::CUT: body[n].resize(static_cast<std::size_t>(static_cast<double>(body[n].size()) * cut)); break;
+    case LineDamage::DOUBLED: body.insert(at, body[n]); break;
+    case LineDamage::EMPTY_BEFORE: body.insert(at, ""); break;
+    case LineDamage::BLANKS_BEFORE: body.insert(at, "        "); break;
+    case LineDamage::TABS_BEFORE: body.insert(at, "\t \t"); break;
+    case LineDamage::NOTE_BEFORE: body.insert(at, "remeasured after a power cut"); break;
+    case LineDamage::BLANKS_AFTER: body[n] += std::string(120, ' '); break;
+    case LineDamage::KINDS: break;
+  }
+  return body;
+}
+
+// Every damage of every line of a body of reflections (the lines of
+// reflection k from starts[k] to the line before starts[k + 1], the body's
+// end included in the last), read by read(body): the reflections the damage
+// did not touch come back whole and in order, every line is accounted for,
+// and a damaged reflection that does not come back is reported.
+template <class Read>
+void every_line_damaged(const std::vector<std::string>& body, const std::vector<std::size_t>& starts, Read read) {
+  const LineAccount sound = read(body);
+  ASSERT_EQ(sound.reflections.size(), starts.size());
+  ASSERT_EQ(sound.runs_text(), "");
+  for (std::size_t n = 0; n < body.size(); ++n) {
+    std::size_t spoiled = 0;
+    while (spoiled + 1 < starts.size() && starts[spoiled + 1] <= n) ++spoiled;
+    for (int k = 0; k < static_cast<int>(LineDamage::KINDS); ++k) {
+      for (double cut : {0.3, 0.6, 0.9}) {
+        const auto kind = static_cast<LineDamage>(k);
+        if (kind != LineDamage::CUT && cut != 0.3) continue;
+        SCOPED_TRACE("line " + std::to_string(n + 1) + " damage " + std::to_string(k) + " cut " + std::to_string(cut));
+        const LineAccount a = read(damaged_line(body, n, kind, cut));
+        ASSERT_FALSE(a.statuses.empty());
+        EXPECT_EQ(a.statuses.back(), READ_STATUS::END_OF_DATA);
+        std::size_t got = 0;
+        bool spoiled_back = false;
+        for (std::size_t i = 0; i < sound.reflections.size(); ++i) {
+          const ReturnedReflection& want = sound.reflections[i];
+          const bool same = got < a.reflections.size() &&
+                            std::equal(want.hkl, want.hkl + 3, a.reflections[got].hkl);
+          if (i == spoiled) {
+            spoiled_back = same;
+            if (same) ++got;
+            continue;
+          }
+          ASSERT_TRUE(same) << "reflection " << i + 1 << " is not read: " << a.reflections_text() << " / "
+                            << a.runs_text();
+          EXPECT_EQ(a.reflections[got].counts, want.counts) << i + 1;
+          ++got;
+        }
+        EXPECT_EQ(got, a.reflections.size()) << a.reflections_text();
+        if (!spoiled_back) {
+          EXPECT_GT(a.report.lost, 0) << a.runs_text();
+        }
+      }
+    }
+  }
 }
 
 }  // namespace kalvoro::testing

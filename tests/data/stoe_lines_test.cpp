@@ -129,6 +129,20 @@ TEST_F(StoeLines, EveryLineIsTakenBlankEndOrReported) {
   check(cases);
 }
 
+// One damage to any one line of a file of six reflections: the other five
+// come back whole, every line is accounted for, and a spoiled reflection that
+// does not come back is reported.
+TEST_F(StoeLines, OneDamagedLineSpoilsOneReflectionAtMost) {
+  const std::vector<std::string> body =
+      cat({scan(1), scan(2), scan(3), scan(4), scan(5), scan(6), {end_record()}});
+  every_line_damaged(body, {0, 3, 6, 9, 12, 15}, [&](const std::vector<std::string>& lines) {
+    RESET_RECORDS();
+    INSTRUMENT.ATTEN = 15.2f;
+    open_data(lines);
+    return read_with_ledger(READ_STOE_REFLECTION);
+  });
+}
+
 // The layout's rule: "The first number of the first count record is not a
 // count; the others are the counts in order." Where the file's blocks
 // mostly hold as many counts as that number says, it is their number of

@@ -116,4 +116,17 @@ TEST_F(XscansLayout, EveryLineIsTakenBlankOrReported) {
   }
 }
 
+// One damage to any one line of a file of six scans: the other five come
+// back whole, every line is accounted for, and a spoiled scan that does not
+// come back is reported.
+TEST_F(XscansLayout, OneDamagedLineSpoilsOneScanAtMost) {
+  const std::vector<std::string> body =
+      cat({scan_lines(1), scan_lines(2), scan_lines(3), scan_lines(4), scan_lines(6), scan_lines(7)});
+  every_line_damaged(body, {0, 3, 6, 9, 12, 15}, [&](const std::vector<std::string>& lines) {
+    RESET_RECORDS();
+    open_data(xscans_header(), lines);
+    return read_with_ledger(READ_XSCANS_REFLECTION);
+  });
+}
+
 }  // namespace
