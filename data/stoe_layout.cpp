@@ -89,6 +89,14 @@ bool starts_like_a_number(std::string_view value) {
   return k < value.size() && digit(value[k]);
 }
 
+// A count record: "P" in column 1, then numbers (or nothing). A note that
+// begins with a "P" ("Paused ...") is none.
+bool count_record(std::string_view line) {
+  if (line.empty() || line[0] != 'P') return false;
+  const std::size_t k = line.find_first_not_of(" ,\t", 1);
+  return k == std::string_view::npos || starts_like_a_number(line.substr(k));
+}
+
 // The values of a reflection record that the reflection is made of.
 struct ReflectionRecord {
   int32 hkl[3] = {};
@@ -112,7 +120,7 @@ enum class RecordKind {
 // reflection record as well.
 RecordKind classify(std::string_view line, ReflectionRecord& rec, const char*& why) {
   if (blank_line(line)) return RecordKind::BLANK;
-  if (line[0] == 'P') return RecordKind::COUNTS;
+  if (count_record(line)) return RecordKind::COUNTS;
   const std::vector<std::string_view> v = split_values(line);
   int32 h = 0, k = 0, l = 0;
   if (v.size() >= 3 && int_value(v[0], h) && int_value(v[1], k) && int_value(v[2], l) && h == 0 && k == 0 && l == 0)
@@ -182,7 +190,7 @@ void read_count_block(CountBlock& block) {
       return;
     }
     if (LEDGER_BLANK(UNIT::INPUT, line)) continue;
-    if (line[0] != 'P' || (first_number_is_steps && block.complete())) {
+    if (!count_record(line) || (first_number_is_steps && block.complete())) {
       textio::backspace(UNIT::INPUT);
       return;
     }
@@ -209,7 +217,7 @@ bool file_writes_step_counts() {
   std::string line;
   while (textio::read_record(UNIT::INPUT, line, -1) == ReadResult::OK) {
     if (blank_line(line)) continue;
-    if (line[0] == 'P') {
+    if (count_record(line)) {
       if (open && block.complete()) close();
       if (!open) block = CountBlock{};
       open = true;

@@ -101,6 +101,8 @@ TEST_F(StoeLines, EveryLineIsTakenBlankEndOrReported) {
       {"a reflection record that starts in column 1", changed(four(), 4, refl(-10, 1, 0, 0, 10, 0, 22.0f, 10.0f).substr(1)),
        "110:5 -1010:5 310:5 410:5", ""},
       {"a note between reflections", with(four(), 4, "C remeasured"), ALL_FOUR, "passed 4 (text between reflections)"},
+      {"a note that begins with a P", with(four(), 10, "Paused 2 h, then resumed"), ALL_FOUR,
+       "passed 10 (text between reflections)"},
       {"a note led by a blank", with(four(), 7, " ---- remeasured ----"), ALL_FOUR,
        "passed 7 (text between reflections)"},
       {"a missing reflection record", without(four(), 4), "110:5 310:5 410:5",
