@@ -1,6 +1,7 @@
 // Finding a standard reflection among the header's standards.
 #include "data/layout_standards.h"
 
+#include "data/line_ledger.h"
 #include "shell/program_end.h"
 
 namespace kalvoro {
@@ -21,6 +22,17 @@ int32 FIND_HEADER_STANDARD() {
   const int32 i = HEADER_STANDARD_INDEX();
   if (i == 0) END_PROGRAM("Unidentified Standard Refln");
   return i;
+}
+
+int32 HEADER_PROBLEM(const std::string& why) {
+  LEDGER_HEADER_PROBLEM(UNIT::INPUT, why);
+  return 1;
+}
+
+int32 HEADER_RECORD_MISSING(textio::ReadResult got, std::string_view end_record) {
+  if (got == textio::ReadResult::ERROR) return HEADER_PROBLEM("the line cannot be read");
+  if (textio::record_number(UNIT::INPUT) == 0) return HEADER_PROBLEM("the file is empty");
+  return HEADER_PROBLEM("the file ends before its " + std::string(end_record) + " record");
 }
 
 }  // namespace kalvoro

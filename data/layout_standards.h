@@ -1,8 +1,13 @@
 // What the readers of the converted layouts share: finding a standard
-// reflection among those the header declared.
+// reflection among those the header declared, and saying why a header cannot
+// be read.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "records/records.h"
+#include "textio/channels.h"
 
 namespace kalvoro {
 
@@ -14,5 +19,13 @@ int32 FIND_HEADER_STANDARD();
 // The same search for a reader that reports such a reflection instead of
 // ending the run: 0 when no standard of the header has the indices.
 int32 HEADER_STANDARD_INDEX();
+
+// A header reader that cannot read its header says why (with the line read
+// last on the input channel, for the refusal box) and returns the status 1.
+int32 HEADER_PROBLEM(const std::string& why);
+// The same for a header whose next record could not be read (got is not OK):
+// an empty file, a file that ends before its last header record (named by
+// end_record), or a read failure.
+int32 HEADER_RECORD_MISSING(textio::ReadResult got, std::string_view end_record);
 
 }  // namespace kalvoro

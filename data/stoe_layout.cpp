@@ -234,10 +234,6 @@ bool file_writes_step_counts() {
   return agree > other;
 }
 
-[[nodiscard]] int32 header_problem(const std::string& why) {
-  LEDGER_HEADER_PROBLEM(UNIT::INPUT, why);
-  return 1;
-}
 
 // Applies the values of one keyword record (columns 5 on); empty when they
 // could be taken, else why not.
@@ -307,13 +303,8 @@ void READ_STOE_HEADER(int32& status) {
   std::string line;
   for (;;) {
     const ReadResult got = textio::read_record(UNIT::INPUT, line, -1);
-    if (got == ReadResult::END_OF_FILE) {
-      status = header_problem(textio::record_number(UNIT::INPUT) == 0 ? "the file is empty"
-                                                                       : "the file ends before its DATA record");
-      return;
-    }
-    if (got == ReadResult::ERROR) {
-      status = header_problem("the line cannot be read");
+    if (got != ReadResult::OK) {
+      status = HEADER_RECORD_MISSING(got, "DATA");
       return;
     }
     // Values are read from the whole record (a STDS record of ten standards
@@ -337,7 +328,7 @@ void READ_STOE_HEADER(int32& status) {
         // one the scans would be written with the step of whatever
         // reflection was loaded last, or none.
         if (!step_given) {
-          status = header_problem("no SCAN record (the step of the scans) before DATA");
+          status = HEADER_PROBLEM("no SCAN record (the step of the scans) before DATA");
           return;
         }
         first_number_is_steps = file_writes_step_counts();
@@ -345,7 +336,7 @@ void READ_STOE_HEADER(int32& status) {
       } else {
         const std::string why = read_keyword(keyword, line, step_given);
         if (!why.empty()) {
-          status = header_problem(why);
+          status = HEADER_PROBLEM(why);
           return;
         }
       }

@@ -62,10 +62,6 @@ constexpr std::array<int32, 128> symbol_table() {
 
 bool is_terminal(char c) { return c == '0' || XSCANS_SYMBOL_VALUE(c) != 0; }
 
-[[nodiscard]] int32 header_problem(const std::string& why) {
-  LEDGER_HEADER_PROBLEM(UNIT::INPUT, why);
-  return 1;
-}
 
 // A field that must hold a number and begins past the end of its line is
 // missing, not 0: a record cut short.
@@ -334,13 +330,8 @@ void READ_XSCANS_HEADER(int32& status) {
   std::string record;
   for (;;) {
     const ReadResult got = textio::read_record(UNIT::INPUT, record, -1);
-    if (got == ReadResult::END_OF_FILE) {
-      status = header_problem(textio::record_number(UNIT::INPUT) == 0 ? "the file is empty"
-                                                                       : "the file ends before its DATA record");
-      return;
-    }
-    if (got == ReadResult::ERROR) {
-      status = header_problem("the line cannot be read");
+    if (got != ReadResult::OK) {
+      status = HEADER_RECORD_MISSING(got, "DATA");
       return;
     }
     // The fields are read from the whole record; a shorter one as if padded,
@@ -360,13 +351,13 @@ void READ_XSCANS_HEADER(int32& status) {
     } else if (starts_with(record, "DATA")) {
       // Without "CHECKR" the scans would have no step count (or another
       // file's) and the standards none.
-      if (!steps_given) status = header_problem("no CHECKR record (the steps of the scans) before DATA");
+      if (!steps_given) status = HEADER_PROBLEM("no CHECKR record (the steps of the scans) before DATA");
       return;
     } else if (starts_with(record, "TITLE")) {
       PROGRAM_STATE.TITLE = textio::utf8_prefix(std::string_view(record).substr(6), 60);
     }
     if (!why.empty()) {
-      status = header_problem(why);
+      status = HEADER_PROBLEM(why);
       return;
     }
   }

@@ -82,6 +82,36 @@ inline LineAccount read_with_ledger(void (*reader)(int32&)) {
   return a;
 }
 
+// The lines of the parts one after the other.
+inline std::vector<std::string> cat(const std::vector<std::vector<std::string>>& parts) {
+  std::vector<std::string> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// The body with text put in before line n (1-based), line n removed, or
+// line n replaced.
+inline std::vector<std::string> with(std::vector<std::string> body, std::size_t n, const std::string& text) {
+  body.insert(body.begin() + static_cast<std::ptrdiff_t>(n - 1), text);
+  return body;
+}
+inline std::vector<std::string> without(std::vector<std::string> body, std::size_t n) {
+  body.erase(body.begin() + static_cast<std::ptrdiff_t>(n - 1));
+  return body;
+}
+inline std::vector<std::string> changed(std::vector<std::string> body, std::size_t n, const std::string& text) {
+  body[n - 1] = text;
+  return body;
+}
+
+// A file's body, the reflections read from it and the lines reported.
+struct LinesCase {
+  const char* name;
+  std::vector<std::string> body;
+  const char* reflections;  // LineAccount::reflections_text
+  const char* runs;         // LineAccount::runs_text
+};
+
 // One damage to one line of a file's body, of the kinds a file meets on its
 // way: the line gone, cut short, doubled, blank lines or a note before it,
 // blanks after it.

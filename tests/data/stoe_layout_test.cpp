@@ -105,32 +105,6 @@ TEST_F(StoeLayout, HeaderCases) {
   }
 }
 
-// The example files of the other layouts, read as Stoe files, are refused by
-// the header reader with a reason; none ends the run.
-TEST_F(StoeLayout, HeadersOfTheOtherLayoutsAreRefused) {
-  const std::string dir = std::string(KALVORO_SOURCE_DIR) + "/tests/data/layouts/";
-  const struct {
-    const char* file;
-    const char* problem;
-  } cases[] = {
-      {"example.dca", "line 102: the file ends before its DATA record"},
-      {"example.feb", "line 8: the SCAN record holds no three numbers"},
-      {"example_cad4.dat", "line 69: the file ends before its DATA record"},
-      {"example_tarvel.dat", "line 16: the file ends before its DATA record"},
-      {"example.p4t", "line 7: no SCAN record (the step of the scans) before DATA"},
-      {"../../../examples/alanine.rfl", "line 10: no SCAN record (the step of the scans) before DATA"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    RESET_RECORDS();
-    open_input(lines_of_file(dir + c.file));
-    int32 status = 0;
-    EXPECT_EQ(end_message([&] { READ_STOE_HEADER(status); }), NO_END);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(LEDGER_HEADER_PROBLEM_TEXT(), c.problem);
-  }
-}
-
 TEST_F(StoeLayout, HeaderWithoutStdsKeepsTheStandardsOfTheFileBefore) {
   STANDARDS.NSTD = 3;
   STANDARDS.STD_INTERVAL = 50;

@@ -19,12 +19,6 @@ using namespace kalvoro::testing;
 
 namespace {
 
-std::vector<std::string> cat(const std::vector<std::vector<std::string>>& parts) {
-  std::vector<std::string> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 // Reflection (h 1 0) of the five counts 10h+1 to 10h+5 over two "P"
 // records; first is the first number of its block (its number of steps as
 // the diffractometer writes it).
@@ -39,28 +33,6 @@ std::vector<std::string> four(int first = 5) {
 }
 
 const char* const ALL_FOUR = "110:5 210:5 310:5 410:5";
-
-// The body with text put in before line n (1-based), line n removed, or
-// line n replaced.
-std::vector<std::string> with(std::vector<std::string> body, std::size_t n, const std::string& text) {
-  body.insert(body.begin() + static_cast<std::ptrdiff_t>(n - 1), text);
-  return body;
-}
-std::vector<std::string> without(std::vector<std::string> body, std::size_t n) {
-  body.erase(body.begin() + static_cast<std::ptrdiff_t>(n - 1));
-  return body;
-}
-std::vector<std::string> changed(std::vector<std::string> body, std::size_t n, const std::string& text) {
-  body[n - 1] = text;
-  return body;
-}
-
-struct LinesCase {
-  const char* name;
-  std::vector<std::string> body;
-  const char* reflections;  // LineAccount::reflections_text
-  const char* runs;         // LineAccount::runs_text: the lines reported
-};
 
 class StoeLines : public StoeLayout {
  protected:

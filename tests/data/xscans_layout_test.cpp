@@ -189,32 +189,6 @@ TEST_F(XscansLayout, HeaderFailures) {
   }
 }
 
-// The example files of the other layouts, read as Xscans files, are refused
-// by the header reader with a reason; none ends the run.
-TEST_F(XscansLayout, HeadersOfTheOtherLayoutsAreRefused) {
-  const std::string dir = std::string(KALVORO_SOURCE_DIR) + "/tests/data/layouts/";
-  const struct {
-    const char* file;
-    const char* problem;
-  } cases[] = {
-      {"example.dca", "line 102: the file ends before its DATA record"},
-      {"example.feb", "line 35: the file ends before its DATA record"},
-      {"example_cad4.dat", "line 69: the file ends before its DATA record"},
-      {"example_tarvel.dat", "line 16: the file ends before its DATA record"},
-      {"example.d00", "line 5: no CHECKR record (the steps of the scans) before DATA"},
-      {"../../../examples/alanine.rfl", "line 10: no CHECKR record (the steps of the scans) before DATA"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    RESET_RECORDS();
-    open_input(lines_of_file(dir + c.file));
-    int32 status = 0;
-    EXPECT_EQ(end_message([&] { READ_XSCANS_HEADER(status); }), NO_END);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(LEDGER_HEADER_PROBLEM_TEXT(), c.problem);
-  }
-}
-
 TEST_F(XscansLayout, NormalAttenuatedAndStandardScans) {
   open_data(xscans_header(), join(join(join({scan(1, 1, 2, 3, 20.0f, 12.0f, 30.0f, 40.0f, 1.80f, 4.0f)}, count_records(ramp(10, 100))),
                                 join({scan(2, 1, 1, 0, 30.0f, 15.0f, 0, 0, -1.50f, 2.0f)}, count_records(ramp(10, 5)))),

@@ -18,12 +18,6 @@ using namespace kalvoro::testing;
 
 namespace {
 
-std::vector<std::string> cat(const std::vector<std::vector<std::string>>& parts) {
-  std::vector<std::string> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 // The ten counts of scan h: 100h, 100h + 37, ...; those of scan 5 are below
 // 10, one character each.
 std::vector<std::int64_t> counts_of(int h) {
@@ -43,26 +37,6 @@ std::vector<std::string> scan_lines(int h, int seq = 0) {
 std::vector<std::string> four() { return cat({scan_lines(1), scan_lines(2), scan_lines(3), scan_lines(4)}); }
 
 const char* const ALL_FOUR = "110:10 210:10 310:10 410:10";
-
-std::vector<std::string> with(std::vector<std::string> body, std::size_t n, const std::string& text) {
-  body.insert(body.begin() + static_cast<std::ptrdiff_t>(n - 1), text);
-  return body;
-}
-std::vector<std::string> without(std::vector<std::string> body, std::size_t n) {
-  body.erase(body.begin() + static_cast<std::ptrdiff_t>(n - 1));
-  return body;
-}
-std::vector<std::string> changed(std::vector<std::string> body, std::size_t n, const std::string& text) {
-  body[n - 1] = text;
-  return body;
-}
-
-struct LinesCase {
-  const char* name;
-  std::vector<std::string> body;
-  const char* reflections;  // LineAccount::reflections_text
-  const char* runs;         // LineAccount::runs_text: the lines reported
-};
 
 TEST_F(XscansLayout, EveryLineIsTakenBlankOrReported) {
   std::string spoiled = four()[4];
