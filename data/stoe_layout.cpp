@@ -123,7 +123,8 @@ RecordKind classify(std::string_view line, ReflectionRecord& rec, const char*& w
   if (count_record(line)) return RecordKind::COUNTS;
   const std::vector<std::string_view> v = split_values(line);
   int32 h = 0, k = 0, l = 0;
-  if (v.size() >= 3 && int_value(v[0], h) && int_value(v[1], k) && int_value(v[2], l) && h == 0 && k == 0 && l == 0)
+  if (v.size() >= 3 && int_value(v[0], h) && int_value(v[1], k) && int_value(v[2], l) && h == 0 && k == 0 &&
+      l == 0)
     return RecordKind::END;
   if (!starts_like_a_number(v[0])) return RecordKind::NOTE;
   if (v.size() < REFLECTION_VALUES) {
@@ -149,14 +150,16 @@ RecordKind classify(std::string_view line, ReflectionRecord& rec, const char*& w
 // The "P" records of one reflection: the first number and the counts after it.
 struct CountBlock {
   bool has_first = false;
-  float first = 0;             // the first number of the block, not a count
-  std::vector<float> counts;   // at most MAX_STEPS are kept
-  std::size_t values = 0;      // every value after the "P"s, the first included
-  bool bad_value = false;      // a value that is no number
-  bool read_failed = false;    // the system could not read the file
+  float first = 0;            // the first number of the block, not a count
+  std::vector<float> counts;  // at most MAX_STEPS are kept
+  std::size_t values = 0;     // every value after the "P"s, the first included
+  bool bad_value = false;     // a value that is no number
+  bool read_failed = false;   // the system could not read the file
 
   // The block holds as many counts as its first number says.
-  bool complete() const { return has_first && step_count(first) && values - 1 == static_cast<std::size_t>(first); }
+  bool complete() const {
+    return has_first && step_count(first) && values - 1 == static_cast<std::size_t>(first);
+  }
 };
 
 void add_values(CountBlock& block, std::string_view text) {
@@ -234,7 +237,6 @@ bool file_writes_step_counts() {
   return agree > other;
 }
 
-
 // Applies the values of one keyword record (columns 5 on); empty when they
 // could be taken, else why not.
 std::string read_keyword(std::string_view keyword, const std::string& line, bool& step_given) {
@@ -263,7 +265,8 @@ std::string read_keyword(std::string_view keyword, const std::string& line, bool
     float unused = 0;
     r >> n >> unused;
     if (!r.ok()) return "the STDS record holds no number of standards";
-    if (n < 0 || n > MAX_STANDARDS) return "the STDS record lists " + std::to_string(n) + " standards, not 0 to 10";
+    if (n < 0 || n > MAX_STANDARDS)
+      return "the STDS record lists " + std::to_string(n) + " standards, not 0 to 10";
     Mat<int32, MAX_STANDARDS, 3> hkl;
     for (int32 i = 1; i <= n; ++i) r >> hkl(i, 1) >> hkl(i, 2) >> hkl(i, 3);
     if (!r.ok()) return "the STDS record holds fewer indices than its " + std::to_string(n) + " standards";
@@ -288,7 +291,8 @@ std::string count_problem(const CountBlock& block) {
   if (n > static_cast<std::size_t>(MAX_STEPS)) return std::to_string(n) + " counts, more than 500";
   if (first_number_is_steps && block.has_first && step_count(block.first)) {
     const auto steps = static_cast<std::size_t>(block.first);
-    if (n < steps) return "scan cut short: " + std::to_string(n) + " of its " + std::to_string(steps) + " counts";
+    if (n < steps)
+      return "scan cut short: " + std::to_string(n) + " of its " + std::to_string(steps) + " counts";
     if (n > steps) return std::to_string(n) + " counts where its block begins with " + std::to_string(steps);
   }
   return {};
@@ -423,7 +427,8 @@ void READ_STOE_REFLECTION(int32& status) {
     return;
   }
   std::string why = count_problem(block);
-  if (why.empty() && rec.counting_time <= 0) why = "a counting time of " + std::to_string(rec.counting_time) + " s";
+  if (why.empty() && rec.counting_time <= 0)
+    why = "a counting time of " + std::to_string(rec.counting_time) + " s";
   if (why.empty() && standard && r.STD_INDEX == 0) why = "a standard that the STDS record does not list";
   if (!why.empty()) {
     leave_out(first, why, status);
@@ -435,7 +440,7 @@ void READ_STOE_REFLECTION(int32& status) {
   r.STEP_TIME = static_cast<float>(rec.counting_time) / static_cast<float>(r.NSTEPS);
   const float scale = rec.attenuator == 0 ? 1.0f : INSTRUMENT.ATTEN;
   r.TIME_FACTOR = scale / r.STEP_TIME;
-  r.TYPE = standard                ? REFLECTION_TYPE::STANDARD
+  r.TYPE = standard              ? REFLECTION_TYPE::STANDARD
            : rec.attenuator == 0 ? REFLECTION_TYPE::NORMAL
                                  : REFLECTION_TYPE::FILTERED;
   r.ANGLES(2) = r.ANGLES(2) - r.ANGLES(1) * 0.5f;

@@ -53,15 +53,14 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Blank columns between counts; a tab or a stray carriage return counts as one.
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-
 constexpr std::array<int32, 128> symbol_table() {
   std::array<int32, 128> v{};
-  for (std::size_t k = 0; k < TERMINALS.size(); ++k) v[static_cast<unsigned char>(TERMINALS[k])] = static_cast<int32>(k);
+  for (std::size_t k = 0; k < TERMINALS.size(); ++k)
+    v[static_cast<unsigned char>(TERMINALS[k])] = static_cast<int32>(k);
   return v;
 }
 
 bool is_terminal(char c) { return c == '0' || XSCANS_SYMBOL_VALUE(c) != 0; }
-
 
 // A field that must hold a number and begins past the end of its line is
 // missing, not 0: a record cut short.
@@ -86,7 +85,8 @@ std::string read_checkr(const std::string& record, std::size_t length) {
   const int32 steps = f.I(3);
   if (!f.ok()) return unreadable("CHECKR", f);
   // The standards and the steps must fit the records' arrays.
-  if (n < 0 || n > MAX_STANDARDS) return "the CHECKR record gives " + std::to_string(n) + " standards, not 0 to 10";
+  if (n < 0 || n > MAX_STANDARDS)
+    return "the CHECKR record gives " + std::to_string(n) + " standards, not 0 to 10";
   if (steps < 1 || steps > MAX_STEPS)
     return "the CHECKR record gives " + std::to_string(steps) + " steps a scan, not 1 to 500";
   STANDARDS.NSTD = n;
@@ -122,7 +122,8 @@ std::string read_checkn(const std::string& record, std::size_t length) {
   int32 hkl[3];
   for (int32& x : hkl) x = f.I(4);
   if (!f.ok()) return unreadable("CHECKN", f);
-  if (j < 1 || j > MAX_STANDARDS) return "the CHECKN record numbers its standard " + std::to_string(j) + ", not 1 to 10";
+  if (j < 1 || j > MAX_STANDARDS)
+    return "the CHECKN record numbers its standard " + std::to_string(j) + ", not 1 to 10";
   for (int i = 1; i <= 3; ++i) STANDARDS.STDHKL(j, i) = hkl[i - 1];
   return {};
 }
@@ -137,7 +138,9 @@ std::string read_detect(const std::string& record, std::size_t length) {
   return {};
 }
 
-bool starts_with(const std::string& record, std::string_view key) { return record.compare(0, key.size(), key) == 0; }
+bool starts_with(const std::string& record, std::string_view key) {
+  return record.compare(0, key.size(), key) == 0;
+}
 
 // The fields of a scan record, (1X,I6,3I4,4F8.2,F5.2,F8.2): sequence number,
 // H K L, 2theta, omega, phi, chi, scan width, scan speed.
@@ -162,7 +165,9 @@ bool scan_value(std::string_view text, bool real, std::int64_t& whole, float& va
   return text.find('.') != std::string_view::npos && textio::parse_real_field(text, 2, value);
 }
 
-bool has_tab(std::string_view record) { return record.substr(0, SCAN_FIELDS_END).find('\t') != std::string_view::npos; }
+bool has_tab(std::string_view record) {
+  return record.substr(0, SCAN_FIELDS_END).find('\t') != std::string_view::npos;
+}
 
 // A scan record: a blank (or a tab) in column 1, then its ten values in their
 // columns. A sequence number of six digits or a standard's of five
@@ -256,8 +261,8 @@ std::string read_counts() {
   bool bad = false, too_large = false;
   std::string record;
   const auto cut = [&](const char* where) {
-    return "scan cut short " + std::string(where) + ": " + std::to_string(k) + " of its " + std::to_string(r.NSTEPS) +
-           " counts";
+    return "scan cut short " + std::string(where) + ": " + std::to_string(k) + " of its " +
+           std::to_string(r.NSTEPS) + " counts";
   };
   while (k < r.NSTEPS) {
     if (textio::read_record(UNIT::INPUT, record, -1) != ReadResult::OK) return cut("by the end of the file");
@@ -276,8 +281,10 @@ std::string read_counts() {
       if (v == 0 && c != '0') {
         // Part of the letter run; a character that is neither letter nor
         // terminal spoils the count it stands in.
-        if (is_letter(c)) letters += c;
-        else bad = true;
+        if (is_letter(c))
+          letters += c;
+        else
+          bad = true;
         continue;
       }
       const int32 value = XSCANS_LETTER_VALUE(letters);

@@ -26,11 +26,13 @@ std::string joined(const std::vector<std::string>& lines) {
 
 // The lines first..last (1-based) taken out.
 std::vector<std::string> cut(std::vector<std::string> lines, std::size_t first, std::size_t last) {
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first - 1), lines.begin() + static_cast<std::ptrdiff_t>(last));
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first - 1),
+              lines.begin() + static_cast<std::ptrdiff_t>(last));
   return lines;
 }
 
-std::vector<std::string> inserted(std::vector<std::string> lines, std::size_t before, const std::string& text) {
+std::vector<std::string> inserted(std::vector<std::string> lines, std::size_t before,
+                                  const std::string& text) {
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(before - 1), text);
   return lines;
 }
@@ -84,10 +86,11 @@ void check(const char* extension, const char* layout, const std::vector<DamageCa
     f.write(std::string("reference.") + extension, joined(c.reference));
     SessionResult r, reference;
     std::string want_numbers, got_numbers;
-    const std::string want = without_numbers(export_of(f, std::string("reference.") + extension, layout, &reference),
-                                             want_numbers);
+    const std::string want = without_numbers(
+        export_of(f, std::string("reference.") + extension, layout, &reference), want_numbers);
     ASSERT_NE(want_numbers, "") << reference.transcript;
-    EXPECT_EQ(without_numbers(export_of(f, std::string("damaged.") + extension, layout, &r), got_numbers), want);
+    EXPECT_EQ(without_numbers(export_of(f, std::string("damaged.") + extension, layout, &r), got_numbers),
+              want);
     EXPECT_EQ(got_numbers, *c.numbers ? c.numbers : want_numbers);
     EXPECT_NE(r.transcript.find(std::string("box ") + c.box + " icon 3"), std::string::npos) << r.transcript;
   }
@@ -114,14 +117,17 @@ TEST(StoeXscansLinesSession, StoeExampleUnderDamage) {
       {"every block begins with one more than its counts", p72_all, example, "", READ_OK},
       // The lost scan keeps its place: the others keep their numbers.
       {"the first block alone does", p72_first, cut(example, 6, 10), "2 3 4 5 6 7",
-       "\"Kalvoro\" \"Error Reading at least 1 reflection in data file  Not read: lines 6-10 (scan cut short: 71 "
+       "\"Kalvoro\" \"Error Reading at least 1 reflection in data file  Not read: lines 6-10 (scan cut "
+       "short: 71 "
        "of its 72 counts)\""},
-      {"blank, space and tab lines", inserted(inserted(inserted(inserted(example, 42, ""), 13, "\t"), 11, "   "), 6, ""),
-       example, "", READ_OK},
+      {"blank, space and tab lines",
+       inserted(inserted(inserted(inserted(example, 42, ""), 13, "\t"), 11, "   "), 6, ""), example, "",
+       READ_OK},
       {"records past column 100", wide, example, "", READ_OK},
       {"a reflection record in column 1", column_one, example, "", READ_OK},
       {"a missing reflection record", cut(example, 11, 11), cut(example, 11, 15), "",
-       "\"Kalvoro\" \"Error Reading at least 1 reflection in data file  Not read: lines 11-14 (count record without "
+       "\"Kalvoro\" \"Error Reading at least 1 reflection in data file  Not read: lines 11-14 (count record "
+       "without "
        "its reflection record)\""},
   };
   ASSERT_GT(wide[20].size(), 100u);
@@ -136,13 +142,15 @@ TEST(StoeXscansLinesSession, XscansExampleUnderDamage) {
   ASSERT_EQ(example.size(), 29u);
   ASSERT_EQ(example[10].substr(0, 7), "     -2");
   const std::vector<DamageCase> cases = {
-      {"blank, space and tab lines", inserted(inserted(inserted(example, 30, ""), 12, " \t"), 8, ""), example, "",
-       READ_OK},
+      {"blank, space and tab lines", inserted(inserted(inserted(example, 30, ""), 12, " \t"), 8, ""), example,
+       "", READ_OK},
       {"a note between scans", inserted(example, 14, " ---- remeasured ----"), example, "",
-       "\"KALVORO\" \"Data File read in successfully Passed over, no reflection in them: line 14 (text between "
+       "\"KALVORO\" \"Data File read in successfully Passed over, no reflection in them: line 14 (text "
+       "between "
        "scans)\""},
       {"a missing scan record", cut(example, 11, 11), cut(example, 11, 13), "",
-       "\"Kalvoro\" \"Error Reading at least 1 reflection in data file  Not read: lines 11-12 (counts without their "
+       "\"Kalvoro\" \"Error Reading at least 1 reflection in data file  Not read: lines 11-12 (counts "
+       "without their "
        "scan record)\""},
   };
   check("p4t", "Xscans", cases);

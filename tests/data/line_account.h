@@ -99,7 +99,8 @@ inline std::vector<std::string> without(std::vector<std::string> body, std::size
   body.erase(body.begin() + static_cast<std::ptrdiff_t>(n - 1));
   return body;
 }
-inline std::vector<std::string> changed(std::vector<std::string> body, std::size_t n, const std::string& text) {
+inline std::vector<std::string> changed(std::vector<std::string> body, std::size_t n,
+                                        const std::string& text) {
   body[n - 1] = text;
   return body;
 }
@@ -115,22 +116,49 @@ struct LinesCase {
 // One damage to one line of a file's body, of the kinds a file meets on its
 // way: the line gone, cut short, doubled, blank lines or a note before it,
 // blanks after it.
-enum class LineDamage { REMOVED, CUT, DOUBLED, EMPTY_BEFORE, BLANKS_BEFORE, TABS_BEFORE, NOTE_BEFORE, BLANKS_AFTER, KINDS };
+enum class LineDamage {
+  REMOVED,
+  CUT,
+  DOUBLED,
+  EMPTY_BEFORE,
+  BLANKS_BEFORE,
+  TABS_BEFORE,
+  NOTE_BEFORE,
+  BLANKS_AFTER,
+  KINDS
+};
 
 // The body with line n (0-based) damaged; cut keeps that share of the line.
 inline std::vector<std::string> damaged_line(std::vector<std::string> body, std::size_t n, LineDamage kind,
                                              double cut = 0.5) {
   const auto at = body.begin() + static_cast<std::ptrdiff_t>(n);
   switch (kind) {
-    case LineDamage::REMOVED: body.erase(at); break;
-    case LineDamage::CUT: body[n].resize(static_cast<std::size_t>(static_cast<double>(body[n].size()) * cut)); break;
-    case LineDamage::DOUBLED: body.insert(at, body[n]); break;
-    case LineDamage::EMPTY_BEFORE: body.insert(at, ""); break;
-    case LineDamage::BLANKS_BEFORE: body.insert(at, "        "); break;
-    case LineDamage::TABS_BEFORE: body.insert(at, "\t \t"); break;
-    case LineDamage::NOTE_BEFORE: body.insert(at, "remeasured after a power cut"); break;
-    case LineDamage::BLANKS_AFTER: body[n] += std::string(120, ' '); break;
-    case LineDamage::KINDS: break;
+    case LineDamage::REMOVED:
+      body.erase(at);
+      break;
+    case LineDamage::CUT:
+      body[n].resize(static_cast<std::size_t>(static_cast<double>(body[n].size()) * cut));
+      break;
+    case LineDamage::DOUBLED:
+      body.insert(at, body[n]);
+      break;
+    case LineDamage::EMPTY_BEFORE:
+      body.insert(at, "");
+      break;
+    case LineDamage::BLANKS_BEFORE:
+      body.insert(at, "        ");
+      break;
+    case LineDamage::TABS_BEFORE:
+      body.insert(at, "\t \t");
+      break;
+    case LineDamage::NOTE_BEFORE:
+      body.insert(at, "remeasured after a power cut");
+      break;
+    case LineDamage::BLANKS_AFTER:
+      body[n] += std::string(120, ' ');
+      break;
+    case LineDamage::KINDS:
+      break;
   }
   return body;
 }
@@ -141,7 +169,8 @@ inline std::vector<std::string> damaged_line(std::vector<std::string> body, std:
 // did not touch come back whole and in order, every line is accounted for,
 // and a damaged reflection that does not come back is reported.
 template <class Read>
-void every_line_damaged(const std::vector<std::string>& body, const std::vector<std::size_t>& starts, Read read) {
+void every_line_damaged(const std::vector<std::string>& body, const std::vector<std::size_t>& starts,
+                        Read read) {
   const LineAccount sound = read(body);
   ASSERT_EQ(sound.reflections.size(), starts.size());
   ASSERT_EQ(sound.runs_text(), "");
@@ -152,7 +181,8 @@ void every_line_damaged(const std::vector<std::string>& body, const std::vector<
       for (double cut : {0.3, 0.6, 0.9}) {
         const auto kind = static_cast<LineDamage>(k);
         if (kind != LineDamage::CUT && cut != 0.3) continue;
-        SCOPED_TRACE("line " + std::to_string(n + 1) + " damage " + std::to_string(k) + " cut " + std::to_string(cut));
+        SCOPED_TRACE("line " + std::to_string(n + 1) + " damage " + std::to_string(k) + " cut " +
+                     std::to_string(cut));
         const LineAccount a = read(damaged_line(body, n, kind, cut));
         ASSERT_FALSE(a.statuses.empty());
         EXPECT_EQ(a.statuses.back(), READ_STATUS::END_OF_DATA);
@@ -160,8 +190,8 @@ void every_line_damaged(const std::vector<std::string>& body, const std::vector<
         bool spoiled_back = false;
         for (std::size_t i = 0; i < sound.reflections.size(); ++i) {
           const ReturnedReflection& want = sound.reflections[i];
-          const bool same = got < a.reflections.size() &&
-                            std::equal(want.hkl, want.hkl + 3, a.reflections[got].hkl);
+          const bool same =
+              got < a.reflections.size() && std::equal(want.hkl, want.hkl + 3, a.reflections[got].hkl);
           if (i == spoiled) {
             spoiled_back = same;
             if (same) ++got;

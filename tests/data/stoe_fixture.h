@@ -18,9 +18,10 @@ inline std::vector<std::string> stoe_header() {
 
 // A reflection record as the diffractometer writes it: blank first column,
 // sixteen values; type code 40 marks a standard.
-inline std::string refl(int h, int k, int l, int type, int time, int att, float tt, float om, float chi = 0, float phi = 0) {
-  return cols(" %3d%4d%4d%4d  0.00  0.00 0 0%5d%3d 0.0 0%9.3f%9.3f%9.3f%9.3f", h, k, l, type, time, att, tt, om, chi,
-              phi);
+inline std::string refl(int h, int k, int l, int type, int time, int att, float tt, float om, float chi = 0,
+                        float phi = 0) {
+  return cols(" %3d%4d%4d%4d  0.00  0.00 0 0%5d%3d 0.0 0%9.3f%9.3f%9.3f%9.3f", h, k, l, type, time, att, tt,
+              om, chi, phi);
 }
 
 inline std::string end_record() { return refl(0, 0, 0, 0, 0, 0, 0, 0); }
@@ -39,7 +40,9 @@ class StoeLayout : public LayoutReaderFixture<READ_STOE_HEADER, READ_STOE_REFLEC
     INSTRUMENT.ATTEN = 15.2f;
   }
   // Opens the header above + body and reads the header.
-  void open_data(const std::vector<std::string>& body) { LayoutReaderFixture::open_data(stoe_header(), body); }
+  void open_data(const std::vector<std::string>& body) {
+    LayoutReaderFixture::open_data(stoe_header(), body);
+  }
   std::vector<int32> statuses(int calls) {
     std::vector<int32> out;
     for (int i = 0; i < calls; ++i) out.push_back(next());

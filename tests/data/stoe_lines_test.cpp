@@ -51,7 +51,8 @@ class StoeLines : public StoeLayout {
       for (const ReturnedReflection& r : a.reflections) {
         if (r.counts.size() != 5) continue;
         const int h = r.hkl[0] < 0 ? 2 : r.hkl[0];
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(r.counts[static_cast<std::size_t>(i)], 10.0f * h + i + 1.0f) << h;
+        for (int i = 0; i < 5; ++i)
+          EXPECT_EQ(r.counts[static_cast<std::size_t>(i)], 10.0f * h + i + 1.0f) << h;
       }
       EXPECT_EQ(a.statuses.back(), 12);
     }
@@ -70,16 +71,19 @@ TEST_F(StoeLines, EveryLineIsTakenBlankEndOrReported) {
       {"a blank line inside a count block", with(with(four(), 3, ""), 9, "\t"), ALL_FOUR, ""},
       {"a blank line after the end record", with(four(), 14, ""), ALL_FOUR, ""},
       {"no end record and a blank last line", changed(four(), 13, ""), ALL_FOUR, ""},
-      {"a reflection record that starts in column 1", changed(four(), 4, refl(-10, 1, 0, 0, 10, 0, 22.0f, 10.0f).substr(1)),
-       "110:5 -1010:5 310:5 410:5", ""},
-      {"a note between reflections", with(four(), 4, "C remeasured"), ALL_FOUR, "passed 4 (text between reflections)"},
+      {"a reflection record that starts in column 1",
+       changed(four(), 4, refl(-10, 1, 0, 0, 10, 0, 22.0f, 10.0f).substr(1)), "110:5 -1010:5 310:5 410:5",
+       ""},
+      {"a note between reflections", with(four(), 4, "C remeasured"), ALL_FOUR,
+       "passed 4 (text between reflections)"},
       {"a note that begins with a P", with(four(), 10, "Paused 2 h, then resumed"), ALL_FOUR,
        "passed 10 (text between reflections)"},
       {"a note led by a blank", with(four(), 7, " ---- remeasured ----"), ALL_FOUR,
        "passed 7 (text between reflections)"},
       {"a missing reflection record", without(four(), 4), "110:5 310:5 410:5",
        "lost 4-5 (count record without its reflection record)"},
-      {"a missing count record", without(four(), 3), "210:5 310:5 410:5", "lost 1-2 (scan cut short: 3 of its 5 counts)"},
+      {"a missing count record", without(four(), 3), "210:5 310:5 410:5",
+       "lost 1-2 (scan cut short: 3 of its 5 counts)"},
       {"a count record cut short", changed(four(), 3, p_record({14})), "210:5 310:5 410:5",
        "lost 1-3 (scan cut short: 4 of its 5 counts)"},
       {"a reflection record cut short", changed(four(), 4, short_record), "110:5 310:5 410:5",
@@ -91,10 +95,11 @@ TEST_F(StoeLines, EveryLineIsTakenBlankEndOrReported) {
        "lost 4-6 (a count that cannot be read)"},
       {"a count record that lost its P", changed(four(), 5, "X5 21 22 23"), "110:5 310:5 410:5",
        "lost 4 (no count records); lost 5-6 (count record without its reflection record)"},
-      {"a standard that the header does not list", cat({scan(1), scan(2, 5, 40), scan(3), scan(4), {end_record()}}),
-       "110:5 310:5 410:5", "lost 4-6 (a standard that the STDS record does not list)"},
-      {"a counting time of 0", cat({scan(1), scan(2), scan(3, 5, 0, 0), scan(4), {end_record()}}), "110:5 210:5 410:5",
-       "lost 7-9 (a counting time of 0 s)"},
+      {"a standard that the header does not list",
+       cat({scan(1), scan(2, 5, 40), scan(3), scan(4), {end_record()}}), "110:5 310:5 410:5",
+       "lost 4-6 (a standard that the STDS record does not list)"},
+      {"a counting time of 0", cat({scan(1), scan(2), scan(3, 5, 0, 0), scan(4), {end_record()}}),
+       "110:5 210:5 410:5", "lost 7-9 (a counting time of 0 s)"},
       {"a reflection record without counts", without(without(four(), 6), 5), "110:5 310:5 410:5",
        "lost 4 (no count records)"},
       {"the end record in the middle", with(four(), 7, end_record()), "110:5 210:5",
@@ -125,11 +130,10 @@ TEST_F(StoeLines, FirstNumberIsAStepCountOnlyWhereTheBlocksAgree) {
   const std::vector<LinesCase> cases = {
       {"every block begins with one more than its counts", four(6), ALL_FOUR, ""},
       {"every block begins with 0", four(0), ALL_FOUR, ""},
-      {"every block begins with a number of no meaning", cat({scan(1, 23), scan(2, 1), scan(3, 2), scan(4, 71),
-                                                              {end_record()}}),
-       ALL_FOUR, ""},
-      {"the blocks agree but one", cat({scan(1, 6), scan(2), scan(3), scan(4), {end_record()}}), "210:5 310:5 410:5",
-       "lost 1-3 (scan cut short: 5 of its 6 counts)"},
+      {"every block begins with a number of no meaning",
+       cat({scan(1, 23), scan(2, 1), scan(3, 2), scan(4, 71), {end_record()}}), ALL_FOUR, ""},
+      {"the blocks agree but one", cat({scan(1, 6), scan(2), scan(3), scan(4), {end_record()}}),
+       "210:5 310:5 410:5", "lost 1-3 (scan cut short: 5 of its 6 counts)"},
       {"a block with more counts than its number in one record", changed(four(), 3, p_record({14, 15, 16})),
        "210:5 310:5 410:5", "lost 1-3 (6 counts where its block begins with 5)"},
       {"a scan cut by the end of the file", without(without(four(), 13), 12), "110:5 210:5 310:5",
@@ -141,7 +145,8 @@ TEST_F(StoeLines, FirstNumberIsAStepCountOnlyWhereTheBlocksAgree) {
 // The example of the layout's description: "P23 101 102 140 103 100" holds
 // the five counts 101 to 100.
 TEST_F(StoeLines, TheFirstNumberOfTheLayoutsExampleIsNoCount) {
-  const LineAccount a = read({refl(1, 0, 0, 0, 20, 0, 6.741f, 3.370f), "P23 101 102 140 103 100", end_record()});
+  const LineAccount a =
+      read({refl(1, 0, 0, 0, 20, 0, 6.741f, 3.370f), "P23 101 102 140 103 100", end_record()});
   ASSERT_EQ(a.reflections.size(), 1u);
   EXPECT_EQ(a.reflections[0].counts, (std::vector<float>{101, 102, 140, 103, 100}));
   EXPECT_FLOAT_EQ(CURRENT_REFLECTION.STEP_TIME, 4.0f);  // 20 s over 5 steps
@@ -151,8 +156,8 @@ TEST_F(StoeLines, TheFirstNumberOfTheLayoutsExampleIsNoCount) {
 // Records are read whole: a reflection record whose phi straddles column 100
 // and a count record whose last count does lose nothing.
 TEST_F(StoeLines, RecordsPastColumnOneHundredAreReadWhole) {
-  const std::string wide = cols(" %3d%4d%4d%4d  0.00  0.00 0 0%5d%3d 0.0 0%14.3f%14.3f%14.3f%16.3f", 2, 1, 0, 0, 10, 0,
-                                22.0, 10.0, 45.5, 123.456);
+  const std::string wide = cols(" %3d%4d%4d%4d  0.00  0.00 0 0%5d%3d 0.0 0%14.3f%14.3f%14.3f%16.3f", 2, 1, 0,
+                                0, 10, 0, 22.0, 10.0, 45.5, 123.456);
   ASSERT_EQ(wide.find("123.456"), 97u);  // columns 98 to 104
   std::string counts = "P5 21 22 23";
   counts += std::string(98 - counts.size(), ' ') + "1234";  // columns 99 to 102

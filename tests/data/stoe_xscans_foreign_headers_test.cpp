@@ -35,7 +35,8 @@ TEST_F(ForeignHeaders, AreRefusedWithTheirLineAndReason) {
       {READ_XSCANS_HEADER, dir + "example.feb", "line 35: the file ends before its DATA record"},
       {READ_XSCANS_HEADER, dir + "example_cad4.dat", "line 69: the file ends before its DATA record"},
       {READ_XSCANS_HEADER, dir + "example_tarvel.dat", "line 16: the file ends before its DATA record"},
-      {READ_XSCANS_HEADER, dir + "example.d00", "line 5: no CHECKR record (the steps of the scans) before DATA"},
+      {READ_XSCANS_HEADER, dir + "example.d00",
+       "line 5: no CHECKR record (the steps of the scans) before DATA"},
       {READ_XSCANS_HEADER, standard, "line 10: no CHECKR record (the steps of the scans) before DATA"},
       {READ_XSCANS_HEADER, "", "line 0: the file is empty"},
   };

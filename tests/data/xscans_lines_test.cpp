@@ -25,7 +25,9 @@ std::vector<std::int64_t> counts_of(int h) {
   return ramp(10, 100 * h);
 }
 
-std::string scan_record(int h, int seq = 0) { return scan(seq == 0 ? h : seq, h, 1, 0, 20, 10, 30, 40, 1.80f, 4.0f); }
+std::string scan_record(int h, int seq = 0) {
+  return scan(seq == 0 ? h : seq, h, 1, 0, 20, 10, 30, 40, 1.80f, 4.0f);
+}
 
 // Scan h: its scan record and its counts, two characters each, on two count
 // records of six and four counts.
@@ -52,23 +54,30 @@ TEST_F(XscansLayout, EveryLineIsTakenBlankOrReported) {
       {"blank lines at the end", cat({four(), {"", "  "}}), ALL_FOUR, ""},
       // A count record led by a blank that holds only digits (counts below
       // 10) is no scan record.
-      {"counts below 10 led by a blank", cat({scan_lines(1), {scan_record(5), " 3 5 7 2 9 1 4 6 8 0"}, scan_lines(3)}),
-       "110:10 510:10 310:10", ""},
+      {"counts below 10 led by a blank",
+       cat({scan_lines(1), {scan_record(5), " 3 5 7 2 9 1 4 6 8 0"}, scan_lines(3)}), "110:10 510:10 310:10",
+       ""},
       {"a note led by a blank between scans", with(four(), 7, " ---- remeasured ----"), ALL_FOUR,
        "passed 7 (text between scans)"},
-      {"a note between scans", with(four(), 4, "REMEASURED 2 1 0"), ALL_FOUR, "passed 4 (text between scans)"},
-      {"a missing scan record", without(four(), 4), "110:10 310:10 410:10", "lost 4-5 (counts without their scan record)"},
+      {"a note between scans", with(four(), 4, "REMEASURED 2 1 0"), ALL_FOUR,
+       "passed 4 (text between scans)"},
+      {"a missing scan record", without(four(), 4), "110:10 310:10 410:10",
+       "lost 4-5 (counts without their scan record)"},
       {"a missing count record", without(four(), 6), "110:10 310:10 410:10",
        "lost 4-5 (scan cut short by the next scan record: 6 of its 10 counts)"},
       {"a scan record cut short", changed(four(), 4, scan_record(2).substr(0, 50)), "110:10 310:10 410:10",
        "lost 4-6 (a scan record that cannot be read)"},
-      {"a scan record past column 120", changed(four(), 4, scan_record(2) + std::string(70, ' ') + "remark"), ALL_FOUR,
-       ""},
-      {"a count record past column 80", cat({scan_lines(1), {scan_record(2), std::string(75, ' ') + all_counts},
-                                            scan_lines(3), scan_lines(4)}),
+      {"a scan record past column 120", changed(four(), 4, scan_record(2) + std::string(70, ' ') + "remark"),
        ALL_FOUR, ""},
-      {"a standard that the header does not list", cat({scan_lines(1), scan_lines(2, -2), scan_lines(3), scan_lines(4)}),
-       "110:10 310:10 410:10", "lost 4-6 (a standard that no CHECKN record lists)"},
+      {"a count record past column 80",
+       cat({scan_lines(1),
+            {scan_record(2), std::string(75, ' ') + all_counts},
+            scan_lines(3),
+            scan_lines(4)}),
+       ALL_FOUR, ""},
+      {"a standard that the header does not list",
+       cat({scan_lines(1), scan_lines(2, -2), scan_lines(3), scan_lines(4)}), "110:10 310:10 410:10",
+       "lost 4-6 (a standard that no CHECKN record lists)"},
       {"a character that is no count code", changed(four(), 5, spoiled), "110:10 310:10 410:10",
        "lost 4-6 (a character of the counts that is no count code)"},
       {"the file ends inside the counts", without(four(), 12), "110:10 210:10 310:10",
