@@ -14,7 +14,7 @@
 // the five counts 101 to 100. Many files write the scan's number of steps
 // there ("P71 49 47 ..." before 71 counts); where the file's blocks agree
 // with it (see the header reader) it also tells a scan cut short, and where
-// a block's counts come to an end, from one that lost its reflection record.
+// one block ends and the next, whose reflection record is missing, begins.
 //
 // Every line after the header is accounted for in the line ledger: taken
 // with a reflection, blank, the end record, passed over (a note) or lost
@@ -423,6 +423,7 @@ void READ_STOE_REFLECTION(int32& status) {
   CountBlock block;
   read_count_block(block);
   if (block.read_failed) {
+    LEDGER_LEAVE_OUT(first, textio::record_number(UNIT::INPUT), "the file cannot be read on");
     status = READ_STATUS::READ_ERROR;
     return;
   }
