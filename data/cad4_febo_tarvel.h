@@ -14,7 +14,7 @@ void ANGLE_CONVERT(const Vec<float, 4>& KAPPA_ANGLES, Vec<float, 4>& ANGLES, int
 
 // Phillips Febo: finds HKL of the current reflection among the listed
 // standards, or lists it; STD_INDEX is its place (the other layouts only find
-// it, with FIND_HEADER_STANDARD of layout_standards.h). status 0, or 1 with the box
+// it, with LISTED_STANDARD of layout_standards.h). status 0, or 1 with the box
 // "Too many standards" when ten are listed already (STD_INDEX unchanged).
 void IDENTIFY_STANDARD(int32& status);
 

@@ -1,15 +1,10 @@
-// Finding a standard reflection among the header's standards.
+// Finding a standard reflection among the header's standards, and a header's
+// reason for a refusal.
 #include "data/layout_standards.h"
 
-#include "shell/program_end.h"
+#include "data/line_ledger.h"
 
 namespace kalvoro {
-
-int32 FIND_HEADER_STANDARD() {
-  const int32 i = LISTED_STANDARD();
-  if (i == 0) END_PROGRAM("Unidentified Standard Refln");
-  return i;
-}
 
 int32 LISTED_STANDARD() {
   const Standards& s = STANDARDS;
@@ -21,6 +16,17 @@ int32 LISTED_STANDARD() {
     if (s.STDHKL(i, 1) == hkl(1) && s.STDHKL(i, 2) == hkl(2) && s.STDHKL(i, 3) == hkl(3)) return i;
   }
   return 0;
+}
+
+int32 HEADER_PROBLEM(const std::string& why) {
+  LEDGER_HEADER_PROBLEM(UNIT::INPUT, why);
+  return 1;
+}
+
+int32 HEADER_RECORD_MISSING(textio::ReadResult got, std::string_view end_record) {
+  if (got == textio::ReadResult::ERROR) return HEADER_PROBLEM("the line cannot be read");
+  if (textio::record_number(UNIT::INPUT) == 0) return HEADER_PROBLEM("the file is empty");
+  return HEADER_PROBLEM("the file ends before its " + std::string(end_record) + " record");
 }
 
 }  // namespace kalvoro

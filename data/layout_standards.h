@@ -1,18 +1,27 @@
 // What the readers of the converted layouts share: finding a standard
-// reflection among those the header declared.
+// reflection among those the header declared, and saying why a header cannot
+// be read.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "records/records.h"
+#include "textio/channels.h"
 
 namespace kalvoro {
 
 // The first i of 1..NSTD whose STDHKL(i, 1..3) equals the indices of the
-// current reflection; ends the run with "Unidentified Standard Refln" when
-// none does. NSTD is held to 0..MAX_STANDARDS by every header reader.
-int32 FIND_HEADER_STANDARD();
-
-// The same first i, or 0 when none of the header's standards has the indices
-// of the current reflection: the reader then reports the reflection.
+// current reflection, or 0 when none does: the reader then reports the
+// reflection. NSTD is held to 0..MAX_STANDARDS by every header reader.
 int32 LISTED_STANDARD();
+
+// A header reader that cannot read its header says why (with the line read
+// last on the input channel, for the refusal box) and returns the status 1.
+int32 HEADER_PROBLEM(const std::string& why);
+// The same for a header whose next record could not be read (got is not OK):
+// an empty file, a file that ends before its last header record (named by
+// end_record), or a read failure.
+int32 HEADER_RECORD_MISSING(textio::ReadResult got, std::string_view end_record);
 
 }  // namespace kalvoro

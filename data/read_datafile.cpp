@@ -126,27 +126,9 @@ bool data_file_empty() {
   return empty;
 }
 
-// The layouts whose readers mark every line they read themselves. For the
-// others, the lines a call went through are taken with the reflection it
-// returned, or lost with the one it skipped.
-bool marks_own_lines(int32 format) {
-  switch (format) {
-    case INPUT_FORMAT::STANDARD:
-    case INPUT_FORMAT::ENRAF_CAD4:
-    case INPUT_FORMAT::PHILLIPS_FEBO:
-    case INPUT_FORMAT::OLD_TARVEL:
-    case INPUT_FORMAT::XCALIBUR:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Accounts for the lines first..last that one reader call went through.
-void account_call(std::int64_t first, std::int64_t last, int32 status, bool own_marks) {
-  if (own_marks) return;
-  if (status == READ_STATUS::READ) LEDGER_FILL(first, last, LINE_USE::TAKEN);
-  if (status == READ_STATUS::SKIPPED) LEDGER_FILL(first, last, LINE_USE::LOST, "reflection not read");
+// A reader marks every line it reads; the lines a call that ended in a read
+// error went through and did not mark cannot be read.
+void account_error(std::int64_t first, std::int64_t last, int32 status) {
   if (status == READ_STATUS::READ_ERROR) LEDGER_FILL(first, last, LINE_USE::LOST, "cannot be read");
 }
 
@@ -337,7 +319,6 @@ ReadOutcome read_standard() {
   WORKING_WINDOW(1);
   CLEAR_TYPE_COUNTS();
   const Vec<int32, 3> no_hkl;
-  const bool own_marks = marks_own_lines(INPUT_FORMAT::STANDARD);
   const AllReflectionsCounted all;
   int idle = 0;
   LEDGER_BEGIN(unit);
@@ -346,7 +327,7 @@ ReadOutcome read_standard() {
     const std::int64_t first = textio::record_number(unit) + 1;
     READ_STD_REFLECTION(unit, ACCESS_MODE::NEXT, 0, no_hkl, st);
     const std::int64_t last = textio::record_number(unit);
-    account_call(first, last, st, own_marks);
+    account_error(first, last, st);
     if (st == READ_STATUS::READ) {
       COUNT_TYPE(CURRENT_REFLECTION.TYPE);
       ++outcome.reflections;
@@ -386,14 +367,13 @@ ReadOutcome read_converted(int32& status) {
   ps.WORK_CONVERTED = 1;
   CLEAR_TYPE_COUNTS();
   Vec<int32, MAX_STEPS> counts;
-  const bool own_marks = marks_own_lines(ps.INPUT_FORMAT);
   int idle = 0;
   LEDGER_BEGIN(UNIT::INPUT);
   for (;;) {
     const std::int64_t first = textio::record_number(UNIT::INPUT) + 1;
     reader.reflection(status);
     const std::int64_t last = textio::record_number(UNIT::INPUT);
-    account_call(first, last, status, own_marks);
+    account_error(first, last, status);
     if (status == READ_STATUS::END_OF_DATA) break;
     const bool more = goes_on(first, last, status, idle);
     if (status == READ_STATUS::READ) {

@@ -25,11 +25,11 @@ int32 XSCANS_SYMBOL_VALUE(char c);
 int32 XSCANS_LETTER_VALUE(std::string_view letters);
 
 // Decodes the next NSTEPS counts (CURRENT_REFLECTION.NSTEPS) from the count
-// records into COUNTS. status 0, or 13 when the file ends, a record cannot
-// be read or the next scan record comes first (the scan is cut short; that
-// record is left for the next reflection), or a count cannot be decoded (the
-// reflection's counts are still read to their end, so the next reflection is
-// found where it starts).
+// records into COUNTS, marking each record taken (blank lines blank).
+// status 0, or 13 when the file ends, a record cannot be read or the next
+// scan record comes first (the scan is cut short; that record is left for the
+// next reflection), or a count cannot be decoded (the reflection's counts are
+// still read to their end, so the next reflection is found where it starts).
 void READ_XSCANS_COUNTS(int32& status);
 
 }  // namespace kalvoro

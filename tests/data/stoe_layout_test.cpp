@@ -1,59 +1,22 @@
-// The Stoe layout: header keywords and their values, reflections with their
-// count blocks, and the damaged files the reader must neither lose nor
-// misread (short records, missing counts, zero counting times, wide gaps
-// between counts, more counts than a scan holds).
+// The Stoe layout: header keywords and their values (a header that cannot be
+// read is refused with the line and the reason), reflections with their
+// count blocks, the first number of a block (a step count only where the
+// file's blocks agree with it), and the damaged files the reader must neither
+// lose nor misread (short records, missing counts, zero counting times, wide
+// gaps between counts, more counts than a scan holds).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "data/layout_readers.h"
-#include "input_layout_fixture.h"
+#include "data/line_ledger.h"
+#include "stoe_fixture.h"
 
 using namespace kalvoro;
 using namespace kalvoro::testing;
 
 namespace {
-
-const char* const MSG_HEADER = "Error reading file header";
-
-// Mo Ka1/Ka2; the standards (2 0 0) and (0 4 0) of an orthorhombic cell.
-std::vector<std::string> header() {
-  return {"TITL L-alanine test crystal", "WAVE    2  0.70930  0.71359", "SCAN  1.20  0.35  0.02",
-          "STDS  2  0.0   2  0  0   0  4  0", "DATA"};
-}
-
-// A reflection record as the diffractometer writes it: blank first column,
-// sixteen values; type code 40 marks a standard.
-std::string refl(int h, int k, int l, int type, int time, int att, float tt, float om, float chi = 0, float phi = 0) {
-  return cols(" %3d%4d%4d%4d  0.00  0.00 0 0%5d%3d 0.0 0%9.3f%9.3f%9.3f%9.3f", h, k, l, type, time, att, tt, om, chi,
-              phi);
-}
-
-std::string end_record() { return refl(0, 0, 0, 0, 0, 0, 0, 0); }
-
-// "P" then whole numbers one blank apart; the first is not a count.
-std::string p_record(const std::vector<int>& values) {
-  std::string s = "P";
-  for (std::size_t i = 0; i < values.size(); ++i) s += (i ? " " : "") + std::to_string(values[i]);
-  return s;
-}
-
-class StoeLayout : public LayoutReaderFixture<READ_STOE_HEADER, READ_STOE_REFLECTION> {
- protected:
-  void SetUp() override {
-    InputLayoutFixture::SetUp();
-    INSTRUMENT.ATTEN = 15.2f;
-  }
-  // Opens the header above + body and reads the header.
-  void open_data(const std::vector<std::string>& body) { LayoutReaderFixture::open_data(header(), body); }
-  std::vector<int32> statuses(int calls) {
-    std::vector<int32> out;
-    for (int i = 0; i < calls; ++i) out.push_back(next());
-    return out;
-  }
-};
 
 TEST_F(StoeLayout, HeaderSetsTitleWavelengthsScanAndStandards) {
   CURRENT_REFLECTION.ISEQ = 9;
@@ -74,8 +37,8 @@ TEST_F(StoeLayout, HeaderSetsTitleWavelengthsScanAndStandards) {
 struct HeaderCase {
   const char* name;
   std::vector<std::string> lines;
-  const char* end;  // the run's end message, or NO_END
-  int32 status;     // when the run goes on: 1 without a usable "SCAN" record
+  int32 status;         // 0, or 1 for a header that cannot be read
+  const char* problem;  // what the reader says of it, with its line
   const char* title;
   float wavel1;
   float step;
@@ -83,39 +46,62 @@ struct HeaderCase {
 };
 
 TEST_F(StoeLayout, HeaderCases) {
+  const std::string ten_standards = "STDS 10 0.0 1 0 0 2 0 0 3 0 0 4 0 0 5 0 0 6 0 0 7 0 0 8 0 0 9 0 0 1 1 0";
   const std::vector<HeaderCase> cases = {
-      {"lower-case keyword in columns 1-4 is folded", {"wave  2 0.5 0.6", "DATA"}, NO_END, 1, "", 0.5f, 0, 0},
-      {"lower case beyond column 6 is not", {"xx    wave 2 0.5 0.6", "DATA"}, NO_END, 1, "", 0, 0, 0},
-      {"TITL wins over SCAN on one record", {"TITLSCAN 1 2 3", "DATA"}, NO_END, 1, "SCAN 1 2 3", 0, 0, 0},
-      {"blank columns 1-4 hide a keyword", {"    SCAN 1 2 3", "DATA"}, NO_END, 1, "", 0, 0, 0},
-      {"the first WAVE value is passed over", {"WAVE Mo 0.5 0.6", "DATA"}, NO_END, 1, "", 0.5f, 0, 0},
-      {"DATA in lower case", {"SCAN 1 2 0.03", "data"}, NO_END, 0, "", 0, 0.03f, 0},
-      {"unknown records are passed over", {"XXXX 1 2 3", "SCAN 1 2 0.01", "DATA"}, NO_END, 0, "", 0, 0.01f, 0},
-      {"no DATA record", {"SCAN 1 2 3"}, "Unexpected end of file", 0, "", 0, 0, 0},
-      {"WAVE with two values", {"WAVE 2 0.5", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
-      {"WAVE with a letter", {"WAVE 2 0.5 x6", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
-      {"WAVE with a zero wavelength", {"WAVE 2 0.0 0.6", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
-      {"SCAN with two values", {"SCAN 1 2", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
-      {"STDS short of an index", {"STDS 2 0.0 1 0 0 0 1", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
-      {"STDS of ten standards", {"STDS 10 0.0 1 0 0 2 0 0 3 0 0 4 0 0 5 0 0 6 0 0 7 0 0 8 0 0 9 0 0 1 1 0", "DATA"},
-       NO_END, 1, "", 0, 0, 10},
-      {"STDS of eleven standards", {"STDS 11 0.0 1 0 0 2 0 0 3 0 0 4 0 0 5 0 0 6 0 0 7 0 0 8 0 0 9 0 0 1 1 0 1 2 0",
-                                    "DATA"},
-       MSG_HEADER, 0, "", 0, 0, 0},
-      {"STDS with a negative count", {"STDS -1 0.0", "DATA"}, MSG_HEADER, 0, "", 0, 0, 0},
-      {"SCAN with a step of 0", {"SCAN 1 2 0.0", "DATA"}, NO_END, 1, "", 0, 0, 0},
+      {"lower-case keyword in columns 1-4 is folded", {"wave  2 0.5 0.6", "DATA"}, 1,
+       "line 2: no SCAN record (the step of the scans) before DATA", "", 0.5f, 0, 0},
+      {"lower case beyond column 6 is not", {"xx    wave 2 0.5 0.6", "SCAN 1 2 0.02", "DATA"}, 0, "", "", 0, 0.02f, 0},
+      {"TITL wins over SCAN on one record", {"TITLSCAN 1 2 3", "DATA"}, 1,
+       "line 2: no SCAN record (the step of the scans) before DATA", "SCAN 1 2 3", 0, 0, 0},
+      {"blank columns 1-4 hide a keyword", {"    SCAN 1 2 3", "DATA"}, 1,
+       "line 2: no SCAN record (the step of the scans) before DATA", "", 0, 0, 0},
+      {"the first WAVE value is passed over", {"WAVE Mo 0.5 0.6", "SCAN 1 2 0.02", "DATA"}, 0, "", "", 0.5f, 0.02f, 0},
+      {"DATA in lower case", {"SCAN 1 2 0.03", "data"}, 0, "", "", 0, 0.03f, 0},
+      {"unknown records are passed over", {"XXXX 1 2 3", "SCAN 1 2 0.01", "DATA"}, 0, "", "", 0, 0.01f, 0},
+      {"no DATA record", {"SCAN 1 2 3"}, 1, "line 1: the file ends before its DATA record", "", 0, 3, 0},
+      {"an empty file", {}, 1, "line 0: the file is empty", "", 0, 0, 0},
+      {"WAVE with two values", {"WAVE 2 0.5", "DATA"}, 1,
+       "line 1: the WAVE record holds no two wavelengths after its first value", "", 0, 0, 0},
+      {"WAVE with a letter", {"TITL Xx", "WAVE 2 0.5 x6", "DATA"}, 1,
+       "line 2: the WAVE record holds no two wavelengths after its first value", " Xx", 0, 0, 0},
+      {"WAVE with a zero wavelength", {"WAVE 2 0.0 0.6", "DATA"}, 1,
+       "line 1: a wavelength of the WAVE record is not above 0", "", 0, 0, 0},
+      {"SCAN with two values", {"SCAN 1 2", "DATA"}, 1, "line 1: the SCAN record holds no three numbers", "", 0, 0, 0},
+      {"SCAN with a step of 0", {"SCAN 1 2 0.0", "DATA"}, 1, "line 1: the step of the SCAN record is 0", "", 0, 0, 0},
+      {"STDS short of an index", {"STDS 2 0.0 1 0 0 0 1", "DATA"}, 1,
+       "line 1: the STDS record holds fewer indices than its 2 standards", "", 0, 0, 0},
+      {"STDS of ten standards", {ten_standards, "SCAN 1 2 0.02", "DATA"}, 0, "", "", 0, 0.02f, 10},
+      // Ten standards written with wider gaps run past the 80 columns in
+      // which keywords are looked for: the values are read to the end.
+      {"STDS past column 80", {"STDS  10  0.0     1  0  0     2  0  0     3  0  0     4  0  0     5  0  0"
+                               "     6  0  0     7  0  0     8  0  0     9  0  0     1  1  0",
+                               "SCAN 1 2 0.02", "DATA"},
+       0, "", "", 0, 0.02f, 10},
+      {"STDS of eleven standards", {"STDS 11" + ten_standards.substr(7) + " 1 2 0", "DATA"}, 1,
+       "line 1: the STDS record lists 11 standards, not 0 to 10", "", 0, 0, 0},
+      {"STDS with a negative count", {"STDS -1 0.0", "DATA"}, 1,
+       "line 1: the STDS record lists -1 standards, not 0 to 10", "", 0, 0, 0},
       // Only ASCII letters of columns 1 to 6 are folded: an "é" there stays one.
-      {"a UTF-8 title begun right after TITL", {"TITL\xC3\xA9" "tude", "SCAN 1 2 0.02", "DATA"}, NO_END, 0,
+      {"a UTF-8 title begun right after TITL", {"TITL\xC3\xA9" "tude", "SCAN 1 2 0.02", "DATA"}, 0, "",
        "\xC3\xA9" "tude", 0, 0.02f, 0},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
     RESET_RECORDS();
-    if (!header_outcome(READ_STOE_HEADER, c.lines, c.end, c.status)) continue;
+    LEDGER_CLEAR_HEADER_PROBLEM();
+    open_input(c.lines);
+    int32 status = 9;
+    EXPECT_EQ(end_message([&] { READ_STOE_HEADER(status); }), NO_END);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(LEDGER_HEADER_PROBLEM_TEXT(), c.problem);
     EXPECT_EQ(PROGRAM_STATE.TITLE.trimmed(), c.title);
     EXPECT_FLOAT_EQ(INSTRUMENT.WAVEL(1), c.wavel1);
     EXPECT_FLOAT_EQ(CURRENT_REFLECTION.STEP, c.step);
     EXPECT_EQ(STANDARDS.NSTD, c.nstd);
+    if (c.nstd == 10) {
+      EXPECT_EQ(STANDARDS.STDHKL(9, 1), 9);
+      EXPECT_EQ(STANDARDS.STDHKL(10, 2), 1);
+    }
   }
 }
 
@@ -192,41 +178,43 @@ struct SequenceCase {
 
 TEST_F(StoeLayout, DamagedReflectionsAreSkippedNotLost) {
   const std::string good = refl(3, 1, 1, 0, 10, 0, 20.0f, 10.0f);
+  const std::string bad_value = refl(1, 0, 0, 0, 10, 0, 10, 5).replace(5, 1, "x");
+  const std::string fifteen = good.substr(0, good.size() - 9);
   const std::vector<SequenceCase> cases = {
       {"file ends right after the last count record", {good, p_record({2, 7, 8})}, {0, 12, 12}, 1, 7},
       {"file ends right after a reflection record", {good, p_record({2, 7, 8}), good}, {0, 13, 12}, 2, 7},
       {"a reflection followed straight by the next", {good, good, p_record({2, 9, 8}), end_record()}, {13, 0, 12}, 2, 9},
-      {"a count block with only its first number", {good, p_record({2}), good, p_record({1, 9}), end_record()},
+      {"a count block with only its first number", {good, p_record({2}), good, p_record({2, 9}), end_record()},
        {13, 0, 12}, 2, 9},
-      {"a counting time of 0", {refl(1, 0, 0, 0, 0, 0, 10, 5), p_record({2, 7, 8}), good, p_record({1, 9}), end_record()},
+      {"a counting time of 0", {refl(1, 0, 0, 0, 0, 0, 10, 5), p_record({2, 7, 8}), good, p_record({2, 9}), end_record()},
        {13, 0, 12}, 2, 9},
-      {"a negative counting time", {refl(1, 0, 0, 0, -5, 0, 10, 5), p_record({1, 7}), good, p_record({1, 9}), end_record()},
+      {"a negative counting time", {refl(1, 0, 0, 0, -5, 0, 10, 5), p_record({2, 7}), good, p_record({2, 9}), end_record()},
        {13, 0, 12}, 2, 9},
       {"records with a letter in column 1 between reflections",
-       {"Cnote", good, p_record({1, 7}), "X another note", end_record()}, {0, 12}, 1, 7},
-      // A record cut short: with counts after it, it was a reflection and is
-      // reported; without, it ends the data as the end record does.
-      {"fifteen values followed by counts", {good.substr(0, good.size() - 9), p_record({1, 7}), good, p_record({1, 9}),
-                                             end_record()},
+       {"Cnote", good, p_record({2, 7}), "X another note", end_record()}, {0, 12}, 1, 7},
+      // A record cut short is reported with the count records after it; it
+      // does not end the data, which the end record or the file's end does.
+      {"fifteen values followed by counts", {fifteen, p_record({2, 7}), good, p_record({2, 9}), end_record()},
        {13, 0, 12}, 1, 9},
-      {"fifteen values and nothing after", {good, p_record({1, 7}), good.substr(0, good.size() - 9)}, {0, 12}, 1, 7},
-      {"fifteen values then a reflection", {good.substr(0, good.size() - 9), good, p_record({1, 9})}, {12}, 0, 0},
-      {"an empty line before the end", {good, p_record({1, 7}), "", end_record()}, {0, 12}, 1, 7},
-      {"a short end record", {good, p_record({1, 7}), "   0   0   0"}, {0, 12}, 1, 7},
-      {"an unreadable reflection value", {refl(1, 0, 0, 0, 10, 0, 10, 5).replace(5, 1, "x"), p_record({1, 7})}, {11}, 0, 0},
-      {"an unreadable count", {good, "P2 7 7x 9"}, {11}, 1, 0},
-      {"a real where an integer belongs", {refl(1, 0, 0, 0, 10, 0, 10, 5).replace(1, 3, "1.0"), p_record({1, 7})},
-       {11}, 0, 0},
+      {"fifteen values and nothing after", {good, p_record({2, 7}), fifteen}, {0, 13, 12}, 1, 7},
+      {"fifteen values then a reflection", {fifteen, good, p_record({2, 9})}, {13, 0, 12}, 1, 9},
+      {"an empty line before the end", {good, p_record({2, 7}), "", end_record()}, {0, 12}, 1, 7},
+      {"a short end record", {good, p_record({2, 7}), "   0   0   0"}, {0, 12}, 1, 7},
+      {"an unreadable reflection value", {bad_value, p_record({2, 7})}, {13, 12}, 0, 0},
+      {"an unreadable count", {good, "P2 7 7x 9"}, {13, 12}, 1, 0},
+      {"a real where an integer belongs", {refl(1, 0, 0, 0, 10, 0, 10, 5).replace(1, 3, "1.0"), p_record({2, 7})},
+       {13, 12}, 0, 0},
       // A tab in column 1 (an editor's) once hid the reflection.
       {"a reflection record led by a tab", {"\t" + good.substr(1), p_record({2, 7, 8}), end_record()}, {0, 12}, 1, 7},
       {"a tab-led record that cannot be read",
-       {"\t" + refl(1, 0, 0, 0, 10, 0, 10, 5).substr(1).replace(4, 1, "x"), p_record({1, 7}), good, p_record({1, 9}),
-        end_record()},
-       {13, 0, 12}, 1, 9},
-      // The count block begins with the scan's number of steps.
-      {"fewer counts than the block begins with", {good, p_record({3, 7, 8}), good, p_record({1, 9}), end_record()},
-       {13, 0, 12}, 2, 9},
-      {"the file ends inside the count block", {good, p_record({1, 9}), good, p_record({4, 7, 8})}, {0, 13, 12}, 2, 9},
+       {"\t" + bad_value.substr(1), p_record({2, 7}), good, p_record({2, 9}), end_record()}, {13, 0, 12}, 1, 9},
+      // In a file whose blocks begin with their scan's number of steps, a
+      // scan with fewer counts was cut short.
+      {"fewer counts than the block begins with",
+       {good, p_record({3, 7, 8}), good, p_record({1, 9}), good, p_record({2, 5, 6}), end_record()}, {13, 0, 0, 12}, 3, 5},
+      {"the file ends inside the count block", {good, p_record({1, 9}), good, p_record({2, 3, 4}), good, p_record({4, 7, 8})},
+       {0, 0, 13, 12}, 3, 3},
+      // Where they do not agree, the first number is no step count.
       {"more counts than the block begins with", {good, p_record({1, 7, 8}), end_record()}, {0, 12}, 1, 7},
   };
   for (const SequenceCase& c : cases) {
@@ -243,7 +231,7 @@ TEST_F(StoeLayout, DamagedReflectionsAreSkippedNotLost) {
 
 // Counts written with wider gaps than one blank are each read once.
 TEST_F(StoeLayout, WideGapsBetweenCountsReadEveryNumberOnce) {
-  open_data({refl(1, 0, 0, 0, 10, 0, 10, 5), "P5   101    102  1003", "P 7    8", end_record()});
+  open_data({refl(1, 0, 0, 0, 10, 0, 10, 5), "P23   101    102  1003", "P 7    8", end_record()});
   int32 status = 0;
   READ_STOE_REFLECTION(status);
   ASSERT_EQ(status, 0);
@@ -284,14 +272,8 @@ TEST_F(StoeLayout, AtMostFiveHundredCounts) {
   }
 }
 
-TEST_F(StoeLayout, UnknownStandardEndsTheRun) {
-  open_data({refl(1, 1, 1, 40, 10, 0, 10, 5), p_record({1, 7})});
-  int32 status = 0;
-  EXPECT_EQ(end_message([&] { READ_STOE_REFLECTION(status); }), "Unidentified Standard Refln");
-}
-
 TEST_F(StoeLayout, WindowsLineEndsReadAlike) {
-  open_input(join(header(), {refl(1, 2, 3, 0, 20, 0, 30.0f, 10.0f), p_record({2, 10, 20}), end_record()}), true);
+  open_input(join(stoe_header(), {refl(1, 2, 3, 0, 20, 0, 30.0f, 10.0f), p_record({2, 10, 20}), end_record()}), true);
   int32 status = 0;
   READ_STOE_HEADER(status);
   EXPECT_EQ(PROGRAM_STATE.TITLE.trimmed(), " L-alanine test crystal");  // columns 5 to 64

@@ -9,46 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "data/layout_readers.h"
+#include "data/line_ledger.h"
 #include "data/xscans_layout.h"
-#include "input_layout_fixture.h"
+#include "xscans_fixture.h"
 
 using namespace kalvoro;
 using namespace kalvoro::testing;
 
 namespace {
-
-// The 42 terminal symbols with their values, as the layout's table lists them.
-const std::vector<std::pair<char, int>> TERMINAL_TABLE = {
-    {'0', 0},   {'1', 1},   {'2', 2},   {'3', 3},   {'4', 4},   {'5', 5},   {'6', 6},  {'7', 7},   {'8', 8},
-    {'9', 9},   {'`', 10},  {'~', 11},  {'!', 12},  {'@', 13},  {'#', 14},  {'$', 15}, {'%', 16},  {'^', 17},
-    {'&', 18},  {'*', 19},  {'(', 20},  {')', 21},  {'-', 22},  {'_', 23},  {'=', 24}, {'+', 25},  {'|', 26},
-    {'\\', 27}, {'[', 28},  {'{', 29},  {']', 30},  {'}', 31},  {';', 32},  {':', 33}, {'\'', 34}, {'"', 35},
-    {',', 36},  {'<', 37},  {'.', 38},  {'>', 39},  {'/', 40},  {'?', 41}};
-
-// The test's own encoder: the lowest base-42 digit as the terminal, the rest
-// as base-52 letters, most significant first.
-std::string encode(std::int64_t count) {
-  std::string terminal(1, TERMINAL_TABLE[static_cast<std::size_t>(count % 42)].first);
-  std::int64_t q = count / 42;
-  std::string letters;
-  while (q > 0) {
-    const int d = static_cast<int>(q % 52);
-    letters.insert(letters.begin(), static_cast<char>(d < 26 ? 'A' + d : 'a' + d - 26));
-    q /= 52;
-  }
-  return letters + terminal;
-}
-
-// Count records of at most width characters holding the encoded counts
-// run together (a letter run may continue on the next record).
-std::vector<std::string> count_records(const std::vector<std::int64_t>& counts, std::size_t width = 80) {
-  std::string all;
-  for (std::int64_t c : counts) all += encode(c);
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < all.size(); i += width) out.push_back(all.substr(i, width));
-  return out;
-}
 
 TEST(XscansSymbols, EveryTerminalHasItsValue) {
   for (const auto& [c, v] : TERMINAL_TABLE) {
@@ -96,38 +64,6 @@ TEST(XscansSymbols, LetterRuns) {
   }
 }
 
-class XscansLayout : public LayoutReaderFixture<READ_XSCANS_HEADER, READ_XSCANS_REFLECTION> {
- protected:
-  // Decodes count records with NSTEPS = n.
-  int32 decode(const std::vector<std::string>& records, int n) {
-    open_input(records);
-    CURRENT_REFLECTION.NSTEPS = n;
-    int32 status = 5;
-    READ_XSCANS_COUNTS(status);
-    return status;
-  }
-};
-
-std::string checkr(int nstd, int interval, int steps) { return cols("CHECKR%4d%6d%22s%3d", nstd, interval, "", steps); }
-std::string source(float w1, float w2) { return cols("SOURCE%18s%7.5f%3s%7.5f", "", w1, "", w2); }
-std::string checkn(int j, int h, int k, int l) { return cols("CHECKN%6d%4d%4d%4d", j, h, k, l); }
-std::string detect(float atten) { return cols("DETECT%40s%6.3f", "", atten); }
-std::string scan(int seq, int h, int k, int l, float tt, float om, float phi, float chi, float width, float speed) {
-  return cols(" %6d%4d%4d%4d%8.2f%8.2f%8.2f%8.2f%5.2f%8.2f", seq, h, k, l, tt, om, phi, chi, width, speed);
-}
-
-// Ten steps a scan; standards (2 0 0) and (0 4 0) every 50 reflections.
-std::vector<std::string> header(int steps = 10) {
-  return {"TITLE L-alanine test crystal", checkr(2, 50, steps), source(0.70930f, 0.71359f), checkn(1, 2, 0, 0),
-          checkn(2, 0, 4, 0), detect(15.2f), "DATA"};
-}
-
-std::vector<std::int64_t> ramp(int n, std::int64_t first) {
-  std::vector<std::int64_t> out;
-  for (int i = 0; i < n; ++i) out.push_back(first + 37 * i);
-  return out;
-}
-
 TEST_F(XscansLayout, CountsRoundTripThroughTheTestsEncoder) {
   std::mt19937_64 rng(19);
   std::vector<std::int64_t> counts = {0, 1, 41, 42, 43, 2183, 2184, 2187, 99999999, 2147483647};
@@ -163,6 +99,11 @@ TEST_F(XscansLayout, CountCases) {
       {"a count beyond 32 bits", {"1HAAAA0" "5"}, 3, 13, {1}},
       {"no steps", {"1"}, 0, 13, {}},
       {"more steps than a scan holds", {"1"}, 501, 13, {}},
+      // Count records are read whole, and a record of digits led by a blank
+      // is counts below 10, not a scan record.
+      {"counts past column 80", {std::string(78, ' ') + "12345"}, 5, 0, {1, 2, 3, 4, 5}},
+      {"digits led by a blank", {" 3 5 7 2 9 1 4 6 8 0"}, 10, 0, {3, 5, 7, 2, 9, 1, 4, 6, 8, 0}},
+      {"a blank line among the count records", {"12", "", "\t", "34"}, 4, 0, {1, 2, 3, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,7 +118,7 @@ TEST_F(XscansLayout, CountCases) {
 
 TEST_F(XscansLayout, HeaderFields) {
   PROGRAM_STATE.TITLE = "another title";
-  open_data(header(), {});
+  open_data(xscans_header(), {});
   EXPECT_EQ(PROGRAM_STATE.TITLE.trimmed(), "L-alanine test crystal");
   EXPECT_EQ(STANDARDS.NSTD, 2);
   EXPECT_EQ(STANDARDS.STD_INTERVAL, 50);
@@ -192,41 +133,64 @@ TEST_F(XscansLayout, HeaderFields) {
   EXPECT_FLOAT_EQ(INSTRUMENT.ATTEN, 15.2f);
 }
 
+// A header that cannot be read is refused with a status and the line and
+// reason the refusal names; none ends the run.
 TEST_F(XscansLayout, HeaderFailures) {
   const struct {
     const char* name;
     std::vector<std::string> lines;
-    const char* end;
     int32 status;
+    const char* problem;
   } cases[] = {
-      {"DATA ends the header whatever follows on its record", {checkr(0, 0, 10), "DATAGRAM"}, NO_END, 0},
-      {"keys are compared as written", {checkr(0, 0, 10), "data", "DATA"}, NO_END, 0},
-      {"no CHECKR record", {source(0.7f, 0.71f), "DATA"}, NO_END, 1},
-      {"ten standards", {checkr(10, 0, 10), "DATA"}, NO_END, 0},
-      {"eleven standards", {checkr(11, 0, 10), "DATA"}, MSG_VALUE, 0},
-      {"a negative number of standards", {checkr(-1, 0, 10), "DATA"}, MSG_VALUE, 0},
-      {"no steps", {checkr(0, 0, 0), "DATA"}, MSG_VALUE, 0},
-      {"501 steps", {checkr(0, 0, 501), "DATA"}, MSG_VALUE, 0},
-      {"500 steps", {checkr(0, 0, 500), "DATA"}, NO_END, 0},
-      {"a letter in CHECKR", {"CHECKR   x", "DATA"}, MSG_VALUE, 0},
-      {"standard number 0", {checkr(1, 0, 10), checkn(0, 1, 0, 0), "DATA"}, MSG_VALUE, 0},
-      {"standard number 11", {checkr(1, 0, 10), checkn(11, 1, 0, 0), "DATA"}, MSG_VALUE, 0},
-      {"standard number 10", {checkr(1, 0, 10), checkn(10, 1, 0, 0), "DATA"}, NO_END, 0},
-      {"a zero wavelength", {checkr(0, 0, 10), source(0.0f, 0.7f), "DATA"}, MSG_VALUE, 0},
-      {"a letter in the wavelength", {checkr(0, 0, 10), "SOURCE                  0.7x930", "DATA"}, MSG_VALUE, 0},
-      {"a letter in the attenuator factor", {checkr(0, 0, 10), "DETECT" + std::string(40, ' ') + "1x.200", "DATA"},
-       MSG_VALUE, 0},
-      {"no DATA record", {checkr(0, 0, 10)}, MSG_EOF, 0},
+      {"DATA ends the header whatever follows on its record", {checkr(0, 0, 10), "DATAGRAM"}, 0, ""},
+      {"keys are compared as written", {checkr(0, 0, 10), "data", "DATA"}, 0, ""},
+      {"no CHECKR record", {source(0.7f, 0.71f), "DATA"}, 1, "line 2: no CHECKR record (the steps of the scans) before DATA"},
+      {"ten standards", {checkr(10, 0, 10), "DATA"}, 0, ""},
+      {"eleven standards", {checkr(11, 0, 10), "DATA"}, 1, "line 1: the CHECKR record gives 11 standards, not 0 to 10"},
+      {"a negative number of standards", {checkr(-1, 0, 10), "DATA"}, 1,
+       "line 1: the CHECKR record gives -1 standards, not 0 to 10"},
+      {"no steps", {checkr(0, 0, 0), "DATA"}, 1, "line 1: the CHECKR record gives 0 steps a scan, not 1 to 500"},
+      {"501 steps", {checkr(0, 0, 501), "DATA"}, 1, "line 1: the CHECKR record gives 501 steps a scan, not 1 to 500"},
+      {"500 steps", {checkr(0, 0, 500), "DATA"}, 0, ""},
+      {"a letter in CHECKR", {"CHECKR   x" + std::string(40, ' '), "DATA"}, 1, "line 1: the CHECKR record, columns 7-10: '   x'"},
+      // A field that must hold a number and begins past the end of its line
+      // is missing, not 0.
+      {"CHECKR cut before its steps", {checkr(2, 50, 10).substr(0, 36), "DATA"}, 1,
+       "line 1: the CHECKR record ends before its number of steps (columns 39-41)"},
+      {"CHECKN cut before its third index", {checkr(1, 0, 10), checkn(1, 2, 1, 0).substr(0, 20), "DATA"}, 1,
+       "line 2: the CHECKN record ends before its third index (columns 21-24)"},
+      {"SOURCE cut before its second wavelength", {checkr(0, 0, 10), source(0.7f, 0.71f).substr(0, 31), "DATA"}, 1,
+       "line 2: the SOURCE record ends before its second wavelength (columns 35-41)"},
+      {"DETECT without its factor", {checkr(0, 0, 10), "DETECT", "DATA"}, 1,
+       "line 2: the DETECT record ends before its attenuator factor (columns 47-52)"},
+      {"standard number 0", {checkr(1, 0, 10), checkn(0, 1, 0, 0), "DATA"}, 1,
+       "line 2: the CHECKN record numbers its standard 0, not 1 to 10"},
+      {"standard number 11", {checkr(1, 0, 10), checkn(11, 1, 0, 0), "DATA"}, 1,
+       "line 2: the CHECKN record numbers its standard 11, not 1 to 10"},
+      {"standard number 10", {checkr(1, 0, 10), checkn(10, 1, 0, 0), "DATA"}, 0, ""},
+      {"a zero wavelength", {checkr(0, 0, 10), source(0.0f, 0.7f), "DATA"}, 1,
+       "line 2: a wavelength of the SOURCE record is not above 0"},
+      {"a letter in the wavelength", {checkr(0, 0, 10), "SOURCE                  0.7x930   0.71359", "DATA"}, 1,
+       "line 2: the SOURCE record, columns 25-31: '0.7x930'"},
+      {"a letter in the attenuator factor", {checkr(0, 0, 10), "DETECT" + std::string(40, ' ') + "1x.200", "DATA"}, 1,
+       "line 2: the DETECT record, columns 47-52: '1x.200'"},
+      {"no DATA record", {checkr(0, 0, 10)}, 1, "line 1: the file ends before its DATA record"},
+      {"an empty file", {}, 1, "line 0: the file is empty"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RESET_RECORDS();
-    header_outcome(READ_XSCANS_HEADER, c.lines, c.end, c.status);
+    LEDGER_CLEAR_HEADER_PROBLEM();
+    open_input(c.lines);
+    int32 status = 9;
+    EXPECT_EQ(end_message([&] { READ_XSCANS_HEADER(status); }), NO_END);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(LEDGER_HEADER_PROBLEM_TEXT(), c.problem);
   }
 }
 
 TEST_F(XscansLayout, NormalAttenuatedAndStandardScans) {
-  open_data(header(), join(join(join({scan(1, 1, 2, 3, 20.0f, 12.0f, 30.0f, 40.0f, 1.80f, 4.0f)}, count_records(ramp(10, 100))),
+  open_data(xscans_header(), join(join(join({scan(1, 1, 2, 3, 20.0f, 12.0f, 30.0f, 40.0f, 1.80f, 4.0f)}, count_records(ramp(10, 100))),
                                 join({scan(2, 1, 1, 0, 30.0f, 15.0f, 0, 0, -1.50f, 2.0f)}, count_records(ramp(10, 5)))),
                            join({scan(-3, 0, 4, 0, 10.0f, 5.0f, 0, 0, -0.90f, 2.0f)}, count_records(ramp(10, 7)))));
   const CurrentReflection& r = CURRENT_REFLECTION;
@@ -265,7 +229,7 @@ TEST_F(XscansLayout, NormalAttenuatedAndStandardScans) {
 }
 
 TEST_F(XscansLayout, NinetySixStepsOverOnePointNineDegrees) {
-  open_data(header(96), join({scan(1, 1, 0, 0, 20, 10, 0, 0, 1.90f, 4.0f)}, count_records(ramp(96, 1))));
+  open_data(xscans_header(96), join({scan(1, 1, 0, 0, 20, 10, 0, 0, 1.90f, 4.0f)}, count_records(ramp(96, 1))));
   ASSERT_EQ(next(), 0);
   EXPECT_NEAR(CURRENT_REFLECTION.STEP, 0.02f, 1e-7f);
   EXPECT_FLOAT_EQ(CURRENT_REFLECTION.COUNTS(96), 1.0f + 95 * 37);
@@ -289,7 +253,7 @@ TEST_F(XscansLayout, DamagedScans) {
        {13, 0, 12}, 9},
       {"one step", 1, join({scan(4, 1, 0, 0, 20, 10, 0, 0, 1.0f, 4.0f), "5"}, {scan(5, 1, 0, 0, 20, 10, 0, 0, 1.0f, 4.0f), "6"}),
        {13, 13, 12}, 5},
-      {"a letter in an angle", 10, {" " + scan(4, 1, 0, 0, 20, 10, 0, 0, 1, 4).substr(1, 22) + "x"}, {11}, 9},
+      {"a letter in an angle", 10, {" " + scan(4, 1, 0, 0, 20, 10, 0, 0, 1, 4).substr(1, 22) + "x"}, {13, 12}, 9},
       // Records with a number in column 2 or a leading tab were once passed
       // over unseen; one that cannot be read is reported.
       {"a number in column 2 that cannot be read", 10,
@@ -310,7 +274,7 @@ TEST_F(XscansLayout, DamagedScans) {
     SCOPED_TRACE(c.name);
     RESET_RECORDS();
     CURRENT_REFLECTION.ISEQ = 9;
-    open_data(header(c.steps), c.body);
+    open_data(xscans_header(c.steps), c.body);
     std::vector<int32> got;
     for (std::size_t i = 0; i < c.statuses.size(); ++i) got.push_back(next());
     EXPECT_EQ(got, c.statuses);
@@ -322,7 +286,7 @@ TEST_F(XscansLayout, DamagedScans) {
 // of their I6 field; a tab before a record moves its columns. All are read.
 TEST_F(XscansLayout, WideSequenceNumbersAndALeadingTabAreRead) {
   const std::string tabbed = "\t7\t0   0   2   20.00   10.50   30.00   45.00 1.80    4.00";
-  open_data(header(), join(join(join({scan(-10001, 2, 0, 0, 20, 10, 0, 0, 1.8f, 4.0f)}, count_records(ramp(10, 2))),
+  open_data(xscans_header(), join(join(join({scan(-10001, 2, 0, 0, 20, 10, 0, 0, 1.8f, 4.0f)}, count_records(ramp(10, 2))),
                                 join({scan(100000, 0, 4, 0, 20, 10, 0, 0, 1.8f, 4.0f)}, count_records(ramp(10, 4)))),
                            join({tabbed}, count_records(ramp(10, 7)))));
   CurrentReflection& r = CURRENT_REFLECTION;
@@ -345,11 +309,6 @@ TEST_F(XscansLayout, WideSequenceNumbersAndALeadingTabAreRead) {
   EXPECT_FLOAT_EQ(r.TIME_FACTOR, 4.0f);
   EXPECT_FLOAT_EQ(r.COUNTS(10), 7.0f + 9 * 37);
   EXPECT_EQ(next(), 12);
-}
-
-TEST_F(XscansLayout, UnknownStandardEndsTheRun) {
-  open_data(header(), join({scan(-1, 1, 1, 1, 20, 10, 0, 0, 1, 4)}, count_records(ramp(10, 1))));
-  EXPECT_EQ(end_message([&] { next(); }), "Unidentified Standard Refln");
 }
 
 }  // namespace
