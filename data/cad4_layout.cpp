@@ -29,6 +29,8 @@
 namespace kalvoro {
 namespace {
 
+constexpr const char* WHY_FLAGGED_X = "reflection flagged X in the file";
+
 using textio::Fields;
 using textio::ReadResult;
 
@@ -407,9 +409,10 @@ void READ_CAD4_REFLECTION(int32& status) {
     const std::string why = read_record1(record, one);
     if (!why.empty()) return lose(at, why, true, status);
     if (!flag_is(one.flags, 2, 'X')) break;
-    // Passed over as the file says, with the rest of its records: read, and
-    // nothing lost.
-    mark_rest(RECORD_WIDTH, rest_of(at), LINE_USE::TAKEN, {});
+    // Passed over as the file says, with the rest of its records: nothing is
+    // lost, and the box and the log say which lines.
+    LEDGER_MARK(UNIT::INPUT, LINE_USE::PASSED, WHY_FLAGGED_X);
+    mark_rest(RECORD_WIDTH, rest_of(at), LINE_USE::PASSED, WHY_FLAGGED_X);
   }
 
   Vec<float, 4> KAPPA_ANGLES;

@@ -4,19 +4,26 @@
 // - The input data file is open on channel UNIT::INPUT, positioned at its
 //   first record; nothing rewinds it for the readers.
 // - A header reader is called once with status 0 and returns 0 when the header
-//   was read, anything else when it failed (the caller shows the box). It sets
-//   what its layout carries (TITLE, WAVEL, NWAVE, IRATIO, ATTEN, STANDARDS,
-//   STEP, the layout's scan constants, UB). A matrix the program is to use as
-//   its orientation matrix is left in the instrument's axes with UB_FLAG = 1.
+//   was read, anything else when it cannot be read in its layout, having said
+//   why with HEADER_PROBLEM (layout_standards.h): the file is then refused with
+//   a box that names the layout and the line. It sets what its layout carries
+//   (TITLE, WAVEL, NWAVE, IRATIO, ATTEN, STANDARDS, STEP, the layout's scan
+//   constants, UB). A matrix the program is to use as its orientation matrix is
+//   left in the instrument's axes with UB_FLAG = 1.
 // - A reflection reader is called again and again with the same word: on
-//   return 0 (a reflection is in CURRENT_REFLECTION), 11 (read error), 12 (end
-//   of the data, only after the last reflection came back with 0) or 13 (this
-//   reflection is skipped). The word holds the previous call's status on
-//   entry, so a reader clears it for each new reflection.
+//   return 0 (a reflection is in CURRENT_REFLECTION), 11 (the system could
+//   not read the file), 12 (end of the data, only after the last reflection
+//   came back with 0) or 13 (this reflection is left out). The word holds the
+//   previous call's status on entry, so a reader clears it for each new
+//   reflection.
 // - With status 0, CURRENT_REFLECTION holds ISEQ, HKL, ANGLES (instrument's
 //   own circle signs), NSTEPS (1..MAX_STEPS), COUNTS(1..NSTEPS), STEP,
 //   TIME_FACTOR, STD_INDEX and TYPE.
-// Any reader may end the program through END_PROGRAM.
+// - Every line a reader reads after the header is marked on the account of
+//   the file (line_ledger.h): taken into the reflection returned, blank, an
+//   end record, or reported with why (a reflection left out, a line that
+//   holds none). Blank lines never end the data.
+// No reader ends the program: no data file, however damaged, can.
 #pragma once
 
 #include "records/records.h"

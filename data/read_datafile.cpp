@@ -226,7 +226,7 @@ void log_reported_lines(const LedgerReport& lines) {
   }
   if (lines.passed > 0) {
     textio::write_record(UNIT::LOG, " " + std::to_string(lines.passed) + " LINES OF " + file +
-                                         " HOLD NO REFLECTION AND WERE PASSED OVER");
+                                         " WERE PASSED OVER: NO REFLECTION IS LOST");
   }
   for (std::size_t k = 0; k < lines.runs.size() && k < LOG_RUNS; ++k) {
     LedgerReport one;
@@ -244,7 +244,7 @@ void read_succeeded(int32& status, const ReadOutcome& outcome) {
     gmDisplayMessageBox("Kalvoro", "Error Reading at least 1 reflection in data file \nNot read: " + runs,
                         GICON_INFORMATION, GBUTTONS_OK);
   } else if (lines.passed > 0) {
-    gmDisplayMessageBox("KALVORO", "Data File read in successfully\nPassed over, no reflection in them: " + runs,
+    gmDisplayMessageBox("KALVORO", "Data File read in successfully\nPassed over, nothing lost: " + runs,
                         GICON_INFORMATION, GBUTTONS_OK);
   } else {
     gmDisplayMessageBox("KALVORO", "Data File read in successfully", GICON_INFORMATION, GBUTTONS_OK);
@@ -443,19 +443,11 @@ void SELECT_INPUT_FORMAT() {
 }
 
 namespace {
-textio::Fingerprint data_set;
 LedgerReport last_lines;
 }  // namespace
 
-textio::Fingerprint DATA_SET_FINGERPRINT() { return data_set; }
-
 void READ_DATAFILE(int32& status) {
   status = 0;
-  // Taken from the file open on the input channel (read without moving it):
-  // what is read is what is fingerprinted, whatever the name leads to later.
-  // It becomes the data set's only when the file is taken.
-  textio::Fingerprint read_now;
-  if (!textio::fingerprint(UNIT::INPUT, read_now)) read_now = textio::Fingerprint{};
   ProgramState& ps = PROGRAM_STATE;
   const auto before = std::make_unique<DataSetState>();
   const bool parked = textio::move_unit(ps.WORK_UNIT, PARKED_WORK_UNIT);
@@ -469,7 +461,6 @@ void READ_DATAFILE(int32& status) {
   last_lines = outcome.lines;
   if (outcome.reflections > 0) {
     textio::close(PARKED_WORK_UNIT);
-    data_set = read_now;
     read_succeeded(status, outcome);
     return;
   }

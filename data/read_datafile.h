@@ -42,13 +42,6 @@ void READ_DATAFILE(int32& status);
 // and the fuzz targets: no line is left unmarked by its reader).
 LedgerReport LAST_DATAFILE_LINES();
 
-// The fingerprint of the data file's bytes taken when it was read last (all
-// zero when none was read, or it could not be read whole): the data set the
-// work file's measurements belong to. A copy of the file with the same bytes,
-// under any name or identity, is the same data set; another data set, even
-// one that the file system gave the same identity, is another.
-textio::Fingerprint DATA_SET_FINGERPRINT();
-
 // Calls the header reader of INPUT_FORMAT (2 to 7) with status; a failure
 // sets DATA_OPEN to 0 (READ_DATAFILE refuses the file in a box that names
 // the layout and the line). A matrix that this

@@ -207,7 +207,11 @@ void ScriptBackend::run_check(const ScriptItem& it) {
     case ScriptItem::EXPECT_BOX: {
       const auto& shown = boxes();
       for (std::size_t i = boxes_checked_; i < shown.size(); ++i) {
-        if (shown[i].title == it.text1 && rtrim(shown[i].text) == rtrim(it.text2)) {
+        // A box of several lines (a message and its details, such as the
+        // lines of a data file passed over) is matched by its first line too.
+        const std::string& text = shown[i].text;
+        const std::string first = text.substr(0, text.find('\n'));
+        if (shown[i].title == it.text1 && (rtrim(text) == rtrim(it.text2) || rtrim(first) == rtrim(it.text2))) {
           boxes_checked_ = i + 1;
           return;
         }

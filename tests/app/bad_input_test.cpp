@@ -7,6 +7,8 @@
 // at every end is whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -254,7 +256,8 @@ TEST(BadInput, DamagedDataFilesInEveryLayout) {
     };
     std::vector<Variant> variants = {
         {"empty", "", 0},
-        {"truncated", truncated(good), whole.size() * 2 / 5 - 1},
+        // Two fifths of a file of four reflections still hold the first whole.
+        {"truncated", truncated(good), std::max<std::size_t>(1, whole.size() * 2 / 5 - 1)},
         {"binary", binary_bytes(4000), 0},
         {"long line", long_line(good), whole.size() - 1},
         // Another layout's file, and the parameter file given as the data file.

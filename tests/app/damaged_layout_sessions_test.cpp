@@ -69,14 +69,14 @@ TEST(DamagedLayoutSessions, TheReflectionsADamageDoesNotTouchAreExportedWhole) {
       // Reflection 2 (lines 19-28) without its records 1 and 2.
       {"CAD4: a reflection without records 1 and 2", "example_cad4.dat", "Enraf CAD4", false,
        [](std::vector<std::string> l) { return erase_lines(l, 18, 2); }, 1,
-       "lines 19-26 (a record of a reflection without its record 1)"},
+       "lines 19-26 (a record of a reflection without its record 1); lines 27-36 (reflection flagged X in the file)"},
       // The last reflection (lines 59-68, the "$" at 69) cut after its record 7.
       {"CAD4: the file cut inside its last reflection", "example_cad4.dat", "Enraf CAD4", false,
        [](std::vector<std::string> l) {
          l.resize(65);
          return l;
        },
-       4, "lines 59-65 (the file ends inside the reflection)"},
+       4, "lines 29-38 (reflection flagged X in the file); lines 59-65 (the file ends inside the reflection)"},
       // Reflection 2 (line 15, counts 16-19) without its second count group:
       // the next reflection's line is not taken for its counts.
       {"Febo: a count group missing mid-file", "example.feb", "Phillips Febo", true,

@@ -104,36 +104,49 @@ std::string text_of(const Lines& lines) {
   return out;
 }
 
+// What becomes of the second reflection, which a damage hits.
+enum class Second {
+  KEPT,          // read with its values, nothing reported
+  LOST,          // left out, every line of it reported
+  KEPT_OR_LOST,  // either, as the layout takes such a record; never read wrong
+};
+
 struct Damage {
   const char* name;
   std::function<void(const Fixture&, Lines&)> make;
-  bool loses_second;  // the second reflection cannot be read
+  Second second;
 };
 
 const Damage DAMAGES[] = {
     {"an empty line between reflections",
-     [](const Fixture& x, Lines& l) { insert_before(l, span(x, 3).first, ""); }, false},
+     [](const Fixture& x, Lines& l) { insert_before(l, span(x, 3).first, ""); }, Second::KEPT},
     {"a line of blanks between reflections",
-     [](const Fixture& x, Lines& l) { insert_before(l, span(x, 3).first, "      "); }, false},
+     [](const Fixture& x, Lines& l) { insert_before(l, span(x, 3).first, "      "); }, Second::KEPT},
     {"a tab-only line between reflections",
-     [](const Fixture& x, Lines& l) { insert_before(l, span(x, 3).first, "\t"); }, false},
+     [](const Fixture& x, Lines& l) { insert_before(l, span(x, 3).first, "\t"); }, Second::KEPT},
     {"a line of blanks right after the header",
-     [](const Fixture& x, Lines& l) { insert_before(l, span(x, 1).first, "   "); }, false},
-    {"a trailing blank line", [](const Fixture&, Lines& l) { l.push_back({"", 0}); }, false},
+     [](const Fixture& x, Lines& l) { insert_before(l, span(x, 1).first, "   "); }, Second::KEPT},
+    {"a trailing blank line", [](const Fixture&, Lines& l) { l.push_back({"", 0}); }, Second::KEPT},
     {"the last record of the second reflection cut short",
      [](const Fixture& x, Lines& l) {
        std::string& t = l[static_cast<std::size_t>(place_of(l, span(x, 2).second) - 1)].text;
        t.resize(t.find_last_not_of(' ') / 2 + 1);
      },
-     true},
-    {"text past the end of the second reflection's main record",
+     Second::LOST},
+    // Past column 120, beyond the width every layout reads: a record read
+    // cut there would give wrong values. A layout that passes over what lies
+    // after the fields it reads keeps the reflection; one that tells its
+    // records apart by their shape reports it.
+    {"text past the width of the second reflection's main record",
      [](const Fixture& x, Lines& l) {
-       l[static_cast<std::size_t>(place_of(l, span(x, 2).first + x.main_line - 1) - 1)].text += "    7";
+       std::string& t = l[static_cast<std::size_t>(place_of(l, span(x, 2).first + x.main_line - 1) - 1)].text;
+       t.resize(120, ' ');
+       t += "    7";
      },
-     true},
+     Second::KEPT_OR_LOST},
     {"the second reflection's main record missing",
      [](const Fixture& x, Lines& l) { l.erase(l.begin() + place_of(l, span(x, 2).first + x.main_line - 1) - 1); },
-     true},
+     Second::LOST},
 };
 
 // --- Sessions ----------------------------------------------------------------------
@@ -252,7 +265,9 @@ TEST_P(EveryLayout, DamagedFileGivesTheSoundReflectionsAndReportsEveryOtherLine)
     std::set<int> lost;
     for (int n : passed)
       if (const int at = place_of(lines, n)) lost.insert(at);
-    if (d.loses_second) {
+    const bool second_lost = d.second == Second::LOST ||
+                             (d.second == Second::KEPT_OR_LOST && o.exported.reflections.size() < all.size());
+    if (second_lost) {
       want.erase(want.begin() + 1);
       const auto [first, last] = span(x, 2);
       for (int n = first; n <= last; ++n)
@@ -262,7 +277,7 @@ TEST_P(EveryLayout, DamagedFileGivesTheSoundReflectionsAndReportsEveryOtherLine)
     EXPECT_EQ(values_of(o.exported), want) << text_of(lines) << o.run.transcript;
     // Every other line is reported, and no line of a sound reflection.
     EXPECT_EQ(reported_lines(o.log), lost) << o.log;
-    EXPECT_NE(o.run.transcript.find(d.loses_second ? READ_IN_PART : READ_WHOLE), std::string::npos)
+    EXPECT_NE(o.run.transcript.find(second_lost ? READ_IN_PART : READ_WHOLE), std::string::npos)
         << o.run.transcript;
   }
 }

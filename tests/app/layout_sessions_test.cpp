@@ -57,7 +57,12 @@ TEST(LayoutSessions, EachExampleIsOpenedConvertedAndFitted) {
         "menu \"File/Exit\"\nanswer yes\n";
     const SessionResult r = f.run(script);
     EXPECT_EQ(r.status, 0) << r.output << r.transcript;
-    EXPECT_TRUE(in_order(r.transcript, {"box \"KALVORO\" \"Data File read in successfully\" icon 3 buttons 0 -> ok",
+    // The CAD4 example's box names the lines of its reflection flagged X.
+    const std::string passed =
+        s.types == std::string("IRWFI") ? " Passed over, nothing lost: lines 29-38 (reflection flagged X in the file)"
+                                        : "";
+    EXPECT_TRUE(in_order(r.transcript, {"box \"KALVORO\" \"Data File read in successfully" + passed +
+                                            "\" icon 3 buttons 0 -> ok",
                                         "end 0 \"\""}))
         << r.transcript;
     // Every reflection fitted and accepted in the first pass: its type

@@ -145,7 +145,7 @@ TEST(StoeXscansLinesSession, XscansExampleUnderDamage) {
       {"blank, space and tab lines", inserted(inserted(inserted(example, 30, ""), 12, " \t"), 8, ""), example,
        "", READ_OK},
       {"a note between scans", inserted(example, 14, " ---- remeasured ----"), example, "",
-       "\"KALVORO\" \"Data File read in successfully Passed over, no reflection in them: line 14 (text "
+       "\"KALVORO\" \"Data File read in successfully Passed over, nothing lost: line 14 (text "
        "between "
        "scans)\""},
       {"a missing scan record", cut(example, 11, 11), cut(example, 11, 13), "",

@@ -63,8 +63,10 @@ class LayoutConversion : public LayoutTest {
 TEST_F(LayoutConversion, EnrafCad4) {
   const std::string text = convert(INPUT_FORMAT::ENRAF_CAD4, "example_cad4.dat");
   against_golden(text, "example_cad4.golden.rfl");
-  EXPECT_EQ(box_texts().back(), "Data File read in successfully");
-  // I, R, W, F, I: the X reflection is passed over without a word.
+  // I, R, W, F, I: the X reflection is passed over as the file says, and
+  // the box names its lines.
+  EXPECT_EQ(box_texts().back(),
+            "Data File read in successfully\nPassed over, nothing lost: lines 29-38 (reflection flagged X in the file)");
   EXPECT_EQ(TYPE_COUNTS.TYPE_COUNT(1), 1);
   EXPECT_EQ(TYPE_COUNTS.TYPE_COUNT(3), 1);
   EXPECT_EQ(TYPE_COUNTS.TYPE_COUNT(5), 1);
