@@ -114,9 +114,11 @@ void log_closing(float average, float maximum, const Undetermined& u) {
   write(UNIT::LOG, SLASH, SLASH, "  Unconstrained Orientation Matrix ", SLASH, X{5},
         "(For Busing Levy axes and circle parities)", SLASH);
   for (int r = 1; r <= 3; ++r) write(UNIT::LOG, F{UB(r, 1), 12, 5}, F{UB(r, 2), 12, 5}, F{UB(r, 3), 12, 5});
+  // A blank between every two values, whatever their size (a volume from
+  // 10,000 A^3 filled its F10.4 and ran into gamma: "90.03217952.8555").
   auto cell_line = [](std::string_view label, const Vec<float, 7>& C) {
-    return fmt(label, X{12}, F{C(1), 9, 5}, F{C(2), 9, 5}, F{C(3), 9, 5}, F{C(4), 8, 3}, F{C(5), 8, 3},
-               F{C(6), 8, 3}, F{C(7), 10, 4});
+    return fmt(label, X{12}, RF{C(1), 9, 5}, RF{C(2), 9, 5}, RF{C(3), 9, 5}, RF{C(4), 8, 3}, RF{C(5), 8, 3},
+               RF{C(6), 8, 3}, RF{C(7), 10, 4});
   };
   write(UNIT::LOG, SLASH, SLASH, cell_line(" CELL", ORIENTATION.CELL));
   // An exact fit has no esds; those of an earlier refinement are not this cell's.
