@@ -184,6 +184,13 @@ TEST(CifFileName, StemOfTheDataFileAndTheEnding) {
   RESET_RECORDS();
   PROGRAM_STATE.DATA_FILE = std::string(100, 'x') + ".dat";
   EXPECT_EQ(CIF_FILE_NAME(), std::string(68, 'x') + "_kalvoro.cif");  // 80 with the ending kept whole
+  // A stem of 30 "€" (three bytes each) is shortened to 22 of them: the
+  // 23rd would end in the middle of a character.
+  std::string euros;
+  for (int i = 0; i < 30; ++i) euros += "\xE2\x82\xAC";
+  RESET_RECORDS();
+  PROGRAM_STATE.DATA_FILE = euros + ".rfl";
+  EXPECT_EQ(CIF_FILE_NAME(), euros.substr(0, 66) + "_kalvoro.cif");
 }
 
 // Every CIF reader needs a data block header before the first item: "data_"
