@@ -74,8 +74,8 @@ void log_failure() {
         "   H   K   L  2THETA   OM(FIT)    CHI      PHI   ", SLASH);
   const ReflectionList& L = REFLECTION_LIST;
   for (int n = 1; n <= listed(); ++n)
-    write(UNIT::LOG, I{L.HKLREF(n, 1), 4}, I{L.HKLREF(n, 2), 4}, I{L.HKLREF(n, 3), 4}, F{L.ANGOBS(n, 1), 9, 3},
-          F{L.ANGOBS(n, 2), 9, 3}, F{L.ANGOBS(n, 3), 9, 3}, F{L.ANGOBS(n, 4), 9, 3});
+    write(UNIT::LOG, RI{L.HKLREF(n, 1), 4}, RI{L.HKLREF(n, 2), 4}, RI{L.HKLREF(n, 3), 4}, RF{L.ANGOBS(n, 1), 9, 3},
+          RF{L.ANGOBS(n, 2), 9, 3}, RF{L.ANGOBS(n, 3), 9, 3}, RF{L.ANGOBS(n, 4), 9, 3});
 }
 
 void log_table_head(int32 OFFSETS) {
@@ -248,12 +248,14 @@ void CALC_UB() {
     const float w_calc = w_ub + w_off;
     const float d = A(2) - w_calc;
     if (log_open()) {
-      const std::string head = fmt(I{h(1), 4}, I{h(2), 4}, I{h(3), 4}, F{A(1), 9, 4}, F{tth, 9, 4}, F{A(2), 9, 3},
-                                   F{A(3), 9, 3}, F{A(4), 9, 3}, F{w_ub, 9, 3});
+      // Every value parted from the one before (an index of -100 in I4 ran
+      // into the index before it), so the rows read value by value.
+      const std::string head = fmt(RI{h(1), 4}, RI{h(2), 4}, RI{h(3), 4}, RF{A(1), 9, 4}, RF{tth, 9, 4},
+                                   RF{A(2), 9, 3}, RF{A(3), 9, 3}, RF{A(4), 9, 3}, RF{w_ub, 9, 3});
       if (OFFSETS == 1)
-        write(UNIT::LOG, head, F{w_off, 9, 3}, F{w_calc, 9, 3}, F{d, 9, 3});
+        write(UNIT::LOG, head, RF{w_off, 9, 3}, RF{w_calc, 9, 3}, RF{d, 9, 3});
       else
-        write(UNIT::LOG, head, F{d, 9, 3});
+        write(UNIT::LOG, head, RF{d, 9, 3});
     }
     sum = sum + std::fabs(d);
     if (std::fabs(d) > maximum) maximum = std::fabs(d);

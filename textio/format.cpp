@@ -36,9 +36,11 @@ void drop_leading_zero(std::string& s, int w) {
 }
 
 // Whether a number written right after the last character of before would
-// run into it: a word or a number ends there.
+// run into it: a word or a number ends there. At the start of a record the
+// number's first character would stand in column 1, which the log takes for
+// carriage control: "-100" would lose its sign there.
 bool joins(std::string_view before) {
-  if (before.empty()) return false;
+  if (before.empty()) return true;
   const char c = before.back();
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.';
 }

@@ -51,9 +51,10 @@ struct X {
 // fixed-column reader (the log's reports, the experiment file, the CIF): the
 // field as F and I write it while the value stands in it, never asterisks,
 // and never run into the word or number before it. After a letter, digit or
-// point the value keeps a blank in front; a value that does not stand in
-// the field so takes fewer decimals (the last one rounded), and one that does
-// not stand even with none takes the columns it needs:
+// point, and at the start of a record (whose first character the log takes
+// for carriage control), the value keeps a blank in front; a value that does
+// not stand in the field so takes fewer decimals (the last one rounded), and
+// one that does not stand even with none takes the columns it needs:
 //   "CELL  ", RF(90.0322, 10, 4), RF(17952.8555, 10, 4)  ->  "CELL     90.0322 17952.855"
 //   A(label, 31), RI(123456, 5)                         ->  label, "123456" (or " 123456")
 struct RF {

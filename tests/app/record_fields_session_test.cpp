@@ -238,5 +238,82 @@ TEST(RecordFieldsSession, CellLinesKeepABlankBetweenEveryTwoValues) {
   EXPECT_EQ(exp.find("**"), exp.find(std::string(60, '*')));
 }
 
+// The data set with every index multiplied by SCALE: the same angles belong
+// to a cell SCALE times larger (900 x 1080 x 1200 A), whose indices run past
+// -99 (the first 60 reflections by shells reach h = -2, k and l = -3).
+constexpr int SCALE = 60;
+std::string indices_scaled(const std::string& rfl) {
+  std::string out;
+  for (std::string l : lines_of(rfl)) {
+    if (!l.empty() && l[0] == 'R' && l.size() >= 19) {
+      char field[16];
+      std::snprintf(field, sizeof field, "%4d%4d%4d", SCALE * std::stoi(l.substr(7, 4)),
+                    SCALE * std::stoi(l.substr(11, 4)), SCALE * std::stoi(l.substr(15, 4)));
+      l.replace(7, 12, field);
+    }
+    out += l + "\n";
+  }
+  return out;
+}
+
+// A cell of 900 x 1080 x 1200 A (1.2 billion A^3, too wide for F10.4 even
+// without decimals) refined from reflections with indices from -180 to 180:
+// each row of the refinement's table reads as three indices and seven
+// angles, the cell lines as seven values.
+TEST(RecordFieldsSession, RefinementTableRowsOfLargeIndicesReadValueByValue) {
+  SessionFolder f;
+  kt::ReductionSpec spec;
+  spec.reflections = 60;
+  spec.strong_every = 2;
+  spec.misset_every = 0;
+  spec.by_shells = true;
+  kt::write_reduction_set(f.path("big.rfl"), f.path("big.par"), spec);
+  f.write("big.rfl", indices_scaled(f.read("big.rfl")));
+  const SessionResult r = f.run(
+      "open \"Open Input Data File\" \"big.rfl\"\n"
+      "press \"Input Data file Format\" \"OK\"\n"
+      "browse \"big.par\"\n"
+      "menu \"File/Open log file\"\n"
+      "browse \"run.log\"\n"
+      "menu \"Utilities/Preprocess\"\n"
+      "press \"Preprocessing Control\" \"Go\"\n"
+      "ticks until-stopped\n"
+      "menu \"Utilities/Calc UB\"\n"
+      "press \"Unit Cell Refinement\" \"Refine\"\n"
+      "press \"Cell Refinement Results\" \"Ok\"\n" +
+      LEAVE);
+  ASSERT_EQ(r.status, 0) << r.output << r.transcript;
+  const std::string log = f.read("run.log");
+  const std::string table = log.substr(log.find("OM(UB)   DEL-OM"));
+  int rows = 0, past_99 = 0, first_past_99 = 0;
+  for (std::string l : lines_of(table.substr(table.find('\n') + 1))) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l.find_first_not_of(' ') == std::string::npos) {
+      if (rows > 0) break;  // the empty line after the rows; the one after the head comes first
+      continue;
+    }
+    std::istringstream in(l);
+    std::vector<double> v;
+    for (std::string word; in >> word;) v.push_back(std::strtod(word.c_str(), nullptr));
+    ASSERT_EQ(v.size(), 10u) << l;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(std::fmod(v[static_cast<std::size_t>(k)], SCALE), 0.0) << l;
+      past_99 += v[static_cast<std::size_t>(k)] < -99.0;
+    }
+    first_past_99 += v[0] < -99.0;  // its sign in column 1 of the record, the log's carriage control
+    ++rows;
+  }
+  EXPECT_GT(rows, 10);
+  EXPECT_GT(past_99, 0) << "no index past -99: nothing was tested";
+  EXPECT_GT(first_past_99, 0) << "no row starts with an index past -99 (or its sign was lost)";
+  const std::vector<std::vector<double>> cells = numbers_after(log, "CELL");
+  ASSERT_FALSE(cells.empty());
+  const double truth[7] = {15.0 * SCALE, 18.0 * SCALE, 20.0 * SCALE, 90.0, 90.0, 90.0,
+                           15.0 * 18.0 * 20.0 * SCALE * SCALE * SCALE};
+  ASSERT_EQ(cells.back().size(), 7u);
+  for (std::size_t k = 0; k < 7; ++k) EXPECT_NEAR(cells.back()[k], truth[k], truth[k] * 1e-3) << "value " << k + 1;
+  EXPECT_EQ(log.find("**"), log.find(std::string(60, '*')));
+}
+
 }  // namespace
 }  // namespace kalvoro::testing

@@ -144,7 +144,8 @@ TEST(ReportFields, NeverAsterisksAndNeverRunTogether) {
       {"EXP(-", -0.05, 4, 2, "-.05"},                   // a sign before it is no word: F4.2 as Fortran writes it
       {"   1", 1234567.0, 10, 4, " 1234567.0"},
       {"   1", 1.0e12, 10, 4, " 1000000000000."},       // no decimals left: the columns it needs
-      {"", -123456.0, 4, 2, "-123456."},
+      {"", -123456.0, 4, 2, " -123456."},  // never in column 1, the log's carriage control
+      {"", -12.5, 6, 1, " -12.5"},
       {"x", 1.0 / 0.0, 4, 2, " Infinity"},
       {"x", 0.0 / 0.0, 10, 2, "       NaN"},
   };
@@ -163,6 +164,7 @@ TEST(ReportFields, NeverAsterisksAndNeverRunTogether) {
       {"  STANDARDS:   ", 123456, 5, "123456"},
       {"1", -1000, 4, " -1000"},
       {"", 0, 3, "  0"},
+      {"", -100, 4, " -100"},
   };
   for (const auto& c : I)
     EXPECT_EQ(kt::format_RI(c.before, c.value, c.w), c.field) << "after \"" << c.before << "\": " << c.value;

@@ -11,10 +11,11 @@
 module report_fields
   implicit none
 contains
-  ! Whether a number written right after text would run into it.
+  ! Whether a number written right after text would run into it (at the
+  ! start of a record it would stand in the log's carriage-control column).
   logical function joins(text)
     character(*), intent(in) :: text
-    joins = .false.
+    joins = .true.
     if (len(text) > 0) joins = scan(text(len(text):len(text)), &
                                     '0123456789.ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz') > 0
   end function joins
