@@ -155,6 +155,49 @@ TEST(RecordFieldsSession, IndicesPastTheirFieldsAreNotWrittenAndTheFileTakesAppe
   }
 }
 
+// The Standard layout's copy of a data set holds what the work file holds:
+// a reflection at the edges of its fields (sequence number 999999, indices
+// -999 and 9999, angles -999.9999 and 9999.9999, a time factor of
+// 999.99999) is written back into the same columns, without asterisks.
+TEST(RecordFieldsSession, TheStandardCopyHoldsValuesAtTheEdgesOfTheWorkFile) {
+  SessionFolder f;
+  kt::ReductionSpec spec;
+  spec.reflections = 3;
+  spec.standards_every = 0;
+  kt::write_reduction_set(f.path("set.rfl"), f.path("set.par"), spec);
+  std::string edges;
+  for (std::string l : lines_of(f.read("set.rfl"))) {
+    if (!l.empty() && l[0] == 'R' && std::stoi(l.substr(1, 6)) == 2) {
+      l.replace(1, 18, "999999-9999999-999");
+      l.replace(49, 20, " -999.9999 9999.9999");
+      l.replace(83, 10, " 999.99999");
+    }
+    edges += l + "\n";
+  }
+  f.write("set.rfl", edges);
+  const SessionResult r = f.run(
+      "open \"Open Input Data File\" \"set.rfl\"\n"
+      "press \"Input Data file Format\" \"OK\"\n"
+      "browse \"set.par\"\n"
+      "menu \"File/Write Std datafile\"\n"
+      "open \"Create Standard Data File\" \"copy\"\n"
+      "expect box \"KALVORO\" \"Standard data file written successfully\"\n" +
+      LEAVE);
+  ASSERT_EQ(r.status, 0) << r.output << r.transcript;
+  const std::string copy = f.read("copy.rfl");
+  EXPECT_EQ(copy.find('*'), std::string::npos) << copy;
+  bool seen = false;
+  for (const std::string& l : lines_of(copy)) {
+    if (l.empty() || l[0] != 'R' || l.substr(1, 6) != "999999") continue;
+    seen = true;
+    EXPECT_EQ(l.substr(7, 12), "-9999999-999") << l;
+    EXPECT_NEAR(std::stod(l.substr(49, 10)), -999.9999, 1e-3) << l;
+    EXPECT_NEAR(std::stod(l.substr(59, 10)), 9999.9999, 1e-3) << l;
+    EXPECT_NEAR(std::stod(l.substr(83, 10)), 999.99999, 1e-4) << l;
+  }
+  EXPECT_TRUE(seen) << copy;
+}
+
 // The numbers of every line of text that starts with key (blanks before it
 // passed over), each split at blanks only.
 std::vector<std::vector<double>> numbers_after(const std::string& text, const std::string& key) {
