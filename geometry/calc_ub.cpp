@@ -74,8 +74,9 @@ void log_failure() {
         "   H   K   L  2THETA   OM(FIT)    CHI      PHI   ", SLASH);
   const ReflectionList& L = REFLECTION_LIST;
   for (int n = 1; n <= listed(); ++n)
-    write(UNIT::LOG, RI{L.HKLREF(n, 1), 4}, RI{L.HKLREF(n, 2), 4}, RI{L.HKLREF(n, 3), 4}, RF{L.ANGOBS(n, 1), 9, 3},
-          RF{L.ANGOBS(n, 2), 9, 3}, RF{L.ANGOBS(n, 3), 9, 3}, RF{L.ANGOBS(n, 4), 9, 3});
+    write(UNIT::LOG, RI{L.HKLREF(n, 1), 4}, RI{L.HKLREF(n, 2), 4}, RI{L.HKLREF(n, 3), 4},
+          RF{L.ANGOBS(n, 1), 9, 3}, RF{L.ANGOBS(n, 2), 9, 3}, RF{L.ANGOBS(n, 3), 9, 3},
+          RF{L.ANGOBS(n, 4), 9, 3});
 }
 
 void log_table_head(int32 OFFSETS) {

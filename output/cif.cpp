@@ -156,7 +156,8 @@ std::string CIF_FILE_NAME() {
   std::string stem = base.substr(0, base.find('.'));
   const std::size_t ending = std::string(CIF_ENDING).size();
   // Shortened between whole UTF-8 characters: a name never ends in half a one.
-  if (stem.size() + ending > MAX_CIF_NAME) stem = std::string(textio::utf8_prefix(stem, MAX_CIF_NAME - ending));
+  if (stem.size() + ending > MAX_CIF_NAME)
+    stem = std::string(textio::utf8_prefix(stem, MAX_CIF_NAME - ending));
   return folder + stem + CIF_ENDING;
 }
 

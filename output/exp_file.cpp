@@ -44,10 +44,13 @@ void WRITE_EXP_FILE() {
   // there too, never asterisks.
   if (o.UB_FLAG == 1) {
     ok = textio::write(unit, "CELL  ", RF{o.CELL(1), 10, 4}, RF{o.CELL(2), 10, 4}, RF{o.CELL(3), 10, 4},
-                       RF{o.CELL(4), 10, 4}, RF{o.CELL(5), 10, 4}, RF{o.CELL(6), 10, 4}, RF{o.CELL(7), 10, 4}) &&
+                       RF{o.CELL(4), 10, 4}, RF{o.CELL(5), 10, 4}, RF{o.CELL(6), 10, 4},
+                       RF{o.CELL(7), 10, 4}) &&
          ok;
     for (int i = 1; i <= 3; ++i)
-      ok = textio::write(unit, "UB    ", RF{o.UB(i, 1), 10, 6}, RF{o.UB(i, 2), 10, 6}, RF{o.UB(i, 3), 10, 6}) && ok;
+      ok = textio::write(unit, "UB    ", RF{o.UB(i, 1), 10, 6}, RF{o.UB(i, 2), 10, 6},
+                         RF{o.UB(i, 3), 10, 6}) &&
+           ok;
   }
   ok = textio::write(unit, SLASH, SLASH, X{6}, "Diffractometer parameters: ", SLASH,  //
                      X{6}, "Note: Data file ", "has angles in Busing-Levy, UB is on Busing Levy Axes", SLASH) &&
@@ -55,8 +58,8 @@ void WRITE_EXP_FILE() {
   ok = textio::write(unit, "WAVEL ", RI{in.NWAVE, 5}, RF{in.WAVEL(1), 10, 6}, RF{in.WAVEL(2), 10, 6},
                      RF{in.IRATIO, 10, 6}) &&
        ok;
-  ok = textio::write(unit, "MONO  ", RI{in.MONO_PRESENT, 5}, RF{in.MONO_2THETA, 10, 4}, RF{in.MONO_DIHEDRAL, 10, 4},
-                     RI{in.MONO_PARALLEL, 5}) &&
+  ok = textio::write(unit, "MONO  ", RI{in.MONO_PRESENT, 5}, RF{in.MONO_2THETA, 10, 4},
+                     RF{in.MONO_DIHEDRAL, 10, 4}, RI{in.MONO_PARALLEL, 5}) &&
        ok;
   ok = textio::write(unit, "PARITY 1,1,1,1", SLASH, "BLAXES 1,2,3", SLASH, SLASH) && ok;
   // The reports do not say whether their writes reached the file; the channel

@@ -52,7 +52,8 @@ int32 extended_decimals(float VALUE) {
 // "NaN"): the records are read by their columns, by other programs too, so a
 // field never widens and a value it cannot hold keeps the reflection out.
 bool stands(float VALUE, int32 W, int32 D) {
-  return std::isfinite(VALUE) && textio::format_F(static_cast<double>(VALUE), W, D).find('*') == std::string::npos;
+  return std::isfinite(VALUE) &&
+         textio::format_F(static_cast<double>(VALUE), W, D).find('*') == std::string::npos;
 }
 
 // Whether the three indices stand in their Iw fields: -99 to 999 in the I3

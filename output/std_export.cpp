@@ -110,11 +110,12 @@ void EXPORT_PROFILE() {
   // The step lines are read by their commas (a spreadsheet, a plotting
   // program): a value too wide for its columns takes fewer decimals or more
   // columns, never asterisks (a calculated profile that ran away, say).
-  bool ok = textio::write(unit, "  PROFILE FOR REFLECTION HKL = ", RI{c.HKL(1), 5}, RI{c.HKL(2), 5}, RI{c.HKL(3), 5},
-                          SLASH, "    OMEGA       OBS   COUNTS    CALC");
+  bool ok = textio::write(unit, "  PROFILE FOR REFLECTION HKL = ", RI{c.HKL(1), 5}, RI{c.HKL(2), 5},
+                          RI{c.HKL(3), 5}, SLASH, "    OMEGA       OBS   COUNTS    CALC");
   const int32 n = std::clamp<int32>(c.NSTEPS, 0, MAX_STEPS);
   for (int32 i = 1; i <= n && ok; ++i)
-    ok = textio::write(unit, X{1}, RF{c.OMEGA(i), 10, 3}, ",", RF{c.COUNTS(i), 10, 1}, ",", RF{c.CALC(i), 10, 1});
+    ok = textio::write(unit, X{1}, RF{c.OMEGA(i), 10, 3}, ",", RF{c.COUNTS(i), 10, 1}, ",",
+                       RF{c.CALC(i), 10, 1});
   ok = textio::close(unit) && ok;
   if (!ok) inform("Error writing the profile file");
 }

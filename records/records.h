@@ -77,14 +77,14 @@ struct TypeCounts {
   Vec<int32, 7> TYPE_COUNT;
 };
 
-// Accepted fits, then one counter per reject reason in the order of REASON_LETTERS.
 // An integrated data file that fits were written to.
 struct WrittenFile {
-  std::string PATH;    // folder and name, which tell two files apart
-  std::string NAME;    // the name as the "Output:" line shows it
-  int32 FORMAT = 0;    // the OUTPUT_FORMAT of its records
+  std::string PATH;  // folder and name, which tell two files apart
+  std::string NAME;  // the name as the "Output:" line shows it
+  int32 FORMAT = 0;  // the OUTPUT_FORMAT of its records
 };
 
+// Accepted fits, then one counter per reject reason in the order of REASON_LETTERS.
 struct FitCounters {
   Vec<int32, 11> FIT_COUNT;
   int32 PASS2_OK = 0;

@@ -53,21 +53,21 @@ void WRITE_TYPE_SUMMARY(std::int32_t channel) {
   const char* const heading = " REFLECTIONS AS CLASSIFIED IN INPUT FILE: ";
 
   if (n(7) != 0) {
-    textio::write(channel, SLASH, SLASH, X{6}, heading, file, SLASH,                   //
-                  X{6}, A{"  NORMAL REFLECTIONS:", 31}, RI{n(7), 5}, SLASH,             //
-                  X{6}, A{"  STANDARDS:", 31}, RI{n(6), 5}, SLASH,                      //
-                  SLASH,                                                               //
+    textio::write(channel, SLASH, SLASH, X{6}, heading, file, SLASH,         //
+                  X{6}, A{"  NORMAL REFLECTIONS:", 31}, RI{n(7), 5}, SLASH,  //
+                  X{6}, A{"  STANDARDS:", 31}, RI{n(6), 5}, SLASH,           //
+                  SLASH,                                                     //
                   X{6}, A{"  TOTAL NUMBER OF REFLECTIONS:", 31}, RI{total, 5});
     return;
   }
-  textio::write(channel, SLASH, SLASH, X{6}, heading, file, SLASH,                     //
-                X{6}, A{"  WEAK REFLECTIONS NOT RESCANNED:", 42}, RI{n(1), 5}, SLASH,   //
-                X{6}, A{"  WEAK REFLECTIONS RESCANNED, MIN SPEED:", 42}, RI{n(2), 5}, SLASH,
-                X{6}, A{"  NORMAL REFLECTIONS RESCANNED:", 42}, RI{n(3), 5}, SLASH,     //
-                X{6}, A{"  STRONG REFLECTIONS NOT RESCANNED:", 42}, RI{n(4), 5}, SLASH, //
-                X{6}, A{"  FILTERED REFLECTIONS:", 42}, RI{n(5), 5}, SLASH,             //
-                X{6}, A{"  STANDARDS:", 42}, RI{n(6), 5}, SLASH,                        //
-                SLASH,                                                                 //
+  textio::write(channel, SLASH, SLASH, X{6}, heading, file, SLASH,                            //
+                X{6}, A{"  WEAK REFLECTIONS NOT RESCANNED:", 42}, RI{n(1), 5}, SLASH,         //
+                X{6}, A{"  WEAK REFLECTIONS RESCANNED, MIN SPEED:", 42}, RI{n(2), 5}, SLASH,  //
+                X{6}, A{"  NORMAL REFLECTIONS RESCANNED:", 42}, RI{n(3), 5}, SLASH,           //
+                X{6}, A{"  STRONG REFLECTIONS NOT RESCANNED:", 42}, RI{n(4), 5}, SLASH,       //
+                X{6}, A{"  FILTERED REFLECTIONS:", 42}, RI{n(5), 5}, SLASH,                   //
+                X{6}, A{"  STANDARDS:", 42}, RI{n(6), 5}, SLASH,                              //
+                SLASH,                                                                        //
                 X{6}, A{"  TOTAL NUMBER OF REFLECTIONS:", 42}, RI{total, 5});
 }
 
@@ -83,7 +83,8 @@ std::string FIT_SETTING_TEXT(int k) {
           return setting(textio::fmt("FIXED AT ", RF{pb.PKPAR(1, 1), 4, 2}, "EXP(-", RF{pb.PKPAR(1, 2), 4, 2},
                                      "*TTH) + ", RF{pb.PKPAR(1, 3), 4, 2}));
         case BG_OPTION::FROM_SCAN:
-          return setting(textio::fmt("FIXED TO AVERAGE OF ", RI{BACKGROUND_SETTINGS.NSTEP_BG, 3}, " END STEPS"));
+          return setting(
+              textio::fmt("FIXED TO AVERAGE OF ", RI{BACKGROUND_SETTINGS.NSTEP_BG, 3}, " END STEPS"));
         default:
           // "None", and an option outside the table (a parameter file's
           // "BACKGR 5"), which the start values treat as "None".
@@ -124,13 +125,14 @@ void WRITE_FIT_SUMMARY(std::int32_t channel) {
   textio::write(channel, SLASH, X{8}, "PROFILE PARAMETER REFINEMENT SETTINGS:", SLASH);
   for (int k = 1; k <= 6; ++k) {
     const std::string text = FIT_SETTING_TEXT(k);
-    textio::write(channel, X{8}, A{pb.PNAME(k).view(), 10}, X{1}, A{text, std::max<int>(SETTING_WIDTH, static_cast<int>(text.size()))});
+    textio::write(channel, X{8}, A{pb.PNAME(k).view(), 10}, X{1},
+                  A{text, std::max<int>(SETTING_WIDTH, static_cast<int>(text.size()))});
   }
 
   if (ORIENTATION.UB_FLAG == 1) {
     const Vec<float, 7>& c = ORIENTATION.CELL;
-    textio::write(channel, SLASH, X{8}, "CELL  ", RF{c(1), 10, 4}, RF{c(2), 10, 4}, RF{c(3), 10, 4}, RF{c(4), 10, 4},
-                  RF{c(5), 10, 4}, RF{c(6), 10, 4}, RF{c(7), 10, 4});
+    textio::write(channel, SLASH, X{8}, "CELL  ", RF{c(1), 10, 4}, RF{c(2), 10, 4}, RF{c(3), 10, 4},
+                  RF{c(4), 10, 4}, RF{c(5), 10, 4}, RF{c(6), 10, 4}, RF{c(7), 10, 4});
     const Mat<float, 3, 3>& ub = ORIENTATION.UB;
     for (int i = 1; i <= 3; ++i)
       textio::write(channel, X{8}, "UB    ", RF{ub(i, 1), 10, 6}, RF{ub(i, 2), 10, 6}, RF{ub(i, 3), 10, 6});
@@ -150,8 +152,8 @@ void WRITE_FIT_SUMMARY(std::int32_t channel) {
 
   // In 64 bits: a sum beyond the 32-bit range is shown whole, not wrapped.
   const long long passed = static_cast<long long>(fc.FIT_COUNT(1)) + fc.PASS2_OK;
-  textio::write(channel, X{11}, RI{fc.PASS2_TRIED, 5}, " REFLECTIONS REFITTED, ", RI{fc.PASS2_OK, 5}, " RECOVERED",
-                SLASH, X{11}, RI{passed, 5}, " TOTAL REFLECTIONS PASSED");
+  textio::write(channel, X{11}, RI{fc.PASS2_TRIED, 5}, " REFLECTIONS REFITTED, ", RI{fc.PASS2_OK, 5},
+                " RECOVERED", SLASH, X{11}, RI{passed, 5}, " TOTAL REFLECTIONS PASSED");
 
   // The files the counted fits were written to, whichever file is open now
   // (one opened since holds none of them); none after "Preprocess", which

@@ -84,7 +84,9 @@ inline void put(std::vector<std::string>& r, const I& x) { r.back() += format_I(
 inline void put(std::vector<std::string>& r, const F& x) { r.back() += format_F(x.value, x.w, x.d); }
 inline void put(std::vector<std::string>& r, const E& x) { r.back() += format_E(x.value, x.w, x.d); }
 inline void put(std::vector<std::string>& r, const A& x) { r.back() += format_A(x.text, x.n); }
-inline void put(std::vector<std::string>& r, const RF& x) { r.back() += format_RF(r.back(), x.value, x.w, x.d); }
+inline void put(std::vector<std::string>& r, const RF& x) {
+  r.back() += format_RF(r.back(), x.value, x.w, x.d);
+}
 inline void put(std::vector<std::string>& r, const RI& x) { r.back() += format_RI(r.back(), x.value, x.w); }
 inline void put(std::vector<std::string>& r, const X& x) { r.back().append(static_cast<std::size_t>(x.n), ' '); }
 inline void put(std::vector<std::string>& r, const Slash&) { r.emplace_back(); }

@@ -54,9 +54,9 @@ TEST(FileClaimsSession, TheCifClaimsACellRefinementOnlyAfterOne) {
   EXPECT_NEAR(a.value, 6.032, 0.001);  // the example's a
   EXPECT_EQ(a.esd, 0.0);
 
-  const SessionResult after = f.run(OPEN + PREPROCESS +
-                                    "expect box \"KALVORO\" \"  143 Reflections stored for fitting\"\n" + CALC_UB +
-                                    CREATE_CIF + LEAVE);
+  const SessionResult after =
+      f.run(OPEN + PREPROCESS + "expect box \"KALVORO\" \"  143 Reflections stored for fitting\"\n" +
+            CALC_UB + CREATE_CIF + LEAVE);
   ASSERT_EQ(after.status, 0) << after.output << after.transcript;
   const Parsed refined = parse(f.path("alanine_kalvoro.cif"), "gemmi");
   ASSERT_TRUE(refined.failure.empty()) << refined.failure << f.read("alanine_kalvoro.cif");
@@ -100,16 +100,20 @@ TEST(FileClaimsSession, TheExperimentFileNamesTheFilesThatHoldTheRecords) {
   EXPECT_EQ(read_rfine(f.read("second.int")).size(), 1u);
 
   const std::string one = f.read("one.exp");
-  EXPECT_EQ(lines_with(one, WRITTEN_TO), std::vector<std::string>{std::string(11, ' ') + WRITTEN_TO + "run.int"})
+  EXPECT_EQ(lines_with(one, WRITTEN_TO),
+            std::vector<std::string>{std::string(11, ' ') + WRITTEN_TO + "run.int"})
       << one;
   EXPECT_TRUE(lines_with(one, "AND TO: ").empty()) << one;
   // Its heading names the file open when it was made.
   EXPECT_EQ(lines_with(one, "OUTPUT DATA FILE WAS: second.int").size(), 1u) << one;
 
   const std::string two = f.read("two.exp");
-  EXPECT_EQ(lines_with(two, WRITTEN_TO), std::vector<std::string>{std::string(11, ' ') + WRITTEN_TO + "run.int"})
+  EXPECT_EQ(lines_with(two, WRITTEN_TO),
+            std::vector<std::string>{std::string(11, ' ') + WRITTEN_TO + "run.int"})
       << two;
-  EXPECT_EQ(lines_with(two, "AND TO: "), std::vector<std::string>{std::string(33, ' ') + "AND TO: second.int"}) << two;
+  EXPECT_EQ(lines_with(two, "AND TO: "),
+            std::vector<std::string>{std::string(33, ' ') + "AND TO: second.int"})
+      << two;
 }
 
 // Whether text is UTF-8 throughout: every lead byte followed by as many
@@ -137,16 +141,16 @@ TEST(FileClaimsSession, NamesCutToTheirFieldsKeepWholeCharacters) {
   const std::string output = "run_" + E + E + E + E + E + E + E + ".int";
   SessionFolder f;
   f.copy_example("alanine.rfl", data);
-  const SessionResult r = f.run("open \"Open Input Data File\" \"" + data +
-                                "\"\n"
-                                "press \"Input Data file Format\" \"OK\"\n"
-                                "browse \"alanine.par\"\n"
-                                "menu \"File/Open log file\"\n"
-                                "browse \"run.log\"\n"
-                                "menu \"File/Open output file\"\n"
-                                "open \"Open Output Data File\" \"" +
-                                output + "\" filter 1\n" + AUTO + START + TO_THE_END + experiment_file("names.exp") +
-                                LEAVE);
+  const SessionResult r =
+      f.run("open \"Open Input Data File\" \"" + data +
+            "\"\n"
+            "press \"Input Data file Format\" \"OK\"\n"
+            "browse \"alanine.par\"\n"
+            "menu \"File/Open log file\"\n"
+            "browse \"run.log\"\n"
+            "menu \"File/Open output file\"\n"
+            "open \"Open Output Data File\" \"" +
+            output + "\" filter 1\n" + AUTO + START + TO_THE_END + experiment_file("names.exp") + LEAVE);
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   const std::string log = f.read("run.log"), exp = f.read("names.exp");
   EXPECT_TRUE(utf8(log)) << log;
@@ -159,7 +163,8 @@ TEST(FileClaimsSession, NamesCutToTheirFieldsKeepWholeCharacters) {
   const Field fields[] = {
       {"experiment file heading (A12, A12)", &exp,
        "      INPUT DATA FILE WAS: alanine_ru        OUTPUT DATA FILE WAS: run_" + E + E + " "},
-      {"type summary (A20)", &exp, "       REFLECTIONS AS CLASSIFIED IN INPUT FILE: alanine_ru" + E + E + E + " "},
+      {"type summary (A20)", &exp,
+       "       REFLECTIONS AS CLASSIFIED IN INPUT FILE: alanine_ru" + E + E + E + " "},
       {"fit summary (A20)", &exp, "        FILE: alanine_ru" + E + E + E + " "},
       {"written to (A20)", &exp, "           THESE REFLECTIONS WRITTEN TO: run_" + E + E + E + E + E + " "},
       {"log header (A50)", &log, "     INPUT DATA FILE WAS: " + data},

@@ -63,9 +63,10 @@ std::vector<Indices> indices_in(const std::string& text, int32 format) {
     }
     const int w = shelx ? 4 : 3;
     if (static_cast<int>(l.size()) < 3 * w) continue;
-    out.push_back({0, std::atoi(l.substr(0, static_cast<std::size_t>(w)).c_str()),
-                   std::atoi(l.substr(static_cast<std::size_t>(w), static_cast<std::size_t>(w)).c_str()),
-                   std::atoi(l.substr(static_cast<std::size_t>(2 * w), static_cast<std::size_t>(w)).c_str())});
+    out.push_back(
+        {0, std::atoi(l.substr(0, static_cast<std::size_t>(w)).c_str()),
+         std::atoi(l.substr(static_cast<std::size_t>(w), static_cast<std::size_t>(w)).c_str()),
+         std::atoi(l.substr(static_cast<std::size_t>(2 * w), static_cast<std::size_t>(w)).c_str())});
   }
   return out;
 }
@@ -101,8 +102,8 @@ std::string reduce_into(const Format& fmt, bool append) {
          "browse \"run.log\"\n"
          "menu \"File/Open output file\"\n"
          "open \"Open Output Data File\" \"" +
-         std::string(fmt.file) + "\" filter " + std::to_string(fmt.filter) + "\n" + (append ? "answer no\n" : "") +
-         fmt.dialogue + AUTO + START + TO_THE_END;
+         std::string(fmt.file) + "\" filter " + std::to_string(fmt.filter) + "\n" +
+         (append ? "answer no\n" : "") + fmt.dialogue + AUTO + START + TO_THE_END;
 }
 
 // Indices at the edges of the "Rfine" I3 fields (-99, 999) and of the HKLF 4
@@ -351,10 +352,11 @@ TEST(RecordFieldsSession, RefinementTableRowsOfLargeIndicesReadValueByValue) {
   EXPECT_GT(first_past_99, 0) << "no row starts with an index past -99 (or its sign was lost)";
   const std::vector<std::vector<double>> cells = numbers_after(log, "CELL");
   ASSERT_FALSE(cells.empty());
-  const double truth[7] = {15.0 * SCALE, 18.0 * SCALE, 20.0 * SCALE, 90.0, 90.0, 90.0,
-                           15.0 * 18.0 * 20.0 * SCALE * SCALE * SCALE};
+  const double truth[7] = {
+      15.0 * SCALE, 18.0 * SCALE, 20.0 * SCALE, 90.0, 90.0, 90.0, 15.0 * 18.0 * 20.0 * SCALE * SCALE * SCALE};
   ASSERT_EQ(cells.back().size(), 7u);
-  for (std::size_t k = 0; k < 7; ++k) EXPECT_NEAR(cells.back()[k], truth[k], truth[k] * 1e-3) << "value " << k + 1;
+  for (std::size_t k = 0; k < 7; ++k)
+    EXPECT_NEAR(cells.back()[k], truth[k], truth[k] * 1e-3) << "value " << k + 1;
   EXPECT_EQ(log.find("**"), log.find(std::string(60, '*')));
 }
 

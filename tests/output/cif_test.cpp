@@ -353,7 +353,8 @@ TEST_F(Cif, StandardsOnlyCountNoReflectionsAndACellNotRefinedHereClaimsNoRefinem
   WRITE_CIF();
   const std::string text = slurp(cif_);
   EXPECT_NE(text.find("_computing_cell_refinement           ?\n"), std::string::npos) << text;
-  EXPECT_EQ(text.find("'Kalvoro'"), text.find("_computing_data_reduction") + 36) << "only the reduction is ours";
+  EXPECT_EQ(text.find("'Kalvoro'"), text.find("_computing_data_reduction") + 36)
+      << "only the reduction is ours";
   EXPECT_NE(text.find("_cell_measurement_reflns_used     ?\n"), std::string::npos) << text;
   EXPECT_NE(text.find("_cell_measurement_theta_min         ?\n"), std::string::npos);
   EXPECT_NE(text.find("_cell_measurement_theta_max         ?\n"), std::string::npos);

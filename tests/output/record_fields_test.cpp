@@ -112,7 +112,8 @@ std::vector<Field> extended_fields() {
   out.push_back({"parameter of eight digits", [] { PROFILE_BLOCK.P(3) = 99999992.0f; }, 0, 0, ""});
   out.push_back({"parameter past them", [] { PROFILE_BLOCK.P(3) = 1.0e9f; }, 0, 0, nullptr});
   out.push_back({"esd no number", [] { PROFILE_BLOCK.ESD(2) = NaN; }, 0, 0, nullptr});
-  out.push_back({"time factor past eight digits", [] { CURRENT_REFLECTION.TIME_FACTOR = -1.0e8f; }, 0, 0, nullptr});
+  out.push_back(
+      {"time factor past eight digits", [] { CURRENT_REFLECTION.TIME_FACTOR = -1.0e8f; }, 0, 0, nullptr});
   return out;
 }
 
@@ -124,7 +125,8 @@ std::vector<Field> shelx_fields() {
       {"l past 9999", [] { hkl(1, 1, 10000); }, 0, 0, nullptr},
       {"intensity of six digits", [] { RESULTS.FIT_I = before_factor(999990.0f); }, 14, 20, "999990."},
       {"intensity past them", [] { RESULTS.FIT_I = before_factor(2.0e6f); }, 0, 0, nullptr},
-      {"negative intensity of five digits", [] { RESULTS.FIT_I = before_factor(-99990.0f); }, 14, 20, "-99990."},
+      {"negative intensity of five digits", [] { RESULTS.FIT_I = before_factor(-99990.0f); }, 14, 20,
+       "-99990."},
       {"negative intensity past them", [] { RESULTS.FIT_I = before_factor(-2.0e5f); }, 0, 0, nullptr},
       {"esd past six digits: the largest there is", [] { RESULTS.FIT_SIGI = before_factor(3.0e6f); }, 22, 28,
        "999999."},
@@ -201,8 +203,9 @@ TEST_F(RecordFields, EveryFieldAtItsEdgeStandsAndPastItLeavesTheReflectionOut) {
       EXPECT_EQ(record.find('*'), std::string::npos) << record;
       EXPECT_EQ(record.size(), fmt.code == OUTPUT_FORMAT::SHELX_HKL ? 80u : 79u) << record;
       if (c.c1 > 0) {
-        EXPECT_EQ(record.substr(static_cast<std::size_t>(c.c1 - 1), static_cast<std::size_t>(c.c2 - c.c1 + 1)),
-                  c.stands)
+        EXPECT_EQ(
+            record.substr(static_cast<std::size_t>(c.c1 - 1), static_cast<std::size_t>(c.c2 - c.c1 + 1)),
+            c.stands)
             << record;
       }
     }
@@ -211,7 +214,8 @@ TEST_F(RecordFields, EveryFieldAtItsEdgeStandsAndPastItLeavesTheReflectionOut) {
     PROGRAM_STATE.OUTPUT_OPEN = 0;
     const std::string text = slurp(path_);
     EXPECT_EQ(text.find('*'), std::string::npos) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(standing * fmt.lines_per_record)) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(standing * fmt.lines_per_record))
+        << text;
     // The file as the program wrote it is taken for appending in its format.
     const ExistingRecords e = READ_EXISTING_RECORDS(path_);
     EXPECT_EQ(e.layout, fmt.layout) << text;

@@ -79,8 +79,8 @@ inline kalvoro::blref::Cell reduction_cell(const ReductionSpec& spec) {
 // each running 0, 1, -1, 2, -2, ...; 2theta between 6 and 50 degrees. By
 // shells: all of them in that order sorted by 2theta (stable), the first
 // count taken.
-inline std::vector<std::array<int, 3>> reduction_indices(int count, bool by_shells = false,
-                                                         const kalvoro::blref::Cell& cell = reduction_cell()) {
+inline std::vector<std::array<int, 3>> reduction_indices(
+    int count, bool by_shells = false, const kalvoro::blref::Cell& cell = reduction_cell()) {
   using namespace kalvoro::blref;
   const M3 ub = kalvoro::blref::ub(cell);
   std::vector<std::array<int, 3>> out;

@@ -135,16 +135,16 @@ TEST(ReportFields, NeverAsterisksAndNeverRunTogether) {
     int w, d;
     const char* field;
   } F[] = {
-      {"CELL  ", 90.0322, 10, 4, "   90.0322"},        // as F10.4
+      {"CELL  ", 90.0322, 10, 4, "   90.0322"},          // as F10.4
       {"   90.0322", 17952.8555f, 10, 4, " 17952.855"},  // F10.4 would fill its field and run into 90.0322
-      {"   90.0322", 1234.5678, 10, 4, " 1234.5678"},   // one column to spare: as F10.4
-      {"x ", 17952.8555f, 10, 4, "17952.8555"},         // after a blank it may fill the field
+      {"   90.0322", 1234.5678, 10, 4, " 1234.5678"},    // one column to spare: as F10.4
+      {"x ", 17952.8555f, 10, 4, "17952.8555"},          // after a blank it may fill the field
       {"   -0.0800", -10.0, 10, 6, " -10.00000"},
       {"FIXED AT ", 12.5, 4, 2, "12.5"},
-      {"EXP(-", -0.05, 4, 2, "-.05"},                   // a sign before it is no word: F4.2 as Fortran writes it
+      {"EXP(-", -0.05, 4, 2, "-.05"},  // a sign before it is no word: F4.2 as Fortran writes it
       {"   1", 1234567.0, 10, 4, " 1234567.0"},
-      {"   1", 1.0e12, 10, 4, " 1000000000000."},       // no decimals left: the columns it needs
-      {"", -123456.0, 4, 2, " -123456."},  // never in column 1, the log's carriage control
+      {"   1", 1.0e12, 10, 4, " 1000000000000."},  // no decimals left: the columns it needs
+      {"", -123456.0, 4, 2, " -123456."},          // never in column 1, the log's carriage control
       {"", -12.5, 6, 1, " -12.5"},
       {"x", 1.0 / 0.0, 4, 2, " Infinity"},
       {"x", 0.0 / 0.0, 10, 2, "       NaN"},
@@ -169,7 +169,8 @@ TEST(ReportFields, NeverAsterisksAndNeverRunTogether) {
   for (const auto& c : I)
     EXPECT_EQ(kt::format_RI(c.before, c.value, c.w), c.field) << "after \"" << c.before << "\": " << c.value;
   // In a layout the items see what stands before them on the line.
-  EXPECT_EQ(kt::fmt("CELL  ", kt::RF{90.0322, 10, 4}, kt::RF{17952.8555f, 10, 4}), "CELL     90.0322 17952.855");
+  EXPECT_EQ(kt::fmt("CELL  ", kt::RF{90.0322, 10, 4}, kt::RF{17952.8555f, 10, 4}),
+            "CELL     90.0322 17952.855");
   EXPECT_EQ(kt::fmt(kt::A{"TOTAL", 5}, kt::RI{7, 1}, kt::RI{12, 2}), "TOTAL 7 12");
 }
 
