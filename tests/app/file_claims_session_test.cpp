@@ -116,20 +116,6 @@ TEST(FileClaimsSession, TheExperimentFileNamesTheFilesThatHoldTheRecords) {
       << two;
 }
 
-// Whether text is UTF-8 throughout: every lead byte followed by as many
-// continuation bytes (10xxxxxx) as it announces.
-bool utf8(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
-}
-
 // File names whose fields (A12, A20) end inside a three-byte "€": the data
 // file "alanine_ru€€€€€.rfl" (a "€" in bytes 11 to 13 and 20 to 22) and the
 // output file "run_€€€€€€€.int" (11 to 13, 20 to 22). Each field keeps the
@@ -153,8 +139,8 @@ TEST(FileClaimsSession, NamesCutToTheirFieldsKeepWholeCharacters) {
             output + "\" filter 1\n" + AUTO + START + TO_THE_END + experiment_file("names.exp") + LEAVE);
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   const std::string log = f.read("run.log"), exp = f.read("names.exp");
-  EXPECT_TRUE(utf8(log)) << log;
-  EXPECT_TRUE(utf8(exp)) << exp;
+  EXPECT_TRUE(whole_utf8(log)) << log;
+  EXPECT_TRUE(whole_utf8(exp)) << exp;
   struct Field {
     const char* what;
     const std::string* text;

@@ -77,6 +77,15 @@ bool has(const std::vector<Indices>& in, const Indices& c) {
   return false;
 }
 
+// The opening of a session on a generated data set and its parameter file.
+std::string open_set(const std::string& name) {
+  return "open \"Open Input Data File\" \"" + name +
+         ".rfl\"\n"
+         "press \"Input Data file Format\" \"OK\"\n"
+         "browse \"" +
+         name + ".par\"\n";
+}
+
 // The output file and how a session chooses its format: by the extension,
 // or in the "Output Format" dialogue for a name that decides none.
 struct Format {
@@ -95,9 +104,7 @@ const Format FORMATS[] = {
 };
 
 std::string reduce_into(const Format& fmt, bool append) {
-  return "open \"Open Input Data File\" \"set.rfl\"\n"
-         "press \"Input Data file Format\" \"OK\"\n"
-         "browse \"set.par\"\n"
+  return open_set("set") +
          "menu \"File/Open log file\"\n"
          "browse \"run.log\"\n"
          "menu \"File/Open output file\"\n"
@@ -176,14 +183,11 @@ TEST(RecordFieldsSession, TheStandardCopyHoldsValuesAtTheEdgesOfTheWorkFile) {
     edges += l + "\n";
   }
   f.write("set.rfl", edges);
-  const SessionResult r = f.run(
-      "open \"Open Input Data File\" \"set.rfl\"\n"
-      "press \"Input Data file Format\" \"OK\"\n"
-      "browse \"set.par\"\n"
-      "menu \"File/Write Std datafile\"\n"
-      "open \"Create Standard Data File\" \"copy\"\n"
-      "expect box \"KALVORO\" \"Standard data file written successfully\"\n" +
-      LEAVE);
+  const SessionResult r = f.run(open_set("set") +
+                                "menu \"File/Write Std datafile\"\n"
+                                "open \"Create Standard Data File\" \"copy\"\n"
+                                "expect box \"KALVORO\" \"Standard data file written successfully\"\n" +
+                                LEAVE);
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   const std::string copy = f.read("copy.rfl");
   EXPECT_EQ(copy.find('*'), std::string::npos) << copy;
@@ -220,6 +224,34 @@ std::vector<std::vector<double>> numbers_after(const std::string& text, const st
   return out;
 }
 
+// A session on 60 generated reflections of the cell, the lowest in 2theta
+// (all three index directions among them), the data file changed by edit:
+// "Preprocess" and "Calc UB" with a log (run.log), then an experiment file
+// (big.exp).
+SessionResult refined_in(const SessionFolder& f, const kalvoro::blref::Cell& cell,
+                         std::string (*edit)(const std::string&) = nullptr) {
+  kt::ReductionSpec spec;
+  spec.reflections = 60;
+  spec.strong_every = 2;
+  spec.misset_every = 0;
+  spec.by_shells = true;
+  spec.cell = cell;
+  kt::write_reduction_set(f.path("big.rfl"), f.path("big.par"), spec);
+  if (edit) f.write("big.rfl", edit(f.read("big.rfl")));
+  return f.run(open_set("big") +
+               "menu \"File/Open log file\"\n"
+               "browse \"run.log\"\n"
+               "menu \"Utilities/Preprocess\"\n"
+               "press \"Preprocessing Control\" \"Go\"\n"
+               "ticks until-stopped\n"
+               "menu \"Utilities/Calc UB\"\n"
+               "press \"Unit Cell Refinement\" \"Refine\"\n"
+               "press \"Cell Refinement Results\" \"Ok\"\n"
+               "menu \"File/Create Exp file\"\n"
+               "browse \"big.exp\" title \"Create Experiment File\"\n" +
+               LEAVE);
+}
+
 // A cell of 24 x 26 x 28 A (17,472 A^3, over 10,000: its volume fills the
 // F10.4 of the CELL lines and used to run into gamma). Every cell line of the
 // log (the fit summaries with the data file's matrix, the refinement's CELL
@@ -227,28 +259,7 @@ std::vector<std::vector<double>> numbers_after(const std::string& text, const st
 // values, which are the generated cell's; the UB lines into three.
 TEST(RecordFieldsSession, CellLinesKeepABlankBetweenEveryTwoValues) {
   SessionFolder f;
-  kt::ReductionSpec spec;
-  spec.reflections = 60;
-  spec.strong_every = 2;
-  spec.misset_every = 0;
-  spec.by_shells = true;  // all three index directions among the first
-  spec.cell = {"orthorhombic", 24.0, 26.0, 28.0, 90.0, 90.0, 90.0};
-  kt::write_reduction_set(f.path("big.rfl"), f.path("big.par"), spec);
-  const SessionResult r = f.run(
-      "open \"Open Input Data File\" \"big.rfl\"\n"
-      "press \"Input Data file Format\" \"OK\"\n"
-      "browse \"big.par\"\n"
-      "menu \"File/Open log file\"\n"
-      "browse \"run.log\"\n"
-      "menu \"Utilities/Preprocess\"\n"
-      "press \"Preprocessing Control\" \"Go\"\n"
-      "ticks until-stopped\n"
-      "menu \"Utilities/Calc UB\"\n"
-      "press \"Unit Cell Refinement\" \"Refine\"\n"
-      "press \"Cell Refinement Results\" \"Ok\"\n"
-      "menu \"File/Create Exp file\"\n"
-      "browse \"big.exp\" title \"Create Experiment File\"\n" +
-      LEAVE);
+  const SessionResult r = refined_in(f, {"orthorhombic", 24.0, 26.0, 28.0, 90.0, 90.0, 90.0});
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   const std::string log = f.read("run.log"), exp = f.read("big.exp");
   const double cell[7] = {24.0, 26.0, 28.0, 90.0, 90.0, 90.0, 24.0 * 26.0 * 28.0};
@@ -306,26 +317,7 @@ std::string indices_scaled(const std::string& rfl) {
 // angles, the cell lines as seven values.
 TEST(RecordFieldsSession, RefinementTableRowsOfLargeIndicesReadValueByValue) {
   SessionFolder f;
-  kt::ReductionSpec spec;
-  spec.reflections = 60;
-  spec.strong_every = 2;
-  spec.misset_every = 0;
-  spec.by_shells = true;
-  kt::write_reduction_set(f.path("big.rfl"), f.path("big.par"), spec);
-  f.write("big.rfl", indices_scaled(f.read("big.rfl")));
-  const SessionResult r = f.run(
-      "open \"Open Input Data File\" \"big.rfl\"\n"
-      "press \"Input Data file Format\" \"OK\"\n"
-      "browse \"big.par\"\n"
-      "menu \"File/Open log file\"\n"
-      "browse \"run.log\"\n"
-      "menu \"Utilities/Preprocess\"\n"
-      "press \"Preprocessing Control\" \"Go\"\n"
-      "ticks until-stopped\n"
-      "menu \"Utilities/Calc UB\"\n"
-      "press \"Unit Cell Refinement\" \"Refine\"\n"
-      "press \"Cell Refinement Results\" \"Ok\"\n" +
-      LEAVE);
+  const SessionResult r = refined_in(f, kt::reduction_cell(), indices_scaled);
   ASSERT_EQ(r.status, 0) << r.output << r.transcript;
   const std::string log = f.read("run.log");
   const std::string table = log.substr(log.find("OM(UB)   DEL-OM"));
