@@ -83,11 +83,6 @@ std::string key_field(float K) {
   return I7.find('*') == std::string::npos ? I7 : std::string();
 }
 
-// A number right-aligned in five columns, or in one more than its digits
-// and sign take: a box names the whole number, never asterisks, and a blank
-// always parts it from the word before.
-I whole(int32 N) { return I{N, std::max<int>(5, static_cast<int>(std::to_string(N).size()) + 1)}; }
-
 // The counted fits go to the file open now: the fit summary names it (once,
 // whichever records of it are written, replaced or left out).
 void note_file_written() {
@@ -224,7 +219,7 @@ void REPORT_NOT_WRITTEN(int32 COUNT, int32 FIRST_ISEQ) {
   const std::string TEXT =
       COUNT == 1
           ? textio::fmt(
-                A{textio::fmt("Output format exceeded, reflection", whole(FIRST_ISEQ), " not written"), 60})
+                A{textio::fmt("Output format exceeded, reflection", textio::RI{FIRST_ISEQ, 5}, " not written"), 60})
           : "Output format exceeded: " + std::to_string(COUNT) + " reflections not written, the first " +
                 std::to_string(FIRST_ISEQ);
   GUIERR("Kalvoro", TEXT);
