@@ -1,7 +1,6 @@
 // The integrated data file: its three record formats and the values they hold.
 #include "output/integrated_file.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
