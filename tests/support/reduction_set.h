@@ -9,7 +9,7 @@
 // headers, so a benchmark tool can use it without the test framework.
 //
 // What it holds, reflection by reflection in collection order:
-//   - orthorhombic cell 15 x 18 x 20 A (or the spec's); Mo Kalpha1/Kalpha2, Iratio 0.5; no
+//   - orthorhombic cell 15 x 18 x 20 A (or ReductionSpec::cell); Mo Kalpha1/Kalpha2, Iratio 0.5; no
 //     monochromator; 2theta from 6 to 50 degrees, indices of every sign;
 //   - FWHM 0.12 + 0.08 tan(theta), eta 0.3, background 200 counts per step;
 //   - intensities log-uniform from 30 to 3000 (counts x degrees on the common
