@@ -10,6 +10,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "data/settings_dialogs.h"
 #include "data/work_file.h"
@@ -67,8 +68,11 @@ void write_reflection() {
 
 // The counters of the run from its measurements, each counted once.
 void count_run() {
+  // The files the run wrote to were noted by the writer as it wrote.
+  std::vector<WrittenFile> files = std::move(FIT_COUNTERS.WRITTEN_TO);
   FIT_COUNTERS = FitCounters{};
   FitCounters& FC = FIT_COUNTERS;
+  FC.WRITTEN_TO = std::move(files);
   for (const auto& entry : run_results) {
     const FitOutcome& F = entry.second.first;
     FC.FIT_COUNT(F.CLASS) += 1;
@@ -76,7 +80,6 @@ void count_run() {
     if (F.PASS2_OK) FC.PASS2_OK += 1;
     if (entry.second.second == OUTPUT_WRITE::LEFT_OUT) FC.SHELX_LEFT_OUT += 1;
     if (entry.second.second == OUTPUT_WRITE::TOO_WIDE) FC.NOT_WRITTEN += 1;
-    if (entry.second.second != OUTPUT_WRITE::NO_FILE) FC.WROTE_OUTPUT = 1;
   }
 }
 

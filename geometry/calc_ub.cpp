@@ -74,8 +74,9 @@ void log_failure() {
         "   H   K   L  2THETA   OM(FIT)    CHI      PHI   ", SLASH);
   const ReflectionList& L = REFLECTION_LIST;
   for (int n = 1; n <= listed(); ++n)
-    write(UNIT::LOG, I{L.HKLREF(n, 1), 4}, I{L.HKLREF(n, 2), 4}, I{L.HKLREF(n, 3), 4}, F{L.ANGOBS(n, 1), 9, 3},
-          F{L.ANGOBS(n, 2), 9, 3}, F{L.ANGOBS(n, 3), 9, 3}, F{L.ANGOBS(n, 4), 9, 3});
+    write(UNIT::LOG, RI{L.HKLREF(n, 1), 4}, RI{L.HKLREF(n, 2), 4}, RI{L.HKLREF(n, 3), 4},
+          RF{L.ANGOBS(n, 1), 9, 3}, RF{L.ANGOBS(n, 2), 9, 3}, RF{L.ANGOBS(n, 3), 9, 3},
+          RF{L.ANGOBS(n, 4), 9, 3});
 }
 
 void log_table_head(int32 OFFSETS) {
@@ -114,9 +115,11 @@ void log_closing(float average, float maximum, const Undetermined& u) {
   write(UNIT::LOG, SLASH, SLASH, "  Unconstrained Orientation Matrix ", SLASH, X{5},
         "(For Busing Levy axes and circle parities)", SLASH);
   for (int r = 1; r <= 3; ++r) write(UNIT::LOG, F{UB(r, 1), 12, 5}, F{UB(r, 2), 12, 5}, F{UB(r, 3), 12, 5});
+  // A blank between every two values, whatever their size (a volume from
+  // 10,000 A^3 filled its F10.4 and ran into gamma: "90.03217952.8555").
   auto cell_line = [](std::string_view label, const Vec<float, 7>& C) {
-    return fmt(label, X{12}, F{C(1), 9, 5}, F{C(2), 9, 5}, F{C(3), 9, 5}, F{C(4), 8, 3}, F{C(5), 8, 3},
-               F{C(6), 8, 3}, F{C(7), 10, 4});
+    return fmt(label, X{12}, RF{C(1), 9, 5}, RF{C(2), 9, 5}, RF{C(3), 9, 5}, RF{C(4), 8, 3}, RF{C(5), 8, 3},
+               RF{C(6), 8, 3}, RF{C(7), 10, 4});
   };
   write(UNIT::LOG, SLASH, SLASH, cell_line(" CELL", ORIENTATION.CELL));
   // An exact fit has no esds; those of an earlier refinement are not this cell's.
@@ -246,12 +249,14 @@ void CALC_UB() {
     const float w_calc = w_ub + w_off;
     const float d = A(2) - w_calc;
     if (log_open()) {
-      const std::string head = fmt(I{h(1), 4}, I{h(2), 4}, I{h(3), 4}, F{A(1), 9, 4}, F{tth, 9, 4}, F{A(2), 9, 3},
-                                   F{A(3), 9, 3}, F{A(4), 9, 3}, F{w_ub, 9, 3});
+      // Every value parted from the one before (an index of -100 in I4 ran
+      // into the index before it), so the rows read value by value.
+      const std::string head = fmt(RI{h(1), 4}, RI{h(2), 4}, RI{h(3), 4}, RF{A(1), 9, 4}, RF{tth, 9, 4},
+                                   RF{A(2), 9, 3}, RF{A(3), 9, 3}, RF{A(4), 9, 3}, RF{w_ub, 9, 3});
       if (OFFSETS == 1)
-        write(UNIT::LOG, head, F{w_off, 9, 3}, F{w_calc, 9, 3}, F{d, 9, 3});
+        write(UNIT::LOG, head, RF{w_off, 9, 3}, RF{w_calc, 9, 3}, RF{d, 9, 3});
       else
-        write(UNIT::LOG, head, F{d, 9, 3});
+        write(UNIT::LOG, head, RF{d, 9, 3});
     }
     sum = sum + std::fabs(d);
     if (std::fabs(d) > maximum) maximum = std::fabs(d);

@@ -84,8 +84,8 @@ int32 DELTA_D_TABLE(Vec<float, MAX_REFLECTIONS>& X, Vec<float, MAX_REFLECTIONS>&
     }
     if (log) {
       const std::string value = defined ? textio::format_F(Y(i), 10, 6) : " undefined";
-      textio::write(UNIT::LOG, I{H(1), 4}, I{H(2), 4}, I{H(3), 4}, F{twotheta_obs, 9, 4},
-                    F{twotheta_calc, 9, 4}, A{value});
+      textio::write(UNIT::LOG, textio::RI{H(1), 4}, textio::RI{H(2), 4}, textio::RI{H(3), 4},
+                    textio::RF{twotheta_obs, 9, 4}, textio::RF{twotheta_calc, 9, 4}, A{value});
     }
   }
 

@@ -15,8 +15,9 @@
 
 namespace kalvoro {
 
-using textio::F;
 using textio::I;
+using textio::RF;
+using textio::RI;
 using textio::SLASH;
 using textio::X;
 
@@ -48,24 +49,26 @@ void log_banner() {
 }
 
 void log_group(int32 number, const Vec<int32, 3>& H0, const Mat<float, 8, 4>& S) {
-  textio::write(UNIT::LOG, SLASH, " Results For Reflection No. ", I{number, 2}, " : hkl= ", I{H0(1), 5},
-                I{H0(2), 5}, I{H0(3), 5});
+  // A group number from 100 on (a list of 800 reflections and more) takes
+  // the columns it needs; so do the values, each parted from the one before.
+  textio::write(UNIT::LOG, SLASH, " Results For Reflection No. ", RI{number, 2}, " : hkl= ", RI{H0(1), 5},
+                RI{H0(2), 5}, RI{H0(3), 5});
   textio::write(UNIT::LOG, X{22}, "2Theta", X{4}, "Omega", X{6}, "Chi", X{6}, "Phi");
   for (int k = 1; k <= GROUP_SIZE; ++k)
-    textio::write(UNIT::LOG, X{18}, F{S(k, 1), 10, 4}, F{S(k, 2), 10, 4}, F{S(k, 3), 10, 4},
-                  F{S(k, 4), 10, 4});
+    textio::write(UNIT::LOG, X{18}, RF{S(k, 1), 10, 4}, RF{S(k, 2), 10, 4}, RF{S(k, 3), 10, 4},
+                  RF{S(k, 4), 10, 4});
 }
 
 void log_error(int32 IERR) {
-  textio::write(UNIT::LOG, SLASH, SLASH, "  SUBROUTINE CALC_OFFSETS RETURNED IERR =", I{IERR, 2});
+  textio::write(UNIT::LOG, SLASH, SLASH, "  SUBROUTINE CALC_OFFSETS RETURNED IERR =", RI{IERR, 2});
 }
 
 void log_results(const Vec<float, 10>& RES, float phi) {
-  textio::write(UNIT::LOG, SLASH, SLASH, "     TRUE ANGLES: ", F{RES(1), 10, 4}, F{RES(2), 10, 4},
-                F{RES(3), 10, 4}, F{phi, 10, 4}, SLASH,                                             //
-                "          ZEROES: ", F{RES(4), 10, 4}, F{RES(5), 10, 4}, F{RES(6), 10, 4}, SLASH,  //
-                " CRYSTAL OFFSETS: ", F{RES(7), 10, 4}, F{RES(8), 10, 4}, F{RES(9), 10, 4}, SLASH,  //
-                "         DELTA-H: ", F{RES(10), 10, 4});
+  textio::write(UNIT::LOG, SLASH, SLASH, "     TRUE ANGLES: ", RF{RES(1), 10, 4}, RF{RES(2), 10, 4},
+                RF{RES(3), 10, 4}, RF{phi, 10, 4}, SLASH,                                              //
+                "          ZEROES: ", RF{RES(4), 10, 4}, RF{RES(5), 10, 4}, RF{RES(6), 10, 4}, SLASH,  //
+                " CRYSTAL OFFSETS: ", RF{RES(7), 10, 4}, RF{RES(8), 10, 4}, RF{RES(9), 10, 4}, SLASH,  //
+                "         DELTA-H: ", RF{RES(10), 10, 4});
 }
 
 bool same_or_opposite(const Vec<int32, 3>& H0, int n) {

@@ -16,8 +16,8 @@
 namespace kalvoro {
 
 using textio::A;
-using textio::F;
-using textio::I;
+using textio::RF;
+using textio::RI;
 using textio::SLASH;
 using textio::X;
 
@@ -39,12 +39,18 @@ void WRITE_EXP_FILE() {
                           SLASH);
   WRITE_TYPE_SUMMARY(unit);
   WRITE_FIT_SUMMARY(unit);
+  // The parameter-file reader takes the WAVEL and MONO lines value by value,
+  // so a value too wide for its columns takes fewer decimals or more columns
+  // there too, never asterisks.
   if (o.UB_FLAG == 1) {
-    ok = textio::write(unit, "CELL  ", F{o.CELL(1), 10, 4}, F{o.CELL(2), 10, 4}, F{o.CELL(3), 10, 4},
-                       F{o.CELL(4), 10, 4}, F{o.CELL(5), 10, 4}, F{o.CELL(6), 10, 4}, F{o.CELL(7), 10, 4}) &&
+    ok = textio::write(unit, "CELL  ", RF{o.CELL(1), 10, 4}, RF{o.CELL(2), 10, 4}, RF{o.CELL(3), 10, 4},
+                       RF{o.CELL(4), 10, 4}, RF{o.CELL(5), 10, 4}, RF{o.CELL(6), 10, 4},
+                       RF{o.CELL(7), 10, 4}) &&
          ok;
     for (int i = 1; i <= 3; ++i)
-      ok = textio::write(unit, "UB    ", F{o.UB(i, 1), 10, 6}, F{o.UB(i, 2), 10, 6}, F{o.UB(i, 3), 10, 6}) && ok;
+      ok = textio::write(unit, "UB    ", RF{o.UB(i, 1), 10, 6}, RF{o.UB(i, 2), 10, 6},
+                         RF{o.UB(i, 3), 10, 6}) &&
+           ok;
   }
   ok = textio::write(unit, SLASH, SLASH, X{6}, "Diffractometer parameters: ", SLASH,  //
                      X{6}, "Note: Data file ", "has angles in Busing-Levy, UB is on Busing Levy Axes", SLASH) &&
@@ -53,11 +59,11 @@ void WRITE_EXP_FILE() {
   // Iratio (a parameter-file reader refuses "WAVEL 2" without a second
   // wavelength, and takes an Iratio with "WAVEL 1" as 0).
   const bool two_lines = ALPHA2_LINE(in);
-  ok = textio::write(unit, "WAVEL ", I{two_lines ? in.NWAVE : 1, 5}, F{in.WAVEL(1), 10, 6},
-                     F{in.WAVEL(2), 10, 6}, F{two_lines ? in.IRATIO : 0.0f, 10, 6}) &&
+  ok = textio::write(unit, "WAVEL ", RI{two_lines ? in.NWAVE : 1, 5}, RF{in.WAVEL(1), 10, 6},
+                     RF{in.WAVEL(2), 10, 6}, RF{two_lines ? in.IRATIO : 0.0f, 10, 6}) &&
        ok;
-  ok = textio::write(unit, "MONO  ", I{in.MONO_PRESENT, 5}, F{in.MONO_2THETA, 10, 4}, F{in.MONO_DIHEDRAL, 10, 4},
-                     I{in.MONO_PARALLEL, 5}) &&
+  ok = textio::write(unit, "MONO  ", RI{in.MONO_PRESENT, 5}, RF{in.MONO_2THETA, 10, 4},
+                     RF{in.MONO_DIHEDRAL, 10, 4}, RI{in.MONO_PARALLEL, 5}) &&
        ok;
   ok = textio::write(unit, "PARITY 1,1,1,1", SLASH, "BLAXES 1,2,3", SLASH, SLASH) && ok;
   // The reports do not say whether their writes reached the file; the channel

@@ -1,7 +1,6 @@
 // The integrated data file: its three record formats and the values they hold.
 #include "output/integrated_file.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -48,6 +47,23 @@ int32 extended_decimals(float VALUE) {
   return D;
 }
 
+// Whether VALUE stands in its Fw.d field as a number (no asterisks, no
+// "NaN"): the records are read by their columns, by other programs too, so a
+// field never widens and a value it cannot hold keeps the reflection out.
+bool stands(float VALUE, int32 W, int32 D) {
+  return std::isfinite(VALUE) &&
+         textio::format_F(static_cast<double>(VALUE), W, D).find('*') == std::string::npos;
+}
+
+// Whether the three indices stand in their Iw fields: -99 to 999 in the I3
+// of "Rfine", -999 to 9999 in the I4 of HKLF 4 (a cell edge over about 70 A
+// with Mo radiation reaches index 1000).
+bool stands(const Vec<int32, 3>& HKL, int32 W) {
+  for (int k = 1; k <= 3; ++k)
+    if (textio::format_I(HKL(k), W).find('*') != std::string::npos) return false;
+  return true;
+}
+
 // 10^E - 1 as a 32-bit real (E up to 10: 9,999,999,999 rounds to 1.0E10).
 float digits_limit(int32 E) {
   double p = 1.0;
@@ -66,10 +82,17 @@ std::string key_field(float K) {
   return I7.find('*') == std::string::npos ? I7 : std::string();
 }
 
-// A number right-aligned in five columns, or in one more than its digits
-// and sign take: a box names the whole number, never asterisks, and a blank
-// always parts it from the word before.
-I whole(int32 N) { return I{N, std::max<int>(5, static_cast<int>(std::to_string(N).size()) + 1)}; }
+// The counted fits go to the file open now: the fit summary names it (once,
+// whichever records of it are written, replaced or left out).
+void note_file_written() {
+  const ProgramState& ps = PROGRAM_STATE;
+  const std::string name = ps.OUTPUT_FILE.trimmed();
+  const std::string path = std::string(ps.OUTPUT_DIR.trimmed()) + name;
+  std::vector<WrittenFile>& files = FIT_COUNTERS.WRITTEN_TO;
+  for (const WrittenFile& f : files)
+    if (f.PATH == path) return;
+  files.push_back({path, name, ps.OUTPUT_FORMAT});
+}
 
 [[noreturn]] void write_failed() { END_PROGRAM("ERROR WRITING INTEGRATED DATA FILE"); }
 
@@ -195,7 +218,7 @@ void REPORT_NOT_WRITTEN(int32 COUNT, int32 FIRST_ISEQ) {
   const std::string TEXT =
       COUNT == 1
           ? textio::fmt(
-                A{textio::fmt("Output format exceeded, reflection", whole(FIRST_ISEQ), " not written"), 60})
+                A{textio::fmt("Output format exceeded, reflection", textio::RI{FIRST_ISEQ, 5}, " not written"), 60})
           : "Output format exceeded: " + std::to_string(COUNT) + " reflections not written, the first " +
                 std::to_string(FIRST_ISEQ);
   GUIERR("Kalvoro", TEXT);
@@ -209,6 +232,7 @@ bool INTEGRATED_FILE_HOLDS_RECORDS() {
 
 OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
   if (PROGRAM_STATE.OUTPUT_OPEN == 0) return OUTPUT_WRITE::NO_FILE;
+  note_file_written();
   CurrentReflection& CR = CURRENT_REFLECTION;
   const ProfileBlock& PB = PROFILE_BLOCK;
 
@@ -238,6 +262,9 @@ OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
     if (EXTENDED)
       for (float v : MORE)
         if (extended_decimals(v) < 0) IERR = 1;
+    if (!stands(CR.HKL, 3)) IERR = 1;
+    for (int k = 1; k <= 4; ++k)
+      if (!stands(ANG(k), 8, 3)) IERR = 1;
     if (IERR != 0 || KEY.empty()) {
       put(CR, {});  // no earlier result of it stays behind
       return OUTPUT_WRITE::TOO_WIDE;
@@ -265,7 +292,7 @@ OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
     return OUTPUT_WRITE::LEFT_OUT;
   }
   FIT_DECIMALS(7, SI, DI, IERR);
-  if (IERR != 0) {
+  if (IERR != 0 || !stands(CR.HKL, 4)) {
     put(CR, {});
     return OUTPUT_WRITE::TOO_WIDE;
   }
@@ -279,9 +306,12 @@ OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
   if (ORIENTATION.UB_FLAG == 1) {
     Vec<float, 6> V, COS;
     BEAM_VECTORS(ANG, V);
-    if (DIRECTION_COSINES(V, COS)) {
+    // Each cosine stands in its F8.5 (|cosine| <= 1); were one not to, the
+    // record goes without them, as without a usable matrix.
+    bool WHOLE = DIRECTION_COSINES(V, COS);
+    for (int k = 1; k <= 6 && WHOLE; ++k) WHOLE = stands(COS(k), 8, 5);
+    if (WHOLE)
       for (int k = 1; k <= 6; ++k) REC += textio::format_F(COS(k), 8, 5);
-    }
   }
   put(CR, {REC});
   return OUTPUT_WRITE::WRITTEN;

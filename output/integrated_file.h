@@ -33,12 +33,15 @@ enum class OUTPUT_WRITE {
 // 10 x ISEQ + STD_INDEX fills its F7.0 field up to seven digits (the seventh
 // in the place of the point). The values of the "Rfine extended" records
 // stand in their F9.4 fields with 4 decimals, or with fewer when a value
-// needs them (an F9.4 read takes the point as written). An intensity (or a
-// Rfine esd, a key of eight digits, or an "Rfine extended" value that fits
-// its field with no decimals, or is no number) too wide for its field
-// leaves the reflection out, and any
-// record written for it before: TOO_WIDE, for the caller to report once for
-// all it left out (REPORT_NOT_WRITTEN). A failed write ends the program.
+// needs them (an F9.4 read takes the point as written). Every other field
+// keeps its columns, which other programs read: a value too wide for its
+// field, or no number (an intensity, a Rfine esd, an index beyond -99 to 999
+// in "Rfine" or -999 to 9999 in HKLF 4, an angle beyond F8.3, a key of eight
+// digits, an "Rfine extended" value that fits its field with no decimals)
+// leaves the reflection out, and any record written for it before: TOO_WIDE,
+// for the caller to report once for all it left out (REPORT_NOT_WRITTEN).
+// No record holds an asterisk, so the program can append to any file it
+// wrote. A failed write ends the program.
 OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION();
 
 // One error box for the reflections left out of the integrated data file as

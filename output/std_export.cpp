@@ -17,8 +17,8 @@ namespace kalvoro {
 
 namespace {
 
-using textio::F;
-using textio::I;
+using textio::RF;
+using textio::RI;
 using textio::SLASH;
 using textio::X;
 
@@ -107,11 +107,15 @@ void EXPORT_PROFILE() {
   }
   const CurrentReflection& c = CURRENT_REFLECTION;
   const int unit = UNIT::PROFILE_EXPORT;
-  bool ok = textio::write(unit, "  PROFILE FOR REFLECTION HKL = ", I{c.HKL(1), 5}, I{c.HKL(2), 5}, I{c.HKL(3), 5},
-                          SLASH, "    OMEGA       OBS   COUNTS    CALC");
+  // The step lines are read by their commas (a spreadsheet, a plotting
+  // program): a value too wide for its columns takes fewer decimals or more
+  // columns, never asterisks (a calculated profile that ran away, say).
+  bool ok = textio::write(unit, "  PROFILE FOR REFLECTION HKL = ", RI{c.HKL(1), 5}, RI{c.HKL(2), 5},
+                          RI{c.HKL(3), 5}, SLASH, "    OMEGA       OBS   COUNTS    CALC");
   const int32 n = std::clamp<int32>(c.NSTEPS, 0, MAX_STEPS);
   for (int32 i = 1; i <= n && ok; ++i)
-    ok = textio::write(unit, X{1}, F{c.OMEGA(i), 10, 3}, ",", F{c.COUNTS(i), 10, 1}, ",", F{c.CALC(i), 10, 1});
+    ok = textio::write(unit, X{1}, RF{c.OMEGA(i), 10, 3}, ",", RF{c.COUNTS(i), 10, 1}, ",",
+                       RF{c.CALC(i), 10, 1});
   ok = textio::close(unit) && ok;
   if (!ok) inform("Error writing the profile file");
 }

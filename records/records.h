@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "records/onebased.h"
 
@@ -75,6 +77,13 @@ struct TypeCounts {
   Vec<int32, 7> TYPE_COUNT;
 };
 
+// An integrated data file that fits were written to.
+struct WrittenFile {
+  std::string PATH;  // folder and name, which tell two files apart
+  std::string NAME;  // the name as the "Output:" line shows it
+  int32 FORMAT = 0;  // the OUTPUT_FORMAT of its records
+};
+
 // Accepted fits, then one counter per reject reason in the order of REASON_LETTERS.
 struct FitCounters {
   Vec<int32, 11> FIT_COUNT;
@@ -82,7 +91,10 @@ struct FitCounters {
   int32 PASS2_TRIED = 0;
   int32 SHELX_LEFT_OUT = 0;  // reflections of the run not written to a "Shelx hkl" file
   int32 NOT_WRITTEN = 0;     // reflections of the run left out of the file as too wide for a field
-  int32 WROTE_OUTPUT = 0;    // 1 when the run handed its reflections to the integrated data file
+  // The integrated data files the counted fits were handed to, in the order
+  // first written (an automatic run writes to one; a manual "Accept" after
+  // another file was opened adds that one); empty when none was.
+  std::vector<WrittenFile> WRITTEN_TO;
   Text<11> REASON_LETTERS{" ECDBIPWRFS"};
 };
 

@@ -1,11 +1,13 @@
 // Formatted output of the I, F, E, A and X edit descriptors.
 #include "textio/format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "textio/channels.h"
+#include "textio/text.h"
 
 namespace kalvoro::textio {
 namespace {
@@ -33,7 +35,44 @@ void drop_leading_zero(std::string& s, int w) {
   if (s.size() > at + 1 && s[at] == '0' && s[at + 1] == '.') s.erase(at, 1);
 }
 
+// Whether a number written right after the last character of before would
+// run into it: a word or a number ends there. At the start of a record the
+// number's first character would stand in column 1, which the log takes for
+// carriage control: "-100" would lose its sign there.
+bool joins(std::string_view before) {
+  if (before.empty()) return true;
+  const char c = before.back();
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.';
+}
+
+// text right-aligned in w columns, or in as many as it needs with the blank
+// in front that gap asks for.
+std::string right_with_gap(const std::string& text, int w, bool gap) {
+  const std::size_t width = std::max(static_cast<std::size_t>(w > 0 ? w : 0), text.size() + (gap ? 1 : 0));
+  return std::string(width - text.size(), ' ') + text;
+}
+
+std::string unpadded(const std::string& field) {
+  const std::size_t first = field.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : field.substr(first);
+}
+
 }  // namespace
+
+std::string format_RF(std::string_view before, double value, int w, int d) {
+  const bool gap = joins(before);
+  const int room = w - (gap ? 1 : 0);
+  if (!std::isfinite(value)) return right_with_gap(unpadded(non_finite(value, 9)), w, gap);
+  for (int decimals = d; decimals >= 0 && room > 0; --decimals) {
+    const std::string s = format_F(value, room, decimals);
+    if (s.find('*') == std::string::npos) return right_with_gap(unpadded(s), w, gap);
+  }
+  return right_with_gap(unpadded(format_F(value, 400, 0)), w, gap);  // 400: the widest double
+}
+
+std::string format_RI(std::string_view before, long long value, int w) {
+  return right_with_gap(std::to_string(value), w, joins(before));
+}
 
 std::string format_I(long long value, int w) {
   return right(std::to_string(value), w);
@@ -84,7 +123,7 @@ std::string format_E(double value, int w, int d) {
 
 std::string format_A(std::string_view text, int n) {
   if (n <= 0) return std::string(text);
-  std::string s(text.substr(0, static_cast<std::size_t>(n)));
+  std::string s(utf8_prefix(text, static_cast<std::size_t>(n)));
   s.resize(static_cast<std::size_t>(n), ' ');
   return s;
 }

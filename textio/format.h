@@ -35,8 +35,10 @@ struct E {
   int w;
   int d;
 };
-// An: the text's first n characters, or the text followed by blanks to n.
-// n = 0 is a plain A: the text as it stands.
+// An: the text's first n bytes, or the text followed by blanks to n. The cut
+// falls between whole UTF-8 characters: a character it would split is left
+// out whole and its bytes are blanks ("Zürich.rfl" in A2 is "Z "), so a
+// field never ends in half a character. n = 0 is a plain A: the text as it stands.
 struct A {
   std::string_view text;
   int n = 0;
@@ -45,6 +47,26 @@ struct A {
 struct X {
   int n;
 };
+// Fw.d and Iw of a line that people and word-by-word readers take, not a
+// fixed-column reader (the log's reports, the experiment file, the CIF): the
+// field as F and I write it while the value stands in it, never asterisks,
+// and never run into the word or number before it. After a letter, digit or
+// point, and at the start of a record (whose first character the log takes
+// for carriage control), the value keeps a blank in front; a value that does
+// not stand in the field so takes fewer decimals (the last one rounded), and
+// one that does not stand even with none takes the columns it needs:
+//   "CELL  ", RF(90.0322, 10, 4), RF(17952.8555, 10, 4)  ->  "CELL     90.0322 17952.855"
+//   A(label, 31), RI(123456, 5)                         ->  label, "123456" (or " 123456")
+struct RF {
+  double value;
+  int w;
+  int d;
+};
+struct RI {
+  long long value;
+  int w;
+};
+
 // "/": ends the current record and starts the next (only in records()).
 struct Slash {};
 inline constexpr Slash SLASH{};
@@ -53,12 +75,19 @@ std::string format_I(long long value, int w);
 std::string format_F(double value, int w, int d);
 std::string format_E(double value, int w, int d);
 std::string format_A(std::string_view text, int n);
+// The RF and RI fields after the text before them on the line.
+std::string format_RF(std::string_view before, double value, int w, int d);
+std::string format_RI(std::string_view before, long long value, int w);
 
 namespace detail {
 inline void put(std::vector<std::string>& r, const I& x) { r.back() += format_I(x.value, x.w); }
 inline void put(std::vector<std::string>& r, const F& x) { r.back() += format_F(x.value, x.w, x.d); }
 inline void put(std::vector<std::string>& r, const E& x) { r.back() += format_E(x.value, x.w, x.d); }
 inline void put(std::vector<std::string>& r, const A& x) { r.back() += format_A(x.text, x.n); }
+inline void put(std::vector<std::string>& r, const RF& x) {
+  r.back() += format_RF(r.back(), x.value, x.w, x.d);
+}
+inline void put(std::vector<std::string>& r, const RI& x) { r.back() += format_RI(r.back(), x.value, x.w); }
 inline void put(std::vector<std::string>& r, const X& x) { r.back().append(static_cast<std::size_t>(x.n), ' '); }
 inline void put(std::vector<std::string>& r, const Slash&) { r.emplace_back(); }
 inline void put(std::vector<std::string>& r, std::string_view literal) { r.back() += literal; }

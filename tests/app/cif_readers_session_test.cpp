@@ -206,7 +206,7 @@ TEST(CifReadersSession, ANewDataSetCarriesNeitherTheOldReflectionListNorItsFitCo
   const Parsed p = parse(f.path("other_kalvoro.cif"), "gemmi");
   if (p.skipped) GTEST_SKIP() << "python3-gemmi is not installed";
   ASSERT_TRUE(p.failure.empty()) << p.failure << cif;
-  EXPECT_EQ(p.items.at("_cell_measurement_reflns_used"), "0");
+  EXPECT_EQ(p.items.at("_cell_measurement_reflns_used"), "?");  // the copy's matrix was not refined here
   EXPECT_EQ(p.items.at("_cell_measurement_theta_min"), "?");
   EXPECT_EQ(p.items.at("_cell_measurement_theta_max"), "?");
   EXPECT_EQ(p.items.count("_cell_length_a"), 1u);  // the copy's own matrix

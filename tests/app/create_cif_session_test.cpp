@@ -25,10 +25,11 @@ TEST(CreateCifSession, TheExampleGetsItsCifBesideItAndTheListCommandsWaitForAPre
   ASSERT_TRUE(f.exists("alanine_kalvoro.cif")) << r.transcript;
   const std::string cif = f.read("alanine_kalvoro.cif");
   // The header's matrix gives a cell without esds: each value with four
-  // decimals and no parentheses; no reflection list yet: no theta range.
-  EXPECT_NE(cif.find("_computing_cell_refinement           'Kalvoro' \n"), std::string::npos) << cif;
+  // decimals and no parentheses. It was refined elsewhere: no claim that
+  // this program refined it, nor from which reflections or theta range.
+  EXPECT_NE(cif.find("_computing_cell_refinement           ?\n"), std::string::npos) << cif;
   EXPECT_NE(cif.find("_cell_angle_alpha      90.0000            \n"), std::string::npos) << cif;
-  EXPECT_NE(cif.find("_cell_measurement_reflns_used     0\n"), std::string::npos) << cif;
+  EXPECT_NE(cif.find("_cell_measurement_reflns_used     ?\n"), std::string::npos) << cif;
   EXPECT_NE(cif.find("_cell_measurement_theta_min         ?\n"), std::string::npos) << cif;
   EXPECT_NE(cif.find("_diffrn_orient_matrix_UB_33"), std::string::npos) << cif;
   EXPECT_EQ(cif.find('*', cif.find("_cell_length_a")), std::string::npos) << "no field overflows:\n" << cif;

@@ -109,6 +109,20 @@ inline std::vector<double> last_numbers(const std::string& text, const std::stri
   return out;
 }
 
+// True when text is UTF-8 throughout: no lead byte without its continuation
+// bytes, no continuation byte without its lead byte.
+inline bool whole_utf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (std::size_t j = 1; j < n; ++j)
+      if ((static_cast<unsigned char>(text[i + j]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
 // True when the lines appear in the transcript in this order (others may stand between).
 inline bool in_order(const std::string& transcript, const std::vector<std::string>& wanted) {
   std::size_t at = 0;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,25 @@ TEST_F(DeltaD, ReflectionsWithoutADSpacingAreListedButNotCounted) {
   EXPECT_NEAR(value_after(lines[10], "  MINIMUM VALUE OF DELTA-D/D = "), 0.002, 3e-6);
   EXPECT_NEAR(value_after(lines[11], "  MAXIMUM VALUE OF DELTA-D/D = "), 0.004, 3e-6);
   EXPECT_NEAR(value_after(lines[12], "  AVERAGE VALUE OF DELTA-D/D = "), 0.003, 3e-6);
+}
+
+// Indices of a large cell fill their I4 fields ("-100"): a row still reads
+// value by value, each index parted from the one before.
+TEST_F(DeltaD, RowsOfIndicesThatFillTheirFieldsReadValueByValue) {
+  add(1, 0, 0, 0.0);
+  REFLECTION_LIST.HKLREF(1, 1) = -100;
+  REFLECTION_LIST.HKLREF(1, 2) = 1000;
+  REFLECTION_LIST.HKLREF(1, 3) = -999;
+  testing::LogCapture log;
+  DELTA_D_TABLE(X, Y);
+  const std::vector<std::string> lines = log.lines();
+  ASSERT_GE(lines.size(), 5u);
+  std::istringstream row(lines[4]);
+  int h = 0, k = 0, l = 0;
+  ASSERT_TRUE(row >> h >> k >> l) << lines[4];
+  EXPECT_EQ(h, -100);
+  EXPECT_EQ(k, 1000);
+  EXPECT_EQ(l, -999);
 }
 
 TEST_F(DeltaD, AnEmptyListGivesNoStatistics) {

@@ -408,7 +408,7 @@ TEST_F(Zref, LogReportsEveryGroupWithItsSettingsAndResultsOrItsError) {
   EXPECT_EQ(platform::boxes().back().text.substr(0, 41), "    1 Reflection groups processed by Zref");
 }
 
-TEST_F(Zref, GroupNumbersAbove99AreWrittenAsAsterisks) {
+TEST_F(Zref, GroupNumbersAbove99AreWrittenWhole) {
   for (int i = 0; i < 101; ++i) {
     EightPositions g;
     g.hkl = {1 + i % 7, i / 7, 2};
@@ -421,13 +421,8 @@ TEST_F(Zref, GroupNumbersAbove99AreWrittenAsAsterisks) {
   for (const std::string& line : got) {
     if (line.rfind("Results For Reflection No. ", 0) != 0) continue;
     ++heads;
-    const std::string number = line.substr(27, 2);
-    if (heads == 99) {
-      EXPECT_EQ(number, "99");
-    }
-    if (heads >= 100) {
-      EXPECT_EQ(number, "**");
-    }
+    const std::string number = line.substr(27, line.find(" : hkl=") - 27);
+    EXPECT_EQ(number, (heads < 10 ? " " : "") + std::to_string(heads)) << line;
   }
   EXPECT_EQ(heads, 101);
   EXPECT_EQ(REFLECTION_LIST.NREF, 101);

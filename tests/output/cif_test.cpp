@@ -184,6 +184,13 @@ TEST(CifFileName, StemOfTheDataFileAndTheEnding) {
   RESET_RECORDS();
   PROGRAM_STATE.DATA_FILE = std::string(100, 'x') + ".dat";
   EXPECT_EQ(CIF_FILE_NAME(), std::string(68, 'x') + "_kalvoro.cif");  // 80 with the ending kept whole
+  // A stem of 30 "€" (three bytes each) is shortened to 22 of them: the
+  // 23rd would end in the middle of a character.
+  std::string euros;
+  for (int i = 0; i < 30; ++i) euros += "\xE2\x82\xAC";
+  RESET_RECORDS();
+  PROGRAM_STATE.DATA_FILE = euros + ".rfl";
+  EXPECT_EQ(CIF_FILE_NAME(), euros.substr(0, 66) + "_kalvoro.cif");
 }
 
 // Every CIF reader needs a data block header before the first item: "data_"
@@ -249,6 +256,10 @@ class Cif : public ::testing::Test {
     const float twotheta[3] = {10.5f, -48.25f, 33.0f};
     for (int i = 1; i <= 3; ++i) REFLECTION_LIST.ANGOBS(i, 1) = twotheta[i - 1];
     REFLECTION_LIST.NREF = 3;
+    // The cell was refined from those three, as "Calc UB" keeps them.
+    ORIENTATION.NREF_CELL = 3;
+    ORIENTATION.TWOTHETA_CELL(1) = 10.5f;
+    ORIENTATION.TWOTHETA_CELL(2) = 48.25f;
     const int32 types[7] = {10, 0, 5, 100, 2, 40, 0};
     for (int t = 1; t <= 7; ++t) TYPE_COUNTS.TYPE_COUNT(t) = types[t - 1];
   }
@@ -331,15 +342,23 @@ TEST_F(Cif, AMixOfClassifiedAndUnclassifiedReflectionsCountsThemAll) {
   EXPECT_NE(slurp(cif_).find("_diffrn_reflns_number             358\n"), std::string::npos) << slurp(cif_);
 }
 
-TEST_F(Cif, StandardsOnlyCountNoReflectionsAndAnEmptyListHasNoThetaRange) {
+// A cell of the data file's own matrix was not refined here: nothing claims
+// that this program refined it, nor from which reflections (not those a
+// Preprocess listed since).
+TEST_F(Cif, StandardsOnlyCountNoReflectionsAndACellNotRefinedHereClaimsNoRefinement) {
   for (int t = 1; t <= 7; ++t) TYPE_COUNTS.TYPE_COUNT(t) = 0;
   TYPE_COUNTS.TYPE_COUNT(6) = 12;
-  REFLECTION_LIST.NREF = 0;
+  ORIENTATION.NREF_CELL = 0;
+  ORIENTATION.ESD_FLAG = 0;
   WRITE_CIF();
   const std::string text = slurp(cif_);
-  EXPECT_NE(text.find("_cell_measurement_reflns_used     0\n"), std::string::npos);
+  EXPECT_NE(text.find("_computing_cell_refinement           ?\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("'Kalvoro'"), text.find("_computing_data_reduction") + 36)
+      << "only the reduction is ours";
+  EXPECT_NE(text.find("_cell_measurement_reflns_used     ?\n"), std::string::npos) << text;
   EXPECT_NE(text.find("_cell_measurement_theta_min         ?\n"), std::string::npos);
   EXPECT_NE(text.find("_cell_measurement_theta_max         ?\n"), std::string::npos);
+  EXPECT_NE(text.find("_cell_length_a         12.3457            \n"), std::string::npos) << text;
   EXPECT_NE(text.find("_diffrn_reflns_number               0\n"), std::string::npos);
 }
 

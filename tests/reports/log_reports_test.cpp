@@ -84,7 +84,7 @@ TEST_F(LogReports, FitSummaryNamesTheOutputFileOnlyAfterARunThatWroteToIt) {
   kalvoro::testing::set_fixed_fit_summary_state();
   const std::string wrote = written(WRITE_FIT_SUMMARY, false);
   ASSERT_NE(wrote.find("THESE REFLECTIONS WRITTEN TO: alanine_293K_integra"), std::string::npos) << wrote;
-  FIT_COUNTERS.WROTE_OUTPUT = 0;
+  FIT_COUNTERS.WRITTEN_TO.clear();
   const std::string nothing = written(WRITE_FIT_SUMMARY, false);
   EXPECT_EQ(nothing.find("WRITTEN TO"), std::string::npos) << nothing;
   // Only the empty line and the name line are gone.
@@ -93,7 +93,9 @@ TEST_F(LogReports, FitSummaryNamesTheOutputFileOnlyAfterARunThatWroteToIt) {
   EXPECT_EQ(nothing, wrote.substr(0, name + 1) + wrote.substr(wrote.find('\n', name + 2) + 1));
 }
 
-TEST_F(LogReports, FitSummaryFieldsTooNarrowShowAsterisks) {
+// Values too wide for their fields take fewer decimals or more columns, never
+// asterisks, and never run into the label or number before them.
+TEST_F(LogReports, FitSummaryFieldsTooNarrowTakeFewerDecimalsOrMoreColumns) {
   kalvoro::testing::set_two_lines();
   ProfileBlock& pb = PROFILE_BLOCK;
   set(pb.RFLAG, {0, 0, 1, 1, 1, 1});
@@ -106,8 +108,10 @@ TEST_F(LogReports, FitSummaryFieldsTooNarrowShowAsterisks) {
   set_cell({25.123f, 30.5f, 41.25f, 90.0f, 101.5f, 90.0f, 1234567.0f});
   set_ub_rows({{0.01f, 0.02f, 0.03f}, {-0.04f, 0.05f, -0.06f}, {0.07f, -0.08f, -10.0f}});
   PROGRAM_STATE.DATA_FILE = "alanine_293K_mo_run2.dat";
-  set_fit_counts({100000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  EXPECT_EQ(written(WRITE_FIT_SUMMARY, false), golden("fit_summary_overflow.txt"));
+  set_fit_counts({100000, 0, 12345, 0, 0, 0, 0, 0, 0, 0, 0});
+  const std::string text = written(WRITE_FIT_SUMMARY, false);
+  EXPECT_EQ(text, golden("fit_summary_overflow.txt"));
+  EXPECT_EQ(text.find("**"), text.find(std::string(60, '*'))) << "asterisks other than the closing line";
 }
 
 // The setting texts the golden reports do not reach.

@@ -101,7 +101,8 @@ inline void set_fixed_fit_summary_state() {
   PROGRAM_STATE.SKIP_WEAK = 1;
   PROGRAM_STATE.OUTPUT_OPEN = 1;
   PROGRAM_STATE.OUTPUT_FILE = "alanine_293K_integrated.int";
-  FIT_COUNTERS.WROTE_OUTPUT = 1;
+  FIT_COUNTERS.WRITTEN_TO = {
+      {"/data/alanine_293K_integrated.int", "alanine_293K_integrated.int", OUTPUT_FORMAT::RFINE}};
   PROGRAM_STATE.DATA_FILE = "alanine_293K_mo_run2.dat";
   set_fit_counts({100, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0});
   FIT_COUNTERS.PASS2_TRIED = 5;

@@ -9,9 +9,9 @@
 // headers, so a benchmark tool can use it without the test framework.
 //
 // What it holds, reflection by reflection in collection order:
-//   - orthorhombic cell 15 x 18 x 20 A; Mo Kalpha1/Kalpha2, Iratio 0.5 (or
-//     one line, and another WAVEL line); no monochromator; 2theta
-//     from 6 to 50 degrees, indices of every sign;
+//   - orthorhombic cell 15 x 18 x 20 A (or ReductionSpec::cell); Mo
+//     Kalpha1/Kalpha2, Iratio 0.5 (or one line, and another WAVEL line); no
+//     monochromator; 2theta from 6 to 50 degrees, indices of every sign;
 //   - FWHM 0.12 + 0.08 tan(theta), eta 0.3, background 200 counts per step;
 //   - intensities log-uniform from 30 to 3000 (counts x degrees on the common
 //     time scale; other bounds can be chosen); every strong_every-th
@@ -58,6 +58,8 @@ struct ReductionSpec {
   const char* wavel_values = nullptr;
   // The range of the log-uniform intensities (counts x degrees).
   double weakest = 30.0, strongest = 3000.0;
+  // The cell; the orthorhombic one above when left empty (a of 0).
+  kalvoro::blref::Cell cell{"", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 };
 
 struct TrueReflection {
@@ -78,14 +80,18 @@ constexpr double RS_MISSET = 0.04;          // beyond the position window of 0.0
 constexpr double RS_MISSET_INTENSITY = 15.0;  // weak: a fit at the predicted omega stays good
 
 inline kalvoro::blref::Cell reduction_cell() { return {"orthorhombic", 15.0, 18.0, 20.0, 90.0, 90.0, 90.0}; }
+inline kalvoro::blref::Cell reduction_cell(const ReductionSpec& spec) {
+  return spec.cell.a > 0.0 ? spec.cell : reduction_cell();
+}
 
 // The reflections' indices in collection order: l slowest, then k, then h,
 // each running 0, 1, -1, 2, -2, ...; 2theta between 6 and 50 degrees. By
 // shells: all of them in that order sorted by 2theta (stable), the first
 // count taken.
-inline std::vector<std::array<int, 3>> reduction_indices(int count, bool by_shells = false) {
+inline std::vector<std::array<int, 3>> reduction_indices(
+    int count, bool by_shells = false, const kalvoro::blref::Cell& cell = reduction_cell()) {
   using namespace kalvoro::blref;
-  const M3 ub = kalvoro::blref::ub(reduction_cell());
+  const M3 ub = kalvoro::blref::ub(cell);
   std::vector<std::array<int, 3>> out;
   std::vector<std::pair<double, std::array<int, 3>>> shells;
   auto signed_run = [](int i) { return (i % 2 == 1) ? (i + 1) / 2 : -(i / 2); };
@@ -112,7 +118,7 @@ inline std::vector<std::array<int, 3>> reduction_indices(int count, bool by_shel
 inline std::vector<TrueReflection> write_reduction_set(const std::string& rfl_path, const std::string& par_path,
                                                        const ReductionSpec& spec) {
   using namespace kalvoro::blref;
-  const M3 ub = kalvoro::blref::ub(reduction_cell());
+  const M3 ub = kalvoro::blref::ub(reduction_cell(spec));
   SeededRandom rng(spec.seed);
   std::vector<TrueReflection> truth;
 
@@ -138,12 +144,12 @@ inline std::vector<TrueReflection> write_reduction_set(const std::string& rfl_pa
   std::FILE* out = std::fopen(rfl_path.c_str(), "w");
   if (!out) return truth;
   std::fprintf(out, "H\nT %-59s\n", "GENERATED REDUCTION TEST SET");
-  const Cell c = reduction_cell();
+  const Cell c = reduction_cell(spec);
   std::fprintf(out, "H%10.4f%10.4f%10.4f%10.4f%10.4f%10.4f\nH\nH\n", c.a, c.b, c.c, c.alpha, c.beta, c.gamma);
   for (int i = 0; i < 3; ++i) std::fprintf(out, "U%12.7f%12.7f%12.7f\n", ub[i][0], ub[i][1], ub[i][2]);
   std::fprintf(out, "A%10.6f\nDATA\n", 1.0);
 
-  const std::vector<std::array<int, 3>> hkls = reduction_indices(spec.reflections, spec.by_shells);
+  const std::vector<std::array<int, 3>> hkls = reduction_indices(spec.reflections, spec.by_shells, c);
   if (hkls.empty()) {
     std::fclose(out);
     return truth;

@@ -106,6 +106,74 @@ TEST(FormatA, TruncatesOrPads) {
   EXPECT_EQ(kt::format_A("as it stands", 0), "as it stands");
 }
 
+// A name cut to its field keeps whole UTF-8 characters: "ü" is C3 BC, "€"
+// E2 82 AC; a character the cut would split is left out and its bytes are
+// blanks, so the field keeps its width in bytes.
+TEST(FormatA, CutsBetweenWholeUtf8Characters) {
+  const struct {
+    const char* text;
+    int n;
+    const char* field;
+  } cases[] = {
+      {"Z\xC3\xBCrich.rfl", 2, "Z "},
+      {"Z\xC3\xBCrich.rfl", 3, "Z\xC3\xBC"},
+      {"ab\xE2\x82\xAC.int", 3, "ab "},
+      {"ab\xE2\x82\xAC.int", 4, "ab  "},
+      {"ab\xE2\x82\xAC.int", 5, "ab\xE2\x82\xAC"},
+      {"ab\xE2\x82\xAC", 8, "ab\xE2\x82\xAC   "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kt::format_A(c.text, c.n), c.field) << c.text << " A" << c.n;
+}
+
+// Report fields: F and I as they are while the value stands in its columns
+// with a blank after a word or number; else fewer decimals, else the columns
+// it needs. The expected texts are counted by hand from the values.
+TEST(ReportFields, NeverAsterisksAndNeverRunTogether) {
+  const struct {
+    const char* before;
+    double value;
+    int w, d;
+    const char* field;
+  } F[] = {
+      {"CELL  ", 90.0322, 10, 4, "   90.0322"},          // as F10.4
+      {"   90.0322", 17952.8555f, 10, 4, " 17952.855"},  // F10.4 would fill its field and run into 90.0322
+      {"   90.0322", 1234.5678, 10, 4, " 1234.5678"},    // one column to spare: as F10.4
+      {"x ", 17952.8555f, 10, 4, "17952.8555"},          // after a blank it may fill the field
+      {"   -0.0800", -10.0, 10, 6, " -10.00000"},
+      {"FIXED AT ", 12.5, 4, 2, "12.5"},
+      {"EXP(-", -0.05, 4, 2, "-.05"},  // a sign before it is no word: F4.2 as Fortran writes it
+      {"   1", 1234567.0, 10, 4, " 1234567.0"},
+      {"   1", 1.0e12, 10, 4, " 1000000000000."},  // no decimals left: the columns it needs
+      {"", -123456.0, 4, 2, " -123456."},          // never in column 1, the log's carriage control
+      {"", -12.5, 6, 1, " -12.5"},
+      {"x", 1.0 / 0.0, 4, 2, " Infinity"},
+      {"x", 0.0 / 0.0, 10, 2, "       NaN"},
+  };
+  for (const auto& c : F)
+    EXPECT_EQ(kt::format_RF(c.before, c.value, c.w, c.d), c.field)
+        << "after \"" << c.before << "\": " << c.value << " F" << c.w << "." << c.d;
+  const struct {
+    const char* before;
+    long long value;
+    int w;
+    const char* field;
+  } I[] = {
+      {"PASSED                         ", 12345, 5, "12345"},
+      {"NO CONVERGENCE IN LEAST-SQUARES", 12345, 5, " 12345"},  // the label fills its 31 columns
+      {"NO CONVERGENCE IN LEAST-SQUARES", 1234, 5, " 1234"},
+      {"  STANDARDS:   ", 123456, 5, "123456"},
+      {"1", -1000, 4, " -1000"},
+      {"", 0, 3, "  0"},
+      {"", -100, 4, " -100"},
+  };
+  for (const auto& c : I)
+    EXPECT_EQ(kt::format_RI(c.before, c.value, c.w), c.field) << "after \"" << c.before << "\": " << c.value;
+  // In a layout the items see what stands before them on the line.
+  EXPECT_EQ(kt::fmt("CELL  ", kt::RF{90.0322, 10, 4}, kt::RF{17952.8555f, 10, 4}),
+            "CELL     90.0322 17952.855");
+  EXPECT_EQ(kt::fmt(kt::A{"TOTAL", 5}, kt::RI{7, 1}, kt::RI{12, 2}), "TOTAL 7 12");
+}
+
 TEST(Layout, ItemsFillRecordsAndSlashesSplitThem) {
   using kt::A;
   using kt::F;

@@ -1,9 +1,73 @@
 ! Reference output for the input-type summary and the integration report,
-! written by gfortran's own edit descriptors (I5 and F overflow, A truncation,
-! internal writes into the 50-character setting texts). The records go to
-! plain files, one line per record, first character included, as on the
-! experiment file. Regenerate the golden files with:
+! written by gfortran's own edit descriptors (A truncation, internal writes
+! into the setting texts). Each number stands in its Iw or Fw.d field as
+! gfortran writes it while it fits there with a blank after a word or number
+! before it; a value that does not takes fewer decimals, and one that does not
+! fit even with none is written as wide as it needs (I0, F0.0): no asterisks,
+! and no two values run together. The records go to plain files, one line per
+! record, first character included, as on the experiment file. Regenerate the
+! golden files with:
 !   gfortran -o /tmp/oracle log_reports_oracle.f90 && (cd ../golden && /tmp/oracle)
+module report_fields
+  implicit none
+contains
+  ! Whether a number written right after text would run into it (at the
+  ! start of a record it would stand in the log's carriage-control column).
+  logical function joins(text)
+    character(*), intent(in) :: text
+    joins = .true.
+    if (len(text) > 0) joins = scan(text(len(text):len(text)), &
+                                    '0123456789.ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz') > 0
+  end function joins
+
+  ! The number's text right-aligned in w columns, or in as many as it needs
+  ! with a blank in front when gap.
+  function placed(text, w, gap) result(t)
+    character(*), intent(in) :: text
+    integer, intent(in) :: w
+    logical, intent(in) :: gap
+    character(:), allocatable :: t
+    integer :: width
+    width = len(text)
+    if (gap) width = width + 1
+    t = repeat(' ', max(w, width) - len(text)) // text
+  end function placed
+
+  ! Fw.d after the text before it on the line.
+  function rf(before, x, w, d) result(t)
+    character(*), intent(in) :: before
+    real, intent(in) :: x
+    integer, intent(in) :: w, d
+    character(:), allocatable :: t
+    character(len=80) :: buf, fm
+    integer :: room, dd
+    logical :: gap
+    gap = joins(before)
+    room = w
+    if (gap) room = w - 1
+    do dd = d, 0, -1
+      write (fm, '("(F",I0,".",I0,")")') room, dd
+      write (buf, fm) x
+      if (index(buf(1:room), '*') == 0) then
+        t = placed(trim(adjustl(buf(1:room))), w, gap)
+        return
+      end if
+    end do
+    write (buf, '(F0.0)') x
+    t = placed(trim(adjustl(buf)), w, gap)
+  end function rf
+
+  ! Iw after the text before it on the line.
+  function ri(before, n, w) result(t)
+    character(*), intent(in) :: before
+    integer, intent(in) :: n, w
+    character(:), allocatable :: t
+    character(len=20) :: buf
+    write (buf, '(I0)') n
+    t = placed(trim(buf), w, joins(before))
+  end function ri
+end module report_fields
+
 module report_state
   implicit none
   integer :: type_count(7), fit_count(11), pass2_ok, pass2_tried
@@ -75,10 +139,11 @@ program oracle
   call write_fit_summary(10)
   close (10)
 
-  ! Fields that overflow: background coefficient 12.5 in F4.2 (and a negative
-  ! one that loses its leading zero), a count of 100000 in I5, a cell volume
-  ! too wide for F10.4; position refined but fixed from UB on failure; FWHM
-  ! from the profile.
+  ! Fields too narrow for their values: background coefficient 12.5 in F4.2
+  ! (and a negative one that loses its leading zero), a count of 100000 in
+  ! I5, one of 12345 that would run into its 31-character label, a cell
+  ! volume too wide for F10.4 and a matrix element for F10.6; position refined
+  ! but fixed from UB on failure; FWHM from the profile.
   rflag = [0, 0, 1, 1, 1, 1]
   dflag = [1, 0, 0, 1, 0, 0]
   bg_option = 2
@@ -90,7 +155,7 @@ program oracle
   ub(3, :) = [0.07, -0.08, -10.0]
   skip_weak = 0
   output_open = 0
-  fit_count = [100000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]
+  fit_count = [100000, 0, 12345, 0, 0, 0, 0, 0, 0, 0, 0]
   pass2_tried = 0
   pass2_ok = 0
   open (10, file='fit_summary_overflow.txt', status='replace')
@@ -100,17 +165,26 @@ end program oracle
 
 subroutine write_type_summary(iu)
   use report_state
+  use report_fields
   implicit none
   integer, intent(in) :: iu
   integer :: total, k
   character(len=42) :: l42(7)
   character(len=31) :: l31(3)
+  character(:), allocatable :: line
   total = sum(type_count)
+  write (iu, '(/,/,6X," REFLECTIONS AS CLASSIFIED IN INPUT FILE: ",A20)') data_file(1:20)
   if (type_count(7) /= 0) then
     l31(1) = '  NORMAL REFLECTIONS:'
     l31(2) = '  STANDARDS:'
     l31(3) = '  TOTAL NUMBER OF REFLECTIONS:'
-    write (iu, 200) data_file(1:20), l31(1), type_count(7), l31(2), type_count(6), l31(3), total
+    line = repeat(' ', 6) // l31(1)
+    write (iu, '(A)') line // ri(line, type_count(7), 5)
+    line = repeat(' ', 6) // l31(2)
+    write (iu, '(A)') line // ri(line, type_count(6), 5)
+    write (iu, '()')
+    line = repeat(' ', 6) // l31(3)
+    write (iu, '(A)') line // ri(line, total, 5)
   else
     l42(1) = '  WEAK REFLECTIONS NOT RESCANNED:'
     l42(2) = '  WEAK REFLECTIONS RESCANNED, MIN SPEED:'
@@ -119,20 +193,24 @@ subroutine write_type_summary(iu)
     l42(5) = '  FILTERED REFLECTIONS:'
     l42(6) = '  STANDARDS:'
     l42(7) = '  TOTAL NUMBER OF REFLECTIONS:'
-    write (iu, 100) data_file(1:20), (l42(k), type_count(k), k=1, 6), l42(7), total
+    do k = 1, 6
+      line = repeat(' ', 6) // l42(k)
+      write (iu, '(A)') line // ri(line, type_count(k), 5)
+    end do
+    write (iu, '()')
+    line = repeat(' ', 6) // l42(7)
+    write (iu, '(A)') line // ri(line, total, 5)
   end if
-100 format(/, /, 6X, ' REFLECTIONS AS CLASSIFIED IN INPUT FILE: ', A20, /, &
-           6(6X, A42, I5, /), /, 6X, A42, I5)
-200 format(/, /, 6X, ' REFLECTIONS AS CLASSIFIED IN INPUT FILE: ', A20, /, &
-           2(6X, A31, I5, /), /, 6X, A31, I5)
 end subroutine write_type_summary
 
 subroutine write_fit_summary(iu)
   use report_state
+  use report_fields
   implicit none
   integer, intent(in) :: iu
-  character(len=50) :: setting(6)
+  character(len=80) :: setting(6)
   character(len=31) :: label(11)
+  character(:), allocatable :: line
   integer :: k, i
   label = [character(len=31) :: 'PASSED', 'ERROR IN LEAST SQUARES', 'NO CONVERGENCE IN LEAST-SQUARES', &
            'DATA ERROR', 'BACKGROUND OUT OF BOUNDS', 'INTENSITY REFINED < 0', 'POSITION OUT OF RANGE', &
@@ -143,15 +221,22 @@ subroutine write_fit_summary(iu)
     if (dflag(1) == 1) then
       if (bg_option == 0) setting(1) = 'FIXED TO AVERAGE OF END STEPS'
       if (bg_option == 1) setting(1) = 'FIXED TO AVERAGE VALUE FOR 2THETA'
-      if (bg_option == 2) write (setting(1), '("FIXED AT ",F4.2,"EXP(-",F4.2,"*TTH) + ",F4.2)') pkpar(1, 1:3)
-      if (bg_option == 3) write (setting(1), '("FIXED TO AVERAGE OF ",I3," END STEPS")') nstep_bg
+      if (bg_option == 2) then
+        line = 'FIXED AT '
+        line = line // rf(line, pkpar(1, 1), 4, 2) // 'EXP(-'
+        line = line // rf(line, pkpar(1, 2), 4, 2) // '*TTH) + '
+        setting(1) = line // rf(line, pkpar(1, 3), 4, 2)
+      end if
+      if (bg_option == 3) setting(1) = 'FIXED TO AVERAGE OF ' // ri('FIXED TO AVERAGE OF ', nstep_bg, 3) // ' END STEPS'
     else
       setting(1) = 'FIXED TO AVERAGE OF END STEPS'
     end if
   end if
   if (rflag(2) == 0) then
     if (dflag(2) == 1) then
-      write (setting(2), '("FIXED AT ",F5.3,"+",F5.3,"TAN(THETA)")') pkpar(2, 1:2)
+      line = 'FIXED AT '
+      line = line // rf(line, pkpar(2, 1), 5, 3) // '+'
+      setting(2) = line // rf(line, pkpar(2, 2), 5, 3) // 'TAN(THETA)'
     else
       setting(2) = 'FIXED AT VALUE DETERMINED FROM PROFILE'
     end if
@@ -166,28 +251,44 @@ subroutine write_fit_summary(iu)
   else if (rflag(4) == 0) then
     setting(4) = 'FIXED AT PEAK MAXIMUM'
   end if
-  if (rflag(5) == 0) write (setting(5), '("FIXED AT ",F4.2)') pkpar(5, 1)
-  if (rflag(6) == 0) write (setting(6), '("FIXED AT ",F4.2)') iratio
+  if (rflag(5) == 0) setting(5) = 'FIXED AT ' // rf('FIXED AT ', pkpar(5, 1), 4, 2)
+  if (rflag(6) == 0) setting(6) = 'FIXED AT ' // rf('FIXED AT ', iratio, 4, 2)
 
   write (iu, '(/,8X,"PROFILE PARAMETER REFINEMENT SETTINGS:",/)')
   do k = 1, 6
-    write (iu, '(8X,A10,1X,A50)') pname(k), setting(k)
+    write (iu, '(8X,A10,1X,A)') pname(k), setting(k)(1:max(50, len_trim(setting(k))))
   end do
   if (ub_flag == 1) then
-    write (iu, '(/,8X,"CELL  ",7F10.4)') cell
+    write (iu, '()')
+    line = repeat(' ', 8) // 'CELL  '
+    do k = 1, 7
+      line = line // rf(line, cell(k), 10, 4)
+    end do
+    write (iu, '(A)') line
     do i = 1, 3
-      write (iu, '(8X,"UB    ",3F10.6)') ub(i, 1:3)
+      line = repeat(' ', 8) // 'UB    '
+      do k = 1, 3
+        line = line // rf(line, ub(i, k), 10, 6)
+      end do
+      write (iu, '(A)') line
     end do
   end if
-  write (iu, '(/,8X,"REFLECTIONS AS CLASSIFIED BY INTEGRATION",/,8X,"FILE: ",A20,/,/,11(8X,A31,I5,/))') &
-    data_file(1:20), (label(k), fit_count(k), k=1, 11)
+  write (iu, '(/,8X,"REFLECTIONS AS CLASSIFIED BY INTEGRATION",/,8X,"FILE: ",A20,/)') data_file(1:20)
+  do k = 1, 11
+    line = repeat(' ', 8) // label(k)
+    write (iu, '(A)') line // ri(line, fit_count(k), 5)
+  end do
+  write (iu, '()')
   if (skip_weak == 1) then
     write (iu, '(8X,"WEAK REFLECTIONS EXCLUDED FROM THESE TOTALS",/)')
   else
     write (iu, '(8X,"WEAK REFLECTIONS INCLUDED IN THESE TOTALS",/)')
   end if
-  write (iu, '(11X,I5," REFLECTIONS REFITTED, ",I5," RECOVERED",/,11X,I5," TOTAL REFLECTIONS PASSED")') &
-    pass2_tried, pass2_ok, fit_count(1) + pass2_ok
+  line = repeat(' ', 11)
+  line = line // ri(line, pass2_tried, 5) // ' REFLECTIONS REFITTED, '
+  write (iu, '(A)') line // ri(line, pass2_ok, 5) // ' RECOVERED'
+  line = repeat(' ', 11)
+  write (iu, '(A)') line // ri(line, fit_count(1) + pass2_ok, 5) // ' TOTAL REFLECTIONS PASSED'
   if (output_open == 1) write (iu, '(/,11X,"THESE REFLECTIONS WRITTEN TO: ",A20)') output_file(1:20)
   write (iu, '(/,1X,60("*"),/,/)')
 end subroutine write_fit_summary
