@@ -99,7 +99,7 @@ void WRITE_STD_FILE() {
   else if (!textio::close(UNIT::EXPERIMENT))
     outcome = "Error writing standard data file";
   WORKING_WINDOW(0);
-  if (outcome == WRITTEN || !REPORT_REPLACED_WHILE_WRITTEN(UNIT::EXPERIMENT, path, "KALVORO")) inform(outcome);
+  if (outcome == WRITTEN || !REPORT_REPLACED_WHILE_WRITTEN(UNIT::EXPERIMENT, path, "Kalvoro")) inform(outcome);
 }
 
 void EXPORT_PROFILE() {

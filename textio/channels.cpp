@@ -5,6 +5,7 @@
 #include "textio/guarded_files.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +71,8 @@ bool file_exists(const std::string& path) {
 // removed and the old file stays.
 bool finish(int unit, Channel& c, bool keep = true) {
   bool ok = true;
+  // What is still buffered for a file no longer under its name goes nowhere.
+  if (c.name_lost) __fpurge(c.fp);
   if (c.carriage_control && c.record_written && writable(c) && !c.name_lost) {
     // The line feed after the last record is written at close.
     if (sync_to(c, LastOp::WRITE)) ok = std::fputc('\n', c.fp) != EOF;
@@ -465,7 +468,13 @@ bool write_record(int unit, std::string_view record) {
 
 bool end_block(int unit) {
   Channel* c = find(unit);
-  if (!c || !c->claimed || c->whole || c->name_lost) return true;
+  if (!c || !c->claimed || c->whole) return true;
+  // Looked at once more right before the block goes out: replaced since its
+  // first record, the file gets none of it.
+  if (!detail::check_name(unit, *c)) {
+    __fpurge(c->fp);
+    return failed(unit, ESTALE);
+  }
   return std::fflush(c->fp) == 0;
 }
 
