@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/kit.h"
 #include "platform/winapi.h"
 #include "records/records.h"
 #include "shell/program_end.h"
-#include "platform/kit.h"
 #include "textio/channels.h"
 #include "textio/format.h"
 #include "textio/guarded_files.h"

@@ -66,7 +66,8 @@ void WRITE_EXP_FILE() {
     ok = textio::close(unit);
   else
     textio::discard(unit);
-  if (!ok && !REPORT_REPLACED_WHILE_WRITTEN(unit, path, "Kalvoro")) GUIERR("Kalvoro", "Error writing the experiment file");
+  if (!ok && !REPORT_REPLACED_WHILE_WRITTEN(unit, path, "Kalvoro"))
+    GUIERR("Kalvoro", "Error writing the experiment file");
 }
 
 }  // namespace kalvoro

@@ -398,9 +398,8 @@ std::string why_not_claimed(const std::string& name, int error) {
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && S_ISFIFO(st.st_mode)) return "it is a named pipe, not a file";
-  if (exists && S_ISDIR(st.st_mode)) return "it is a folder";
-  if (error != EACCES && error != EPERM && error != EROFS) return std::string();
-  if (exists && ::access(path.c_str(), W_OK) != 0) return std::string("it cannot be written (") + std::strerror(errno) + ")";
+  // A file the user may not write is refused as a plain create refuses it.
+  if ((error != EACCES && error != EPERM) || (exists && ::access(path.c_str(), W_OK) != 0)) return std::string();
   std::string target;
   char real[PATH_MAX];
   if (exists ? ::realpath(path.c_str(), real) == nullptr : !new_target(path, target)) return std::string();

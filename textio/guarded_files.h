@@ -57,10 +57,11 @@ bool claimed_elsewhere(const std::string& path);
 // whether the sticky bit of the folder forbids renaming over it.
 std::string why_not_replaceable(const std::string& path);
 
-// Why a claim of path failed with the system's error (last_error): the
-// folder's permission where no file could be created in it ("no file can be
-// created in its folder /data/ro/ (Permission denied)"), what the name is
-// when it is no file; empty for any other failure.
+// Why a claim of path failed with the system's error (last_error), where the
+// user could not tell it from the file: the folder's permission where no
+// file could be created in it ("no file can be created in its folder
+// /data/ro/ (Permission denied)"), a named pipe; empty for any other failure
+// (a file the user may not write, say).
 std::string why_not_claimed(const std::string& path, int error);
 
 // Deletes the copies left beside the file claimed on unit by a program that

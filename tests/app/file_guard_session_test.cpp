@@ -25,22 +25,6 @@
 namespace kalvoro::testing {
 namespace {
 
-const std::string READ =
-    "open \"Open Input Data File\" \"alanine.rfl\"\n"
-    "press \"Input Data file Format\" \"OK\"\n"
-    "browse \"alanine.par\"\n"
-    "expect box \"KALVORO\" \"Data File read in successfully\"\n";
-const std::string IN_USE_ELSEWHERE = "This file is in use by another running program: choose another";
-
-std::string box(const std::string& title, const std::string& text) {
-  return "expect box \"" + title + "\" \"" + text + "\"\n";
-}
-
-std::string output_file(const std::string& name, int filter) {
-  return "menu \"File/Open output file\"\nopen \"Open Output Data File\" \"" + name + "\" filter " +
-         std::to_string(filter) + "\n";
-}
-
 // Program B reduces the example into out.hkl and waits; program A, started
 // meanwhile in the same folder (with the same defaults file: it starts),
 // tries to take out.hkl as its log, its standard data file, its experiment

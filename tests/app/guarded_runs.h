@@ -25,6 +25,21 @@
 
 namespace kalvoro::testing {
 
+// Script items the tests of the written files share.
+inline const std::string READ =
+    "open \"Open Input Data File\" \"alanine.rfl\"\n"
+    "press \"Input Data file Format\" \"OK\"\n"
+    "browse \"alanine.par\"\n"
+    "expect box \"KALVORO\" \"Data File read in successfully\"\n";
+inline const std::string IN_USE_ELSEWHERE = "This file is in use by another running program: choose another";
+inline std::string box(const std::string& title, const std::string& text) {
+  return "expect box \"" + title + "\" \"" + text + "\"\n";
+}
+inline std::string output_file(const std::string& name, int filter = 1) {
+  return "menu \"File/Open output file\"\nopen \"Open Output Data File\" \"" + name + "\" filter " +
+         std::to_string(filter) + "\n";
+}
+
 // Where the session folder of a test played by another user stands: /tmp,
 // which every user may pass through, whatever folder the build tree is in.
 inline const std::string OPEN_TO_ALL = "/tmp/";

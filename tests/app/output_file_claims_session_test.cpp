@@ -25,7 +25,6 @@ namespace {
 
 const std::string WHOLE_RUN = AUTO + START + TO_THE_END;
 const std::string FROM_THE_FIRST = "set code 108 1\npress code 108\n";
-const std::string IN_USE_ELSEWHERE = "This file is in use by another running program: choose another";
 
 std::string open_output(const std::string& name) {
   return "menu \"File/Open output file\"\nopen \"Open Output Data File\" \"" + name + "\" filter 1\n";

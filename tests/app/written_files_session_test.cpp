@@ -29,17 +29,7 @@
 namespace kalvoro::testing {
 namespace {
 
-const std::string READ =
-    "open \"Open Input Data File\" \"alanine.rfl\"\n"
-    "press \"Input Data file Format\" \"OK\"\n"
-    "browse \"alanine.par\"\n"
-    "expect box \"KALVORO\" \"Data File read in successfully\"\n";
-const std::string IN_USE_ELSEWHERE = "This file is in use by another running program: choose another";
 const std::string REPLACEMENT = "another program's file\n";
-
-std::string box(const std::string& title, const std::string& text) {
-  return "expect box \"" + title + "\" \"" + text + "\"\n";
-}
 
 std::string replaced_while_written(const std::string& name) {
   return name + " was replaced by another file while it was being written: that file is kept, and this one was not "
@@ -63,9 +53,6 @@ struct WrittenFile {
 
 void PrintTo(const WrittenFile& w, std::ostream* out) { *out << w.what; }
 
-std::string output_file(const std::string& name) {
-  return "menu \"File/Open output file\"\nopen \"Open Output Data File\" \"" + name + "\" filter 1\n";
-}
 const std::string MANUAL = "menu \"Integrate/Manual profile fit\"\npress \"KALVORO V3.5\" \"Export\"\n";
 const std::string MANUAL_EXIT = "press \"KALVORO V3.5\" \"Exit\"\n";
 const std::string STD_WRITTEN = box("KALVORO", "Standard data file written successfully");
