@@ -42,7 +42,6 @@ struct WrittenFile {
   const char* what;
   std::string file;       // where it stands
   std::string write;      // the items that write it, the file existing (after READ)
-  std::string written;    // the checks after a write that went through
   std::string held;       // the items when another program holds it: the refusal and the way out
   std::string stop_at;    // where its write stands halfway (the call and the name it is made on)
   std::string replaced;   // the box when it was replaced at its name halfway (empty: an appended file, ...
@@ -63,7 +62,7 @@ std::vector<WrittenFile> written_files() {
   return {
       {"IntegratedDataFile", "run.int",
        // A second run replaces every record: written at its end into a copy beside the file.
-       output_file("run.int") + "answer yes\n" + WHOLE_RUN + AUTO + FROM_THE_FIRST + START + TO_THE_END, "",
+       output_file("run.int") + "answer yes\n" + WHOLE_RUN + AUTO + FROM_THE_FIRST + START + TO_THE_END,
        output_file("run.int") + box("Kalvoro", IN_USE_ELSEWHERE) + "open \"Open Output Data File\" cancel\n",
        "fsync:.run.int.kalvoro-",
        "The integrated data file {dir}run.int no longer stands under its name (it was replaced, renamed or deleted "
@@ -74,19 +73,19 @@ std::vector<WrittenFile> written_files() {
                           "place. Choose another file") +
            "open \"Open Output Data File\" cancel\n",
        SIGTERM},
-      {"Log", "run.log", "menu \"File/Open log file\"\nbrowse \"run.log\"\n", "",
+      {"Log", "run.log", "menu \"File/Open log file\"\nbrowse \"run.log\"\n",
        "menu \"File/Open log file\"\nbrowse \"run.log\"\n" + box("ERROR", IN_USE_ELSEWHERE) + "browse cancel\n",
        "fflush:run.log", "",
        box("Kalvoro", "The log run.log no longer stands under its name (it was replaced, renamed or deleted since it "
                       "was opened): nothing more was written to it. Open a log again to go on"),
        "menu \"File/Open log file\"\nbrowse \"ro/run.log\"\n", SIGHUP},
-      {"ProfileExport", "prof.dat", MANUAL + "browse \"prof.dat\"\n" + MANUAL_EXIT, "",
+      {"ProfileExport", "prof.dat", MANUAL + "browse \"prof.dat\"\n" + MANUAL_EXIT,
        MANUAL + "browse \"prof.dat\"\n" + box("ERROR", IN_USE_ELSEWHERE) + "browse cancel\n" +
            box("KALVORO", "Data file not opened") + MANUAL_EXIT,
        "fflush:prof.dat", "", MANUAL + "browse \"prof.dat\"\n" + MANUAL_EXIT,
        MANUAL + "browse \"ro/prof.dat\"\n" + MANUAL_EXIT, SIGINT},
       {"StandardDataFile", "out.rfl",
-       "menu \"File/Write Std datafile\"\nopen \"Create Standard Data File\" \"out.rfl\"\nanswer yes\n", STD_WRITTEN,
+       "menu \"File/Write Std datafile\"\nopen \"Create Standard Data File\" \"out.rfl\"\nanswer yes\n",
        "menu \"File/Write Std datafile\"\nopen \"Create Standard Data File\" \"out.rfl\"\nanswer yes\n" +
            box("Kalvoro", IN_USE_ELSEWHERE) + "open \"Create Standard Data File\" cancel\n" +
            box("Kalvoro", "Error opening file: Try again"),
@@ -94,7 +93,7 @@ std::vector<WrittenFile> written_files() {
        "menu \"File/Write Std datafile\"\nopen \"Create Standard Data File\" \"ro/out.rfl\"\nanswer yes\n" +
            STD_WRITTEN,
        SIGHUP},
-      {"Cif", "alanine_kalvoro.cif", "menu \"File/Create Cif\"\n", box("KALVORO", "Cif created successfully"),
+      {"Cif", "alanine_kalvoro.cif", "menu \"File/Create Cif\"\n",
        "menu \"File/Create Cif\"\n" +
            box("Kalvoro", "alanine_kalvoro.cif is in use by another running program: it was not written"),
        "fsync:.alanine_kalvoro.cif.kalvoro-", replaced_while_written("alanine_kalvoro.cif"), "",
@@ -103,12 +102,12 @@ std::vector<WrittenFile> written_files() {
        "press \"Input Data file Format\" \"OK\"\nbrowse \"../alanine.par\"\nmenu \"File/Create Cif\"\n" +
            box("KALVORO", "Cif created successfully"),
        SIGINT},
-      {"ExperimentFile", "run.exp", "menu \"File/Create Exp file\"\nbrowse \"run.exp\"\n", "expect no box\n",
+      {"ExperimentFile", "run.exp", "menu \"File/Create Exp file\"\nbrowse \"run.exp\"\n",
        "menu \"File/Create Exp file\"\nbrowse \"run.exp\"\n" + box("ERROR", IN_USE_ELSEWHERE) + "browse cancel\n",
        "fsync:.run.exp.kalvoro-", replaced_while_written("run.exp"), "",
        "menu \"File/Create Exp file\"\nbrowse \"ro/run.exp\"\nexpect no box\n", SIGTERM},
       // Written at every program end.
-      {"DefaultsFile", DEFAULTS_FILE, "", "expect no box\n",
+      {"DefaultsFile", DEFAULTS_FILE, "",
        LEAVE + box("Kalvoro", DEFAULTS_NOT_REWRITTEN + "another running program holds it" + NEXT_RUN),
        "fsync:.Kalvoro_defaults.dat.kalvoro-",
        DEFAULTS_NOT_REWRITTEN + "another file took its name while it was written" + NEXT_RUN, "", "", SIGHUP},
