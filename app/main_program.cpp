@@ -6,6 +6,7 @@
 #include "data/settings_dialogs.h"
 #include "data/work_file.h"
 #include "file_dialogs/file_dialogs.h"
+#include "file_dialogs/written_files.h"
 #include "fitting/autofit.h"
 #include "fitting/background.h"
 #include "fitting/calc_fwhm.h"
@@ -197,6 +198,9 @@ void MAIN_EVENT_LOOP() {
       case C::OUTPUT_FORMAT_CODE: OUTPUT_FORMAT_DIALOG(); break;
       default: break;  // the timer's 990, the graphics frame's 200, any dialogue's code
     }
+    // A log replaced or deleted at its name during the command got none of
+    // its lines: the user hears it now, and nothing more goes to it.
+    REPORT_LOST_LOG();
   }
 }
 

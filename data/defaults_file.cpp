@@ -7,13 +7,16 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "platform/kit.h"
 #include "platform/winapi.h"
 #include "records/records.h"
 #include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/format.h"
+#include "textio/guarded_files.h"
 #include "textio/list_read.h"
 #include "textio/text.h"
 
@@ -27,6 +30,17 @@ constexpr int PATH_TEXT = 255;  // PROGRAM_DIR and DEFAULTS_PATH
 constexpr int LINE_TEXT = 8 + 511;
 constexpr std::string_view KEY_DIR = "IN_DIR: ";
 constexpr std::string_view KEY_FORMATS = "FORMATS";
+
+// How long the rewrite waits for another running program's rewrite of the
+// file (a few milliseconds) to end.
+constexpr int REWRITE_WAIT_MS = 1000;
+
+// The program ends after this: the box is the user's last word on it.
+void not_rewritten(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "Kalvoro: the defaults file %s was not rewritten: %s\n", path.c_str(), why.c_str());
+  GUIERR("Kalvoro", "The defaults file " + path + " was not rewritten (" + why +
+                        "): the next run starts without this run's folder and formats");
+}
 
 bool file_exists(const std::string& path) {
   struct stat st {};
@@ -133,10 +147,21 @@ void WRITE_DEFAULTS() {
   }
   // Written anew beside itself and put in its place only whole: what the
   // file held before is replaced, not overwritten in place with the rest of a
-  // longer old file left behind it, nor lost to a full disk.
-  if (!textio::open(UNIT::DEFAULTS, path, textio::OpenMode::WHOLE_FILE, true)) {
-    std::fprintf(stderr, "Kalvoro: cannot rewrite the defaults file %s\n", path.c_str());
-    return;
+  // longer old file left behind it, nor lost to a full disk. Every running
+  // Kalvoro of the user shares the file, and none holds it while it runs (a
+  // second one must start): each locks it only around its rewrite, and waits
+  // a moment for another's to end.
+  switch (textio::claim(UNIT::DEFAULTS, path, textio::OpenMode::WHOLE_FILE, true, REWRITE_WAIT_MS)) {
+    case textio::Claim::OPENED: break;
+    case textio::Claim::IN_USE:
+      not_rewritten(path, "another running program holds it");
+      return;
+    case textio::Claim::FAILED: {
+      const int error = textio::last_error(UNIT::DEFAULTS);
+      const std::string why = textio::why_not_claimed(path, error);
+      not_rewritten(path, why.empty() ? std::string(std::strerror(error)) : why);
+      return;
+    }
   }
   // The data directory up to its first run of four blanks; one that fills the
   // whole record has none and is written whole (it once wrote nothing, and
@@ -154,7 +179,10 @@ void WRITE_DEFAULTS() {
   const int32 output_format = ps.NEXT_OUTPUT_FORMAT != 0 ? ps.NEXT_OUTPUT_FORMAT : ps.OUTPUT_FORMAT;
   ok = textio::write(UNIT::DEFAULTS, " FORMATS: ", I{ps.INPUT_FORMAT, 5}, I{output_format, 5}) && ok;
   ok = textio::close(UNIT::DEFAULTS) && ok;
-  if (!ok) std::fprintf(stderr, "Kalvoro: the defaults file %s could not be written completely\n", path.c_str());
+  if (!ok)
+    not_rewritten(path, textio::name_lost(UNIT::DEFAULTS)
+                            ? std::string("another file took its name while it was written")
+                            : std::string(std::strerror(textio::last_error(UNIT::DEFAULTS))));
 }
 
 }  // namespace kalvoro

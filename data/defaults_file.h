@@ -24,7 +24,10 @@ void READ_DEFAULTS();
 
 // Rewrites the defaults file from DATA_DIR and the format codes and closes it.
 // With no defaults file open it creates one at DEFAULTS_PATH when that is
-// known and no file is there; otherwise it does nothing.
+// known and no file is there; otherwise it does nothing. The file is written
+// whole under a lock held only around the rewrite (another running program
+// is never refused its start for it); when the rewrite cannot be made (the
+// lock held past a second, no room, no permission) a box says so.
 void WRITE_DEFAULTS();
 
 // The user's configuration folder for the program, ending in "/":

@@ -10,6 +10,7 @@
 
 #include "data/par_file.h"
 #include "data/read_datafile.h"
+#include "file_dialogs/written_files.h"
 #include "platform/kit.h"
 #include "platform/winapi.h"
 #include "records/records.h"
@@ -105,6 +106,12 @@ bool browse_and_open(const BrowserFile& f, std::string& name, const std::string&
     const std::string path(textio::trim_right(name));
     if (f.writes && FILE_IN_USE(path)) {
       GUIERR("ERROR", MSG_FILE_IN_USE);
+    } else if (f.writes) {
+      // Held by another program, or in a folder that takes no file: said in
+      // its own box.
+      const WRITE_OPEN opened = OPEN_FOR_WRITING(f.unit, path, f.mode, f.carriage_control, "ERROR", true);
+      if (opened == WRITE_OPEN::OPENED) return true;
+      if (opened == WRITE_OPEN::FAILED) GUIERR("ERROR", f.error_text);
     } else if (opens(f, path) && textio::open(f.unit, path, f.mode, f.carriage_control)) {
       return true;
     } else {
@@ -173,33 +180,39 @@ void OPEN_STD_FILE(std::int32_t& status, int channel) {
   static std::string buffer;
   static int32 filter = 0;  // the first at the first call, then the one chosen last
   status = 1;
-  OpenFileName ofn;
-  ofn.title = "Create Standard Data File";
-  ofn.filters = {{"Std datafile", "*.rfl"}, {"All Formats", "*.*"}};
-  ofn.filter_index = filter;
-  ofn.file = buffer;
-  ofn.max_file = NAME_BUFFER;
-  ofn.flags = OFN_NOREADONLYRETURN | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-  ofn.default_ext = "rfl";
-  if (GetOpenFileNameA(ofn) == 0) return;
-  buffer = ofn.file;
-  filter = ofn.filter_index;
-  // A refusal or the user's No has been said in its own box: nothing more to report.
-  if (FILE_IN_USE(buffer)) {
-    GUIERR("Kalvoro", MSG_FILE_IN_USE);
-    status = STD_FILE_DECLINED;
-    return;
+  for (;;) {
+    OpenFileName ofn;
+    ofn.title = "Create Standard Data File";
+    ofn.filters = {{"Std datafile", "*.rfl"}, {"All Formats", "*.*"}};
+    ofn.filter_index = filter;
+    ofn.file = buffer;
+    ofn.max_file = NAME_BUFFER;
+    ofn.flags = OFN_NOREADONLYRETURN | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    ofn.default_ext = "rfl";
+    if (GetOpenFileNameA(ofn) == 0) return;
+    buffer = ofn.file;
+    filter = ofn.filter_index;
+    // A refusal or the user's No has been said in its own box: nothing more to report.
+    if (FILE_IN_USE(buffer)) {
+      GUIERR("Kalvoro", MSG_FILE_IN_USE);
+      status = STD_FILE_DECLINED;
+      return;
+    }
+    // The dialogue is an open dialogue, whose overwrite prompt does nothing:
+    // the question is asked here, before an existing file is emptied.
+    struct stat st {};
+    if (::stat(buffer.c_str(), &st) == 0 &&
+        gmDisplayMessageBox("Create Standard Data File", MSG_STD_FILE_EXISTS, GICON_QUESTION, GBUTTONS_YES_NO) !=
+            GANSWER_YES) {
+      status = STD_FILE_DECLINED;
+      return;
+    }
+    // Held by another running program, or in a folder that takes no file:
+    // said in a box, and the dialogue asks again.
+    const WRITE_OPEN opened = OPEN_FOR_WRITING(channel, buffer, textio::OpenMode::WHOLE_FILE, false, "Kalvoro", true);
+    if (opened == WRITE_OPEN::FAILED) return;
+    if (opened == WRITE_OPEN::OPENED) break;
   }
-  // The dialogue is an open dialogue, whose overwrite prompt does nothing:
-  // the question is asked here, before an existing file is emptied.
-  struct stat st {};
-  if (::stat(buffer.c_str(), &st) == 0 &&
-      gmDisplayMessageBox("Create Standard Data File", MSG_STD_FILE_EXISTS, GICON_QUESTION, GBUTTONS_YES_NO) !=
-          GANSWER_YES) {
-    status = STD_FILE_DECLINED;
-    return;
-  }
-  if (!textio::open(channel, buffer, textio::OpenMode::WHOLE_FILE)) return;
   status = 0;
   log_opened("  STANDARD DATA FILE OPENED: ", buffer, 60);
 }

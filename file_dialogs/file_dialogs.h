@@ -7,7 +7,9 @@
 //
 // No file is opened for writing onto a file in use (the data file, the work
 // file, the parameter file, the open integrated data file, the open log):
-// that would truncate or garble the data in use.
+// that would truncate or garble the data in use. Every file written is
+// opened through OPEN_FOR_WRITING (written_files.h): one that another
+// running program holds is refused, and the dialogue asks again.
 #pragma once
 
 #include <cstdint>
@@ -43,11 +45,13 @@ void OPEN_EXP_FILE(std::int32_t& status);
 // its own channel (UNIT::PROFILE_EXPORT), 1 when the browser was cancelled.
 void OPEN_PROFILE_FILE(std::int32_t& status);
 
-// Asks for the standard data file and opens it for writing on channel; status
-// 0 when open, 1 when the dialogue was cancelled or the file cannot be
-// written, STD_FILE_DECLINED when it is a file in use (refused with
-// MSG_FILE_IN_USE) or it exists and the user did not confirm replacing it
-// (MSG_STD_FILE_EXISTS): the box shown there is all the user needs to hear.
+// Asks for the standard data file and opens it for writing on channel (as a
+// file written whole); status 0 when open, 1 when the dialogue was cancelled
+// or the file cannot be written, STD_FILE_DECLINED when it is a file in use
+// (refused with MSG_FILE_IN_USE) or it exists and the user did not confirm
+// replacing it (MSG_STD_FILE_EXISTS): the box shown there is all the user
+// needs to hear. A file another running program holds, or one in a folder
+// that takes no file, is refused in a box and the dialogue asks again.
 void OPEN_STD_FILE(std::int32_t& status, int channel);
 constexpr std::int32_t STD_FILE_DECLINED = 2;
 

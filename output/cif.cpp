@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_dialogs/file_dialogs.h"
+#include "file_dialogs/written_files.h"
 #include "platform/kit.h"
 #include "records/records.h"
 #include "textio/channels.h"
@@ -183,8 +184,13 @@ void WRITE_CIF() {
     GUIERR("Kalvoro", MSG_FILE_IN_USE);
     return;
   }
-  // Written beside its name, replacing the file of that name only once whole.
-  if (!textio::open(unit, name, textio::OpenMode::WHOLE_FILE)) return;
+  // Written beside its name, replacing the file of that name only once whole;
+  // refused, in a box, where another running program holds it.
+  switch (OPEN_FOR_WRITING(unit, name, textio::OpenMode::WHOLE_FILE, false, "Kalvoro", false)) {
+    case WRITE_OPEN::OPENED: break;
+    case WRITE_OPEN::REFUSED: return;
+    case WRITE_OPEN::FAILED: GUIERR("Kalvoro", MSG_CIF_NOT_WRITTEN); return;
+  }
 
   const std::string stars(60, '*');
   textio::write(unit, "#", stars, SLASH, "#", SLASH, "#  Information concerning data integration ", SLASH,
@@ -259,7 +265,7 @@ void WRITE_CIF() {
   textio::write(unit, SLASH, SLASH, A{"_diffrn_reflns_number", 32}, RI{reflections, 5});
   // The channel remembers a failed write: the close then keeps the old file.
   if (!textio::close(unit)) {
-    GUIERR("Kalvoro", MSG_CIF_NOT_WRITTEN);
+    if (!REPORT_REPLACED_WHILE_WRITTEN(unit, name, "Kalvoro")) GUIERR("Kalvoro", MSG_CIF_NOT_WRITTEN);
     return;
   }
 

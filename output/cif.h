@@ -11,10 +11,13 @@ namespace kalvoro {
 // standards, and while an orientation matrix exists the cell with its esds,
 // wavelength, theta range and UB, then the reflection count; says so in a
 // box. Each cell value with an esd below 1 is left in CELL reduced to the
-// decimals written. When the file cannot be opened nothing happens; a file in
-// use by the program (the log, say) is refused with a box and left as it is.
-// The file is written beside its name and replaces the old one only whole: a
-// failed write leaves that file as it was, with MSG_CIF_NOT_WRITTEN.
+// decimals written. A file in use by the program (the log, say), or held by
+// another running program, is refused with a box and left as it is; one that
+// cannot be opened gets MSG_CIF_NOT_WRITTEN (or, in a folder that takes no
+// new file, a box naming the folder's permission). The file is written
+// beside its name and replaces the old one only whole (written over in place
+// where the folder takes no new file): a failed write leaves that file as it
+// was, with MSG_CIF_NOT_WRITTEN.
 void WRITE_CIF();
 extern const char* const MSG_CIF_NOT_WRITTEN;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "file_dialogs/file_dialogs.h"
+#include "file_dialogs/written_files.h"
 #include "platform/kit.h"
 #include "records/records.h"
 #include "reports/log_reports.h"
@@ -70,11 +71,13 @@ void WRITE_EXP_FILE() {
   // remembers a failed write, and the close puts the file in place of the one
   // of its name only when it was written whole (a full disk shows there at
   // the latest).
+  const std::string path = textio::path_of(unit);
   if (ok)
     ok = textio::close(unit);
   else
     textio::discard(unit);
-  if (!ok) GUIERR("Kalvoro", "Error writing the experiment file");
+  if (!ok && !REPORT_REPLACED_WHILE_WRITTEN(unit, path, "Kalvoro"))
+    GUIERR("Kalvoro", "Error writing the experiment file");
 }
 
 }  // namespace kalvoro

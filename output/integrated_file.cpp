@@ -97,9 +97,14 @@ void note_file_written() {
 [[noreturn]] void write_failed() { END_PROGRAM("ERROR WRITING INTEGRATED DATA FILE"); }
 
 // The measurement's record group in place of the one written for it before
-// (none: its record is taken out of the file).
-void put(const CurrentReflection& CR, const std::vector<std::string>& RECORDS) {
+// (none: its record is taken out of the file). False when the file was given
+// up instead, its name no longer leading to it: no file is open now, and
+// the fit summary names none for this result.
+bool put(const CurrentReflection& CR, const std::vector<std::string>& RECORDS) {
   if (!PUT_OUTPUT_RECORDS(CR.ISEQ, CR.STD_INDEX, RECORDS)) write_failed();
+  if (PROGRAM_STATE.OUTPUT_OPEN != 1) return false;
+  note_file_written();
+  return true;
 }
 
 // An HKLF 4 file has no flag: a rejected fit would read as a measured zero,
@@ -232,7 +237,6 @@ bool INTEGRATED_FILE_HOLDS_RECORDS() {
 
 OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
   if (PROGRAM_STATE.OUTPUT_OPEN == 0) return OUTPUT_WRITE::NO_FILE;
-  note_file_written();
   CurrentReflection& CR = CURRENT_REFLECTION;
   const ProfileBlock& PB = PROFILE_BLOCK;
 
@@ -266,8 +270,8 @@ OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
     for (int k = 1; k <= 4; ++k)
       if (!stands(ANG(k), 8, 3)) IERR = 1;
     if (IERR != 0 || KEY.empty()) {
-      put(CR, {});  // no earlier result of it stays behind
-      return OUTPUT_WRITE::TOO_WIDE;
+      // No earlier result of it stays behind.
+      return put(CR, {}) ? OUTPUT_WRITE::TOO_WIDE : OUTPUT_WRITE::NO_FILE;
     }
     std::vector<std::string> RECS{
         textio::fmt(I{CR.HKL(1), 3}, I{CR.HKL(2), 3}, I{CR.HKL(3), 3}, F{ANG(1), 8, 3}, F{ANG(2), 8, 3},
@@ -282,20 +286,13 @@ OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
         RECS.push_back(std::move(REC));
       }
     }
-    put(CR, RECS);
-    return OUTPUT_WRITE::WRITTEN;
+    return put(CR, RECS) ? OUTPUT_WRITE::WRITTEN : OUTPUT_WRITE::NO_FILE;
   }
 
   // Any other format: an HKLF 4 record with batch number 1, accepted fits only.
-  if (shelx_leaves_out(CR)) {
-    put(CR, {});
-    return OUTPUT_WRITE::LEFT_OUT;
-  }
+  if (shelx_leaves_out(CR)) return put(CR, {}) ? OUTPUT_WRITE::LEFT_OUT : OUTPUT_WRITE::NO_FILE;
   FIT_DECIMALS(7, SI, DI, IERR);
-  if (IERR != 0 || !stands(CR.HKL, 4)) {
-    put(CR, {});
-    return OUTPUT_WRITE::TOO_WIDE;
-  }
+  if (IERR != 0 || !stands(CR.HKL, 4)) return put(CR, {}) ? OUTPUT_WRITE::TOO_WIDE : OUTPUT_WRITE::NO_FILE;
   FIT_DECIMALS(7, SIG, DS, IERR);
   if (IERR != 0) {
     SIG = SHELX_ESD_TOO_WIDE;
@@ -313,8 +310,7 @@ OUTPUT_WRITE WRITE_INTEGRATED_REFLECTION() {
     if (WHOLE)
       for (int k = 1; k <= 6; ++k) REC += textio::format_F(COS(k), 8, 5);
   }
-  put(CR, {REC});
-  return OUTPUT_WRITE::WRITTEN;
+  return put(CR, {REC}) ? OUTPUT_WRITE::WRITTEN : OUTPUT_WRITE::NO_FILE;
 }
 
 }  // namespace kalvoro

@@ -14,7 +14,7 @@ namespace kalvoro {
 
 // What WRITE_INTEGRATED_REFLECTION did with the current reflection.
 enum class OUTPUT_WRITE {
-  NO_FILE,   // no integrated data file is open
+  NO_FILE,   // no integrated data file is open (or it was given up now: LOSE_OUTPUT_FILE)
   WRITTEN,   // its record group stands in the file
   LEFT_OUT,  // "Shelx hkl": a rejected fit, or the indices 0 0 0, is not written
   TOO_WIDE,  // a value too wide for its field: not written (the caller reports it)
@@ -62,6 +62,13 @@ void OUTPUT_FORMAT_DIALOG();
 // format; OUTPUT_OPEN 1 when one is open on channel 2. A cancelled dialogue
 // leaves none open and the "Output:" and "Format:" lines out of view.
 void OPEN_OUTPUT_FILE();
+
+// Gives up the integrated data file once its name no longer leads to it
+// (replaced, renamed or deleted while open): a box and the log say so and
+// how many results (NOT_WRITTEN) were not written; the file is closed,
+// OUTPUT_OPEN is 0 and the "Output:" and "Format:" lines are out of view, so
+// that no record goes where the user cannot find it.
+void LOSE_OUTPUT_FILE(int32 NOT_WRITTEN);
 
 // Shows the open file's format, "Rfine" or "Shelx", on the master window's
 // "Format:" line.

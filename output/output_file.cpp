@@ -7,6 +7,7 @@
 #include <string>
 
 #include "file_dialogs/file_dialogs.h"
+#include "file_dialogs/written_files.h"
 #include "output/existing_records.h"
 #include "output/integrated_file.h"
 #include "output/output_records.h"
@@ -15,15 +16,13 @@
 #include "records/records.h"
 #include "textio/channels.h"
 #include "textio/format.h"
+#include "textio/guarded_files.h"
 
 namespace kalvoro {
 namespace {
 
 constexpr int32 FILTER_RFINE = 1;
 constexpr int32 FILTER_SHELX = 2;
-
-constexpr const char* MSG_FILE_IN_USE_ELSEWHERE =
-    "This file is in use by another running program: choose another";
 
 // The information lines "Output:" and "Format:" empty and out of view.
 void clear_output_lines() {
@@ -217,12 +216,9 @@ void OPEN_OUTPUT_FILE() {
       clear_output_lines();
       return;
     }
-    if (opened == Opened::YES) {
-      // Copies a program ended during a commit left beside the file: no
-      // other program of ours holds the file now, so none of them is being written.
-      textio::remove_leftover_copies(UNIT::OUTPUT);
-      break;
-    }
+    // (The claim has removed the copies a program ended during a commit
+    // left beside the file.)
+    if (opened == Opened::YES) break;
     if (opened == Opened::REFUSED) continue;
     GUIERR("Kalvoro", "Error opening file: Try again");
     ps.OUTPUT_OPEN = 0;
@@ -241,6 +237,21 @@ void OPEN_OUTPUT_FILE() {
   SHOW_OUTPUT_FORMAT();
   gmSetWidgetStatus(WIDGETS.WIDGET_ID(1, 44), GSTATUS_SELECTABLE);
   gmDrawWindow(WIDGETS.MASTER_WINDOW);
+}
+
+void LOSE_OUTPUT_FILE(int32 NOT_WRITTEN) {
+  ProgramState& ps = PROGRAM_STATE;
+  const std::string name = std::string(ps.OUTPUT_DIR.trimmed()) + ps.OUTPUT_FILE.trimmed();
+  const std::string count = std::to_string(NOT_WRITTEN) + (NOT_WRITTEN == 1 ? " result was" : " results were");
+  textio::close(UNIT::OUTPUT);
+  ps.OUTPUT_OPEN = 0;
+  clear_output_lines();
+  GUIERR("Kalvoro", "The integrated data file " + name +
+                        " no longer stands under its name (it was replaced, renamed or deleted since it was "
+                        "opened): " + count + " not written. Open an output file again to go on");
+  if (ps.LOG_OPEN != 1) return;
+  textio::write(UNIT::LOG, textio::SLASH, textio::SLASH, "  INTEGRATED DATA FILE ", name, " NO LONGER UNDER ITS NAME: ",
+                std::to_string(NOT_WRITTEN), " RESULTS NOT WRITTEN");
 }
 
 void SHOW_OUTPUT_FORMAT() {

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "data/measurements.h"
+#include "data/work_file.h"
+#include "output/integrated_file.h"
 #include "platform/kit.h"
 #include "shell/program_end.h"
 #include "textio/channels.h"
 #include "textio/format.h"
+#include "textio/guarded_files.h"
 
 namespace kalvoro {
 
@@ -130,6 +133,9 @@ bool commit(Held& h) {
     bytes[n] = &it->second;
   }
   if (!textio::rewrite(UNIT::OUTPUT, replacements)) {
+    // The file no longer under its name: given up (closed), its replaced
+    // records not written; nothing went anywhere else.
+    if (textio::name_lost(UNIT::OUTPUT)) return LOSE_OUTPUT_FILE(static_cast<int32>(h.replaced.size())), true;
     h.failed = true;
     report_failure(h.replaced.size());
     return false;
@@ -183,6 +189,7 @@ bool PUT_OUTPUT_RECORDS(int32 ISEQ, int32 STD_INDEX, const std::vector<std::stri
     const std::int64_t end = before_tail ? h.tail_start : textio::tell(UNIT::OUTPUT);
     if (before_tail ? !textio::insert_before_tail(UNIT::OUTPUT, h.tail_start, bytes, h.tail)
                     : !textio::append_whole(UNIT::OUTPUT, lead + bytes)) {
+      if (textio::name_lost(UNIT::OUTPUT)) return LOSE_OUTPUT_FILE(static_cast<int32>(h.replaced.size()) + 1), true;
       h.failed = true;
       report_failure(h.replaced.size() + 1);
       return false;

@@ -35,7 +35,8 @@ bool PUT_OUTPUT_RECORDS(int32 ISEQ, int32 STD_INDEX, const std::vector<std::stri
 // Writes the replacements held for the open file into it (when a run stops or
 // ends, after a manual "Accept", before the file is closed). A failure is
 // reported as for PUT_OUTPUT_RECORDS and ends the program with "ERROR WRITING
-// INTEGRATED DATA FILE", the file as it was.
+// INTEGRATED DATA FILE", the file as it was; a file no longer under its name
+// is given up as PUT_OUTPUT_RECORDS gives it up.
 void COMMIT_OUTPUT_RECORDS();
 
 // How the file opened for appending on the output channel ends its lines

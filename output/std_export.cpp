@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "data/work_file.h"
 #include "file_dialogs/file_dialogs.h"
+#include "file_dialogs/written_files.h"
 #include "platform/kit.h"
 #include "records/records.h"
 #include "shell/program_end.h"
@@ -87,6 +90,7 @@ void WRITE_STD_FILE() {
   // reflection read current: a fitting command started afterwards goes on
   // from there, as after any command that reads the whole file.
   const char* outcome = copy_reflections(UNIT::EXPERIMENT);
+  const std::string path = textio::path_of(UNIT::EXPERIMENT);
   // The file is written beside its name and put in its place only whole: a
   // copy that stopped short leaves the file chosen as it was (or none). What
   // stayed in the buffer is written at the close: a full disk may show only there.
@@ -95,7 +99,7 @@ void WRITE_STD_FILE() {
   else if (!textio::close(UNIT::EXPERIMENT))
     outcome = "Error writing standard data file";
   WORKING_WINDOW(0);
-  inform(outcome);
+  if (outcome == WRITTEN || !REPORT_REPLACED_WHILE_WRITTEN(UNIT::EXPERIMENT, path, "Kalvoro")) inform(outcome);
 }
 
 void EXPORT_PROFILE() {
@@ -110,12 +114,16 @@ void EXPORT_PROFILE() {
   // The step lines are read by their commas (a spreadsheet, a plotting
   // program): a value too wide for its columns takes fewer decimals or more
   // columns, never asterisks (a calculated profile that ran away, say).
-  bool ok = textio::write(unit, "  PROFILE FOR REFLECTION HKL = ", RI{c.HKL(1), 5}, RI{c.HKL(2), 5},
-                          RI{c.HKL(3), 5}, SLASH, "    OMEGA       OBS   COUNTS    CALC");
+  std::vector<std::string> export_block = textio::records("  PROFILE FOR REFLECTION HKL = ", RI{c.HKL(1), 5},
+                                                          RI{c.HKL(2), 5}, RI{c.HKL(3), 5}, SLASH,
+                                                          "    OMEGA       OBS   COUNTS    CALC");
   const int32 n = std::clamp<int32>(c.NSTEPS, 0, MAX_STEPS);
-  for (int32 i = 1; i <= n && ok; ++i)
-    ok = textio::write(unit, X{1}, RF{c.OMEGA(i), 10, 3}, ",", RF{c.COUNTS(i), 10, 1}, ",",
-                       RF{c.CALC(i), 10, 1});
+  for (int32 i = 1; i <= n; ++i)
+    export_block.push_back(
+        textio::fmt(X{1}, RF{c.OMEGA(i), 10, 3}, ",", RF{c.COUNTS(i), 10, 1}, ",", RF{c.CALC(i), 10, 1}));
+  // One block, in one write: a program ended in the middle leaves the file
+  // without any of it, never with a part.
+  bool ok = textio::write_records(unit, export_block);
   ok = textio::close(unit) && ok;
   if (!ok) inform("Error writing the profile file");
 }

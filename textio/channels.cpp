@@ -1,8 +1,11 @@
 // File channels by unit number with Fortran sequential-file record semantics.
 #include "textio/channels.h"
+#include "textio/channel_table.h"
 #include "textio/file_checks.h"
+#include "textio/guarded_files.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,32 +22,17 @@
 #include <vector>
 
 namespace kalvoro::textio {
+
+using detail::Channel;
+using detail::LastOp;
+using detail::failed;
+using detail::find;
+using detail::identity_of;
+
 namespace {
 
 constexpr int CONSOLE_UNIT = 6;
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
-
-enum class LastOp { NONE, READ, WRITE };
-
-struct Channel {
-  std::FILE* fp = nullptr;
-  std::string path;
-  std::string real_path;        // the file itself when opened (links resolved, absolute): where a rewrite goes
-  std::string beside;           // WHOLE_FILE: the new file being written beside the name ...
-  std::string target;           // ... and the file it replaces at the close (links resolved, absolute)
-  bool failed = false;          // a write failed since the file was opened
-  OpenMode mode = OpenMode::READ_ONLY;
-  bool carriage_control = false;
-  bool record_written = false;  // a record was written since the file was opened
-  std::int64_t pos = 0;         // byte offset of the next record
-  std::int64_t records_before = 0;  // records (lines) before pos; -1 when not known (counted when asked)
-  std::int64_t last_length = 0;     // characters of the record read last, before padding or cutting
-  std::uint64_t opening = 0;    // tells this opening from every other
-  LastOp last = LastOp::NONE;
-  bool claimed = false;         // holds the file's lock (claim), and passes it on to a rewrite's new file
-  char* line = nullptr;         // getline's buffer
-  std::size_t line_cap = 0;
-};
 
 std::unordered_map<int, Channel>& channels() {
   static std::unordered_map<int, Channel> table;
@@ -58,17 +46,7 @@ std::unordered_map<int, int>& errors() {
   static std::unordered_map<int, int> table;
   return table;
 }
-bool failed(int unit, int error) {
-  errors()[unit] = error != 0 ? error : EIO;
-  return false;
-}
 std::uint64_t openings = 0;
-
-Channel* find(int unit) {
-  auto& t = channels();
-  auto it = t.find(unit);
-  return it == t.end() ? nullptr : &it->second;
-}
 
 bool writable(const Channel& c) { return c.mode != OpenMode::READ_ONLY; }
 
@@ -81,6 +59,53 @@ bool sync_to(Channel& c, LastOp next) {
   }
   c.last = next;
   return true;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Closes the channel. A WHOLE_FILE channel's file replaces the file its name
+// names only when keep is true and every write succeeded; otherwise it is
+// removed and the old file stays.
+bool finish(int unit, Channel& c, bool keep = true) {
+  bool ok = true;
+  // What is still buffered for a file no longer under its name goes nowhere.
+  if (c.name_lost) __fpurge(c.fp);
+  if (c.carriage_control && c.record_written && writable(c) && !c.name_lost) {
+    // The line feed after the last record is written at close.
+    if (sync_to(c, LastOp::WRITE)) ok = std::fputc('\n', c.fp) != EOF;
+    else ok = false;
+  }
+  std::free(c.line);
+  c.line = nullptr;
+  if (c.whole) {
+    if (keep && ok && !c.failed) return detail::commit_whole(unit, c);
+    detail::drop_whole(c);
+    return false;
+  }
+  if (std::fclose(c.fp) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+namespace detail {
+
+Channel* find(int unit) {
+  auto& t = channels();
+  auto it = t.find(unit);
+  return it == t.end() ? nullptr : &it->second;
+}
+
+bool failed(int unit, int error) {
+  errors()[unit] = error != 0 ? error : EIO;
+  return false;
+}
+
+FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 std::FILE* open_scratch() {
@@ -98,104 +123,34 @@ std::FILE* open_scratch() {
   return fp;
 }
 
-bool file_exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-// Syncs the finished file beside the name and gives it the attributes of
-// the file it replaces (or of a new file).
-bool ready_to_replace(const Channel& c) {
-  const int fd = fileno(c.fp);
-  if (std::fflush(c.fp) != 0 || fsync(fd) != 0) return false;
-  struct stat old {};
-  if (::stat(c.target.c_str(), &old) == 0) return give_attributes(fd, old);
-  return fchmod(fd, created_mode()) == 0;
-}
-
-// Closes the channel. A WHOLE_FILE channel's file replaces the file its name
-// names only when keep is true and every write succeeded; otherwise it is
-// removed and the old file stays.
-bool finish(Channel& c, bool keep = true) {
-  bool ok = true;
-  if (c.carriage_control && c.record_written && writable(c)) {
-    // The line feed after the last record is written at close.
-    if (sync_to(c, LastOp::WRITE)) ok = std::fputc('\n', c.fp) != EOF;
-    else ok = false;
-  }
-  const bool whole = !c.beside.empty();
-  keep = keep && ok && !c.failed && (!whole || ready_to_replace(c));
-  if (std::fclose(c.fp) != 0) ok = keep = false;
-  std::free(c.line);
-  if (!whole) return ok;
-  if (keep && ::rename(c.beside.c_str(), c.target.c_str()) == 0) {
-    sync_folder(folder_of(c.target));
-    return ok;
-  }
-  ::unlink(c.beside.c_str());
-  return false;
-}
-
 bool adopt(int unit, std::FILE* fp, const std::string& path, OpenMode mode, bool carriage_control,
-           const std::string& beside = std::string(), const std::string& target = std::string());
-
-}  // namespace
-
-bool open(int unit, const std::string& name, OpenMode mode, bool carriage_control) {
-  if (unit == CONSOLE_UNIT) return false;
-  // A file written whole that was not closed is no finished file.
-  discard(unit);
-  // Trailing blanks of the name are not part of it, as in a Fortran OPEN: the
-  // kit's browser hands back its name blank-padded to 30 characters.
-  const std::string path = name.substr(0, name.find_last_not_of(' ') + 1);
-  std::FILE* fp = nullptr;
-  std::string beside, target;
-  switch (mode) {
-    case OpenMode::READ_ONLY: fp = std::fopen(path.c_str(), "rb"); break;
-    case OpenMode::NEW_OR_REPLACE: fp = std::fopen(path.c_str(), "w+b"); break;
-    case OpenMode::APPEND:
-    case OpenMode::READ_WRITE:
-      fp = std::fopen(path.c_str(), file_exists(path) ? "r+b" : "w+b");
-      break;
-    case OpenMode::SCRATCH: fp = open_scratch(); break;
-    case OpenMode::WHOLE_FILE: fp = open_beside(path, beside, target); break;
-  }
-  if (!fp) return failed(unit, errno);
-  struct stat st {};
-  if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
-    // A folder opens for reading here but is no file: refused, as a Fortran
-    // OPEN refuses it, so that the caller asks again instead of failing later.
-    std::fclose(fp);
-    return failed(unit, EISDIR);
-  }
-  return adopt(unit, fp, path, mode, carriage_control, beside, target);
-}
-
-namespace {
-// The channel for a stream just opened on path.
-bool adopt(int unit, std::FILE* fp, const std::string& path, OpenMode mode, bool carriage_control,
-           const std::string& beside, const std::string& target) {
+           const Channel& guard) {
   errors().erase(unit);
-  Channel c;
+  forget_lost_name(unit);
+  Channel c = guard;
   c.fp = fp;
-  c.beside = beside;
-  c.target = target;
   c.path = mode == OpenMode::SCRATCH ? std::string() : path;
   c.mode = mode;
   c.carriage_control = carriage_control;
   c.opening = ++openings;
-  if (mode != OpenMode::SCRATCH && beside.empty()) {
+  if (mode != OpenMode::SCRATCH && c.real_path.empty() && !c.whole) {
     // Taken now: the dialogues change the current folder, and a link keeps
     // naming the file while the program writes a new one in its place.
     char real[PATH_MAX];
     if (::realpath(path.c_str(), real)) c.real_path = real;
   }
   if (mode == OpenMode::APPEND) {
-    if (fseeko(fp, 0, SEEK_END) != 0) {
+    const int fd = fileno(fp);
+    struct stat st {};
+    char last = '\n';
+    if (fseeko(fp, 0, SEEK_END) != 0 || fstat(fd, &st) != 0) {
       const int error = errno;
       std::fclose(fp);
       return failed(unit, error);
     }
+    // A log whose program was ended before its close lacks the line feed of
+    // its last line ("... 385\r"): the first record appended brings it.
+    if (carriage_control && st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) == 1) c.owes_line_end = last != '\n';
     c.pos = ftello(fp);
     c.records_before = c.pos == 0 ? 0 : -1;
   }
@@ -206,7 +161,38 @@ bool adopt(int unit, std::FILE* fp, const std::string& path, OpenMode mode, bool
   }
   return true;
 }
-}  // namespace
+
+}  // namespace detail
+
+bool open(int unit, const std::string& name, OpenMode mode, bool carriage_control) {
+  if (unit == CONSOLE_UNIT) return false;
+  // A file written whole that was not closed is no finished file.
+  discard(unit);
+  if (mode == OpenMode::WHOLE_FILE) return claim(unit, name, mode, carriage_control) == Claim::OPENED;
+  // Trailing blanks of the name are not part of it, as in a Fortran OPEN: the
+  // kit's browser hands back its name blank-padded to 30 characters.
+  const std::string path = name.substr(0, name.find_last_not_of(' ') + 1);
+  std::FILE* fp = nullptr;
+  switch (mode) {
+    case OpenMode::READ_ONLY: fp = std::fopen(path.c_str(), "rb"); break;
+    case OpenMode::NEW_OR_REPLACE: fp = std::fopen(path.c_str(), "w+b"); break;
+    case OpenMode::APPEND:
+    case OpenMode::READ_WRITE:
+      fp = std::fopen(path.c_str(), file_exists(path) ? "r+b" : "w+b");
+      break;
+    case OpenMode::SCRATCH: fp = detail::open_scratch(); break;
+    case OpenMode::WHOLE_FILE: break;
+  }
+  if (!fp) return failed(unit, errno);
+  struct stat st {};
+  if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+    // A folder opens for reading here but is no file: refused, as a Fortran
+    // OPEN refuses it, so that the caller asks again instead of failing later.
+    std::fclose(fp);
+    return failed(unit, EISDIR);
+  }
+  return detail::adopt(unit, fp, path, mode, carriage_control);
+}
 
 bool is_open(int unit) { return unit == CONSOLE_UNIT || find(unit) != nullptr; }
 
@@ -214,12 +200,6 @@ std::string path_of(int unit) {
   const Channel* c = find(unit);
   return c ? c->path : std::string();
 }
-
-namespace {
-FileIdentity identity_of(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-}  // namespace
 
 bool file_identity(const std::string& path, FileIdentity& id) {
   struct stat st {};
@@ -245,7 +225,7 @@ bool close(int unit) {
   auto& t = channels();
   auto it = t.find(unit);
   if (it == t.end()) return true;
-  const bool ok = finish(it->second);
+  const bool ok = finish(unit, it->second);
   t.erase(it);
   return ok;
 }
@@ -254,7 +234,7 @@ void discard(int unit) {
   auto& t = channels();
   auto it = t.find(unit);
   if (it == t.end()) return;
-  finish(it->second, false);
+  finish(unit, it->second, false);
   t.erase(it);
 }
 
@@ -274,7 +254,7 @@ void close_all() {
   auto& t = channels();
   // The program ends here also on an error, or in the middle of a command:
   // a file being written whole is not put in place unfinished.
-  for (auto& entry : t) finish(entry.second, false);
+  for (auto& entry : t) finish(entry.first, entry.second, false);
   t.clear();
   std::fflush(stdout);
 }
@@ -305,23 +285,6 @@ bool seek(int unit, std::int64_t position) {
 
 namespace {
 
-// The new contents of the channel's file, written to the open file fd.
-bool write_rewritten(const Channel& c, int fd, std::int64_t size, const std::vector<Replacement>& replacements) {
-  std::vector<char> buf(1 << 20);
-  const int in = fileno(c.fp);
-  std::int64_t at = 0;
-  for (const Replacement& r : replacements) {
-    if (r.start < at || r.end < r.start || r.end > size) return false;
-    if (!copy_range(in, fd, at, r.start, buf) || !write_fully(fd, r.bytes.data(), r.bytes.size())) return false;
-    at = r.end;
-  }
-  return copy_range(in, fd, at, size, buf);
-}
-
-}  // namespace
-
-namespace {
-
 // Writes bytes and then tail at offset at of the file open on unit, which
 // must end at at + tail's size, as one write; when the system takes less (a
 // full disk), the tail is put back and the file cut to its length before,
@@ -329,6 +292,8 @@ namespace {
 bool write_before(int unit, std::int64_t at, std::string_view bytes, std::string_view tail) {
   Channel* c = find(unit);
   if (!c || !writable(*c) || at < 0) return failed(unit, EBADF);
+  // Nothing goes into a file that no longer has the name it was opened by.
+  if (c->claimed && !detail::check_name(unit, *c)) return failed(unit, ESTALE);
   if (std::fflush(c->fp) != 0) return failed(unit, errno);
   const int fd = fileno(c->fp);
   struct stat st {};
@@ -379,55 +344,6 @@ bool insert_before_tail(int unit, std::int64_t at, std::string_view bytes, std::
   return write_before(unit, at, bytes, tail);
 }
 
-bool rewrite(int unit, const std::vector<Replacement>& replacements) {
-  Channel* c = find(unit);
-  if (!c || !writable(*c) || c->real_path.empty()) return failed(unit, EBADF);
-  if (std::fflush(c->fp) != 0) return failed(unit, errno);
-  struct stat held {}, named {};
-  // The name must still lead to the file the channel holds, or the rename
-  // would put the new file in place of another one.
-  if (fstat(fileno(c->fp), &held) != 0 || ::stat(c->real_path.c_str(), &named) != 0) return failed(unit, errno);
-  if (!(identity_of(held) == identity_of(named))) return failed(unit, ESTALE);
-  std::string temp;
-  const int fd = create_beside(c->real_path, temp);
-  if (fd < 0) return failed(unit, errno);
-  int error = 0;
-  const auto step = [&error](bool ok) {
-    if (!ok && error == 0) error = errno != 0 ? errno : EIO;
-    return ok;
-  };
-  errno = 0;
-  bool ok = step(write_rewritten(*c, fd, held.st_size, replacements));
-  ok = ok && step(give_attributes(fd, held));
-  ok = ok && step(fsync(fd) == 0);
-  // Locked before it takes the name: there is no moment at which the file
-  // under that name is free for another program.
-  ok = ok && (!c->claimed || step(flock(fd, LOCK_EX | LOCK_NB) == 0));
-  // The stream the channel goes on with, before the new file takes the name.
-  std::FILE* fp = ok ? fdopen(fd, "r+b") : nullptr;
-  ok = ok && step(fp != nullptr);
-  ok = ok && step(::rename(temp.c_str(), c->real_path.c_str()) == 0);
-  if (!ok) {
-    if (fp) std::fclose(fp);
-    else ::close(fd);
-    ::unlink(temp.c_str());
-    return failed(unit, error);
-  }
-  sync_folder(folder_of(c->real_path));
-  if (fseeko(fp, 0, SEEK_END) != 0) {
-    // The new file stands under the name already; only its position is lost.
-    const int seek_error = errno;
-    std::fclose(fp);
-    return failed(unit, seek_error);
-  }
-  std::fclose(c->fp);
-  c->fp = fp;
-  c->pos = ftello(fp);
-  c->records_before = -1;
-  c->last = LastOp::NONE;
-  return true;
-}
-
 bool fingerprint(int unit, Fingerprint& print) {
   const Channel* c = find(unit);
   if (!c || !c->fp) return false;
@@ -439,54 +355,6 @@ std::int64_t count_records(int unit) {
   const Channel* c = find(unit);
   if (!c || (c->last == LastOp::WRITE && std::fflush(c->fp) != 0)) return -1;
   return count_lines(fileno(c->fp));
-}
-
-Claim claim(int unit, const std::string& name, OpenMode mode) {
-  close(unit);
-  const std::string path = name.substr(0, name.find_last_not_of(' ') + 1);
-  if (mode != OpenMode::NEW_OR_REPLACE && mode != OpenMode::APPEND) return failed(unit, EINVAL), Claim::FAILED;
-  // A commit of the program holding the file puts a new file under the name:
-  // the lock taken must be on the file the name leads to, else it is taken again.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // Non-blocking: a named pipe opened here would wait for a reader.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return failed(unit, errno), Claim::FAILED;
-    struct stat held {}, named {};
-    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-      const int error = S_ISDIR(held.st_mode) ? EISDIR : errno != 0 ? errno : EINVAL;
-      ::close(fd);
-      return failed(unit, error), Claim::FAILED;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      ::close(fd);
-      if (error == EWOULDBLOCK) return Claim::IN_USE;
-      return failed(unit, error), Claim::FAILED;
-    }
-    if (::stat(path.c_str(), &named) != 0 || !(identity_of(held) == identity_of(named))) {
-      ::close(fd);
-      continue;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* fp = nullptr;
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-        (mode == OpenMode::NEW_OR_REPLACE && ftruncate(fd, 0) != 0) || !(fp = fdopen(fd, "r+b"))) {
-      const int error = errno;
-      ::close(fd);
-      return failed(unit, error), Claim::FAILED;
-    }
-    if (!adopt(unit, fp, path, mode == OpenMode::APPEND ? mode : OpenMode::NEW_OR_REPLACE, false))
-      return Claim::FAILED;
-    find(unit)->claimed = true;
-    return Claim::OPENED;
-  }
-  return failed(unit, EBUSY), Claim::FAILED;
-}
-
-int remove_leftover_copies(int unit) {
-  const Channel* c = find(unit);
-  if (!c || !c->claimed || c->real_path.empty()) return 0;
-  return remove_copies_beside(c->real_path);
 }
 
 int last_error(int unit) {
@@ -597,7 +465,10 @@ bool write_record(int unit, std::string_view record) {
     return std::fputc('\n', stdout) != EOF;
   }
   Channel* c = find(unit);
-  if (!c || !writable(*c) || !sync_to(*c, LastOp::WRITE)) return false;
+  if (!c || !writable(*c)) return false;
+  // Nothing goes into a file that no longer has the name it was opened by.
+  if (c->claimed && !c->whole && !detail::check_name(unit, *c)) return failed(unit, ESTALE);
+  if (!sync_to(*c, LastOp::WRITE)) return false;
   std::string out;
   if (c->carriage_control) {
     // The first character says where the record starts and is not written.
@@ -605,7 +476,7 @@ bool write_record(int unit, std::string_view record) {
     // next record or at close, so "+" can return over the current line.
     const char control = record.empty() ? ' ' : record.front();
     const std::string_view body = record.empty() ? record : record.substr(1);
-    const bool first = !c->record_written;
+    const bool first = !c->record_written && !c->owes_line_end;
     switch (control) {
       // The empty line ends in CR LF like every other line.
       case '0': out = first ? "\r\n" : "\n\r\n"; break;
@@ -625,6 +496,18 @@ bool write_record(int unit, std::string_view record) {
   c->record_written = true;
   if (n != out.size()) c->failed = true;
   return n == out.size();
+}
+
+bool end_block(int unit) {
+  Channel* c = find(unit);
+  if (!c || !c->claimed || c->whole) return true;
+  // Looked at once more right before the block goes out: replaced since its
+  // first record, the file gets none of it.
+  if (!detail::check_name(unit, *c)) {
+    __fpurge(c->fp);
+    return failed(unit, ESTALE);
+  }
+  return std::fflush(c->fp) == 0;
 }
 
 }  // namespace kalvoro::textio

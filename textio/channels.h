@@ -36,15 +36,12 @@ enum class ReadResult {
 // Returns false, with the unit left closed, when the file cannot be opened in
 // that mode.
 //
-// WHOLE_FILE: the records go to a new file beside the name (".<name>.kalvoro-
-// XXXXXX" in the same folder); close puts it in place of the file the name
-// names (renamed over it once synced, with its permissions and owner; a new
-// file gets those of a plain create; a symbolic link stays a link). Until
-// then the name holds what it held before. A write that failed, discard, or
-// a program end before the close (close_all) remove the new file and leave
-// the old one as it was. A name that cannot be written as a file would be
-// (a read-only file, a folder) is refused as NEW_OR_REPLACE refuses it. A
-// name that is no plain file (a device) is written directly.
+// WHOLE_FILE: opened as claim opens it (guarded_files.h): the records go to
+// a new file beside the name, which the close puts in place of the file the
+// name leads to; until then the name holds what it held before. A write that
+// failed, discard, or a program end before the close (close_all) leave the
+// old file as it was. False also when another program holds the file
+// (last_error EWOULDBLOCK).
 bool open(int unit, const std::string& path, OpenMode mode, bool carriage_control = false);
 
 // Unit 6 is the console: it is always open for writing and never closed.
@@ -134,49 +131,22 @@ struct Replacement {
 };
 // Rewrites the file open for writing on unit with the replacements (in
 // ascending, non-overlapping order) without changing a byte of it in place:
-// the new contents go to a temporary file in the same folder, which is
-// synced, given the file's permissions, owner and group (the group alone
-// where the owner cannot be given), locked when the unit is claimed, and
+// the new contents go to a copy beside the file (locked from its creation
+// when the unit is claimed), which is synced, given the file's permissions,
+// owner and group (the group alone where the owner cannot be given), and
 // renamed over the file (over the file a symbolic link names, so the link
 // stays a link; other hard links keep the old contents); the unit is then
-// open on the new file, at its end, as the same opening. False when any step fails: the temporary file is removed, and the
-// file and the unit stay as they were.
+// open on the new file, at its end, as the same opening. False when any step
+// fails (among them the name no longer leading to the file: name_lost): the
+// copy is removed, and the file and the unit stay as they were.
 bool rewrite(int unit, const std::vector<Replacement>& replacements);
 
-// Opening a file that one program at a time may write (the integrated data
-// file): an exclusive advisory lock (flock) is taken on the file before any
-// byte of it changes and held while the unit has it open, through every
-// rewrite (the new file is locked before it takes the old one's name), so
-// another program of ours that opens the file meanwhile is refused.
-enum class Claim {
-  OPENED,  // open on unit, locked
-  IN_USE,  // another program holds the file open: nothing changed
-  FAILED,  // not opened (the system's reason in last_error(unit))
-};
-// Opens path on unit for writing in mode NEW_OR_REPLACE (emptied once it is
-// locked) or APPEND, as open does, never blocking: a name that turns out to
-// be no regular file (a named pipe, a device) is refused.
-Claim claim(int unit, const std::string& path, OpenMode mode);
-// Whether another program holds the file path names (false when none does,
-// or the file cannot be looked at). Opens nothing that could block.
-bool claimed_elsewhere(const std::string& path);
-// Why a file at path could not be kept as a file the program rewrites (new
-// contents in a copy beside it, renamed over it): empty when it can be, or
-// does not exist. Says what the name is when it is no regular file, whether
-// it can be written, whether a file can be created in its folder, and
-// whether the sticky bit of the folder forbids renaming over it.
-std::string why_not_replaceable(const std::string& path);
-// Deletes the copies a program ended during a rewrite left beside the file
-// open on unit (".<name>.kalvoro-" and six characters, in its folder). Only
-// for a claimed unit: no other program of ours is writing one of them.
-// Returns how many were deleted.
-int remove_leftover_copies(int unit);
 // The number of records (lines) of the file open on unit; a last line
 // without its line end counts. -1 when it cannot be read.
 std::int64_t count_records(int unit);
-// The system's error number of the last failure of open, claim, append_whole,
-// insert_before_tail or rewrite on unit (kept after a failed claim, when the unit is closed);
-// 0 when none failed.
+// The system's error number of the last failure of open, claim, close,
+// write_record, append_whole, insert_before_tail or rewrite on unit (kept
+// after a failed claim, when the unit is closed); 0 when none failed.
 int last_error(int unit);
 
 // A number that tells this opening of the unit from every other one (0 when
@@ -200,7 +170,13 @@ std::int64_t record_number(int unit);
 std::int64_t last_record_length(int unit);
 
 // Writes one record (see open for carriage control). Returns false when the
-// unit is not open for writing or the system reports a failure.
+// unit is not open for writing or the system reports a failure, and for a
+// claimed file whose name no longer leads to it (name_lost).
 bool write_record(int unit, std::string_view record);
+
+// The records of one block (a report) have been written: a file claimed for
+// appending (a log) gets them now, in one write, so that a program ended by
+// a signal leaves whole blocks in it. Other units keep their buffer.
+bool end_block(int unit);
 
 }  // namespace kalvoro::textio

@@ -1,6 +1,6 @@
-// Looks at files for the channels without opening anything that could
-// block: the contents' fingerprint and line count through a descriptor, and
-// whether a file by name can be kept as one the program rewrites.
+// What the channels need of files beyond records: the contents' fingerprint
+// and line count through a descriptor, and the steps of a copy taking a
+// file's place.
 #include "textio/file_checks.h"
 
 #include <dirent.h>
@@ -24,13 +24,6 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {std::string(), path};
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
-std::string copy_pattern(const std::string& real_path) {
-  const auto [folder, name] = split_path(real_path);
-  // Dotted, so that a listing passes over it; the name cut so that the copy's
-  // stays within a folder entry's 255 bytes.
-  return folder + "." + name.substr(0, 200) + ".kalvoro-XXXXXX";
 }
 
 bool hash_descriptor(int fd, Fingerprint& print) {
@@ -104,46 +97,6 @@ std::int64_t count_lines(int fd) {
 }
 
 
-bool claimed_elsewhere(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);  // and with it the lock, when it was taken
-  return held;
-}
-
-std::string why_not_replaceable(const std::string& name) {
-  const std::string path = name.substr(0, name.find_last_not_of(' ') + 1);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::string();
-  if (S_ISFIFO(st.st_mode)) return "it is a named pipe, not a file";
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device, not a file";
-  if (S_ISDIR(st.st_mode)) return "it is a folder";
-  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-  if (::access(path.c_str(), W_OK) != 0) return std::string("it cannot be written (") + std::strerror(errno) + ")";
-  char real[PATH_MAX];
-  if (!::realpath(path.c_str(), real)) return std::string("its folder cannot be found (") + std::strerror(errno) + ")";
-  const std::string folder = split_path(real).first;
-  // New records are written into a copy beside the file, which then takes
-  // its name: the folder must take a new file.
-  std::string probe = copy_pattern(real);
-  const int fd = mkstemp(probe.data());
-  if (fd < 0)
-    return "no file can be created in its folder " + folder + " (" + std::strerror(errno) +
-           "), where the program writes the changed file before it takes the file's place";
-  ::close(fd);
-  ::unlink(probe.c_str());
-  struct stat dir {};
-  const uid_t me = geteuid();
-  if (::stat(folder.empty() ? "." : folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && me != 0 &&
-      me != st.st_uid && me != dir.st_uid)
-    return "it belongs to another user in a shared folder (sticky bit) " + folder +
-           ", where only its owner may put a changed file in its place";
-  return std::string();
-}
-
 // Gives the file open on fd the permissions, owner and group of the file of.
 // Without privileges the owner cannot be given; the group still can, when
 // the writer belongs to it: a file shared by a group keeps its group, so its
@@ -169,48 +122,6 @@ void sync_folder(const std::string& folder) {
 std::string folder_of(const std::string& real_path) {
   const std::string folder = split_path(real_path).first;
   return folder.empty() ? std::string(".") : folder;
-}
-
-// The temporary file beside real_path, created empty ("XXXXXX" made unique);
-// -1 when it cannot be created.
-int create_beside(const std::string& real_path, std::string& temp) {
-  temp = copy_pattern(real_path);
-  return mkstemp(temp.data());
-}
-
-// Opens a WHOLE_FILE channel on the file beside path (beside and target set),
-// or on path itself when it is no plain file (a device: target left empty);
-// nullptr where a plain create would fail.
-std::FILE* open_beside(const std::string& path, std::string& beside, std::string& target) {
-  char real[PATH_MAX];
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return nullptr;
-    if (!S_ISREG(st.st_mode)) return std::fopen(path.c_str(), "w+b");
-    // A file the user may not write (read-only) is refused, as its plain
-    // create would be, though the folder would let a new file replace it.
-    const int probe = ::open(path.c_str(), O_WRONLY);
-    if (probe < 0) return nullptr;
-    ::close(probe);
-    if (!::realpath(path.c_str(), real)) return nullptr;
-    target = real;
-  } else {
-    // A new file, in the folder the name names now: the dialogues change the
-    // current folder before the close.
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || !::realpath(folder.c_str(), real)) return nullptr;
-    target = std::string(real) + (std::string(real) == "/" ? "" : "/") + name;
-  }
-  const int fd = create_beside(target, beside);
-  if (fd < 0) return nullptr;
-  std::FILE* fp = fdopen(fd, "w+b");
-  if (!fp) {
-    ::close(fd);
-    ::unlink(beside.c_str());
-  }
-  return fp;
 }
 
 // The permissions a plain create gives a new file: 0666 less the umask.
@@ -254,26 +165,6 @@ bool copy_range(int in, int out, std::int64_t from, std::int64_t to, std::vector
     from += got;
   }
   return true;
-}
-
-int remove_copies_beside(const std::string& real_path) {
-  const auto [folder, pattern] = split_path(copy_pattern(real_path));
-  const std::string stem = pattern.substr(0, pattern.size() - 6);  // without the six X
-  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!d) return 0;
-  std::vector<std::string> leftovers;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string entry = e->d_name;
-    if (entry.size() != stem.size() + 6 || entry.compare(0, stem.size(), stem) != 0) continue;
-    const bool six = std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(stem.size()), entry.end(),
-                                 [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; });
-    struct stat st {};
-    if (six && ::lstat((folder + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode)) leftovers.push_back(entry);
-  }
-  ::closedir(d);
-  int removed = 0;
-  for (const std::string& entry : leftovers) removed += ::unlink((folder + entry).c_str()) == 0;
-  return removed;
 }
 
 }  // namespace kalvoro::textio

@@ -131,7 +131,7 @@ std::string format_A(std::string_view text, int n) {
 bool write_records(int unit, const std::vector<std::string>& recs) {
   bool ok = true;
   for (const std::string& r : recs) ok = write_record(unit, r) && ok;
-  return ok;
+  return end_block(unit) && ok;
 }
 
 }  // namespace kalvoro::textio

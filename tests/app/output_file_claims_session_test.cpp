@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fit_orders.h"
+#include "guarded_runs.h"
 #include "paused_session.h"
 #include "record_layouts.h"
 
@@ -24,7 +25,6 @@ namespace {
 
 const std::string WHOLE_RUN = AUTO + START + TO_THE_END;
 const std::string FROM_THE_FIRST = "set code 108 1\npress code 108\n";
-const std::string IN_USE_ELSEWHERE = "This file is in use by another running program: choose another";
 
 std::string open_output(const std::string& name) {
   return "menu \"File/Open output file\"\nopen \"Open Output Data File\" \"" + name + "\" filter 1\n";
@@ -70,23 +70,6 @@ int play(const SessionFolder& f, const std::string& name, const std::string& scr
   if (WIFSIGNALED(st)) return 124;
   const int status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return status == 128 + SIGKILL ? 124 : status;
-}
-
-// Another user's identity for a test that needs one: nobody, with the extra
-// groups given; empty when the test does not run as root (it then runs as
-// itself, which the permissions bind already).
-std::string another_user(const std::string& groups = "--clear-groups") {
-  if (::geteuid() != 0) return std::string();
-  return "--reuid=65534 --regid=65534 " + groups;
-}
-
-// Where the session folder of a test played by another user stands: /tmp,
-// which every user may pass through, whatever folder the build tree is in.
-const std::string OPEN_TO_ALL = "/tmp/";
-
-// Whether setpriv can run a program as that user here.
-bool can_run_as(const std::string& as) {
-  return as.empty() || std::system(("setpriv " + as + " true >/dev/null 2>&1").c_str()) == 0;
 }
 
 // Program B has run.int open and has committed a second run into it (the

@@ -362,10 +362,13 @@ TEST_F(Cif, StandardsOnlyCountNoReflectionsAndACellNotRefinedHereClaimsNoRefinem
   EXPECT_NE(text.find("_diffrn_reflns_number               0\n"), std::string::npos);
 }
 
-TEST_F(Cif, AFileThatCannotBeOpenedIsPassedOverSilently) {
+// No writer fails without a box: a CIF that cannot be opened says so (it was
+// once passed over in silence, and the user went on with the old CIF).
+TEST_F(Cif, AFileThatCannotBeOpenedSaysSo) {
   PROGRAM_STATE.DATA_FILE = "/nonexistent-kalvoro-folder/x.dat";
   WRITE_CIF();
-  EXPECT_TRUE(platform::boxes().empty());
+  ASSERT_EQ(platform::boxes().size(), 1u);
+  EXPECT_EQ(platform::boxes()[0].text, MSG_CIF_NOT_WRITTEN);
   EXPECT_EQ(ORIENTATION.CELL(1), 12.34567f);
 }
 
