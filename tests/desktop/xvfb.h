@@ -12,12 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "desktop/x_windows.h"
 
 namespace kalvoro::test {
 
@@ -84,25 +84,49 @@ class XServer {
       execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Running once it announces itself on the root window.
+    // Running once it announces itself on the root window, and has taken
+    // over the screen once it frames a window mapped: a window shown before
+    // would stand unframed where the program put it.
     Display* d = XOpenDisplay(display_.c_str());
     if (!d) return;
     const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    for (int i = 0; i < 100 && !wm_running_; ++i) {
+    auto announced = [&] {
       Atom type;
       int format;
       unsigned long n, after;
       unsigned char* data = nullptr;
-      if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
-                             &data) == Success &&
-          n == 1)
-        wm_running_ = true;
+      const bool yes = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
+                                          &after, &data) == Success &&
+                       n == 1;
       if (data) XFree(data);
-      if (!wm_running_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return yes;
+    };
+    if (until(announced)) {
+      // Mapped again now and then: one mapped before the window manager
+      // took over the screen is not framed until it is mapped anew.
+      const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+      int polls = 0;
+      wm_running_ = until(
+          [&] {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(d, probe, &root, &parent, &children, &n)) return false;
+            if (children) XFree(children);
+            return parent != root && viewable(d, probe);
+          },
+          60,
+          [&] {
+            if (polls++ % 25 == 0) {
+              XUnmapWindow(d, probe);
+              XMapWindow(d, probe);
+            }
+            XSync(d, False);
+            usleep(20000);
+          });
+      XDestroyWindow(d, probe);
+      XSync(d, False);
     }
     XCloseDisplay(d);
-    // It announces itself before it has taken over the screen.
-    if (wm_running_) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 
   pid_t pid_ = -1, wm_ = -1;
