@@ -237,17 +237,25 @@ void DesktopBackend::sync_timer() {
   }
 }
 
-void DesktopBackend::pump() {
+void DesktopBackend::show_changes() {
   realiser_->sync();
   for (int32 id : realiser_->take_newly_shown())
     if (const Widget* w = find(id)) picture_once(realiser_->window(id), w->label);
   sync_timer();
+}
+
+void DesktopBackend::pump() {
+  show_changes();
   Fl::check();
 }
 
 void DesktopBackend::wait_for_event() {
-  pump();
+  // The keyboard where the user goes on before anything typed meanwhile is
+  // handled: a key typed into a dialogue shown again reaches the widget the
+  // user left there.
+  show_changes();
   keyboard_->route();
+  Fl::check();
   in_wait_ = true;
   while (!event_waiting()) {
     if (!Fl::first_window()) {

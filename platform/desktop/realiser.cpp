@@ -23,7 +23,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <cmath>
 #include <cstdint>
@@ -68,11 +71,33 @@ int32 effective_status(int32 id) {
   return status;
 }
 
+namespace {
+Bool is_exposure(Display*, XEvent* e, XPointer) {
+  return e->type == Expose || e->type == GraphicsExpose || e->type == NoExpose;
+}
+}  // namespace
+
+// Only the window system's exposures are handled here: what the user typed
+// or clicked meanwhile waits in its queue for the program to wait for the
+// user. Handled now, a key typed into a dialogue coming up reached it before
+// the program had finished setting it up (Tab from "Refine" went nowhere
+// while the toggles before it were still greyed).
 void wait_exposed(Fl_Window* win) {
-  for (int i = 0; i < 100; ++i) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
     const Fl_X* x = Fl_X::i(win);
-    if (x && !x->wait_for_expose) return;
-    Fl::wait(0.02);
+    if (!x || !x->wait_for_expose) return;
+    XEventsQueued(fl_display, QueuedAfterReading);
+    XEvent e;
+    bool handled = false;
+    while (XCheckIfEvent(fl_display, &e, is_exposure, nullptr)) {
+      fl_handle(e);
+      handled = true;
+    }
+    if (handled) continue;
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) return;
+    pollfd fd{ConnectionNumber(fl_display), POLLIN, 0};
+    poll(&fd, 1, 20);
   }
 }
 

@@ -46,7 +46,8 @@ Fl_Hold_Browser* new_list_box();
 
 // Waits until the window just shown is exposed, for at most two seconds: a
 // window manager that is slow to map it (or never does) does not hang the
-// program; it is painted when it comes.
+// program; it is painted when it comes. The user's input meanwhile is left
+// for the program's next wait for the user.
 void wait_exposed(Fl_Window* window);
 
 class Realiser {

@@ -46,6 +46,11 @@ class KeyboardSession : public kalvoro::test::DesktopSession {
     x_ = XOpenDisplay(server_->display().c_str());
     ASSERT_NE(x_, nullptr);
     kalvoro::test::tolerate_vanished_windows();
+    // The pointer out of the way, in the screen's far corner: a menu that
+    // opens under it would take the item under it for the one chosen, in
+    // place of the one the arrows reached, whenever the menu comes late.
+    XWarpPointer(x_, 0, DefaultRootWindow(x_), 0, 0, 0, 0, 1023, 767);
+    XSync(x_, False);
   }
   void TearDown() override {
     if (pid_ > 0 && !ended()) kill(pid_, SIGKILL);  // a test that failed half-way
@@ -118,11 +123,29 @@ class KeyboardSession : public kalvoro::test::DesktopSession {
     keys(keys_typed);
     return w && comes([&] { return !kalvoro::test::viewable(x_, w) || ended(); });
   }
-  // A menu entry picked from the keyboard once the master window has the
-  // keyboard again.
-  bool from_menu(const std::string& keys_to_entry) const {
+  // The entry of the menu bar's title picked from the keyboard once the
+  // master window has it: Alt+F opens the first title ("File"), Right the
+  // next, Down goes to the next entry, Return picks it. A loaded program
+  // takes keys typed ahead all at once, and FLTK's menu bar follows no title
+  // changed before the menu of the last one is built: each Right waits for
+  // the menu it opens.
+  bool menu(int title, int entry) const {
     if (!shown("KALVORO V3.5")) return false;
-    keys(keys_to_entry);
+    std::vector<Window> open = kalvoro::test::popups(x_);
+    keys("alt+f");
+    for (int t = 1;; ++t) {
+      if (!comes([&] {
+            const std::vector<Window> now = kalvoro::test::popups(x_);
+            return !now.empty() && now != open;
+          }))
+        return false;
+      if (t >= title) break;
+      open = kalvoro::test::popups(x_);
+      keys("Right");
+    }
+    std::string to_entry;
+    for (int i = 0; i < entry; ++i) to_entry += "Down ";
+    keys(to_entry + "Return");
     return true;
   }
   // The exit status once the program has ended, "" when it does not end.
@@ -144,16 +167,13 @@ class KeyboardSession : public kalvoro::test::DesktopSession {
   }
   // Leaves by the "File" menu's "Exit" and the exit question's Yes; the exit status.
   std::string leave() {
-    if (!from_menu(file_entry(8)) || !shown("KALVORO") || !closes("Return")) return "no exit\n" + windows();
+    if (!menu(FILE_MENU, EXIT) || !shown("KALVORO") || !closes("Return")) return "no exit\n" + windows();
     return status();
   }
-  // The "File" menu's entries, from the top: "Open output file" is the
-  // third, "Write Std datafile" the seventh, "Exit" the eighth.
-  static std::string file_entry(int n) {
-    std::string k = "alt+f";
-    for (int i = 0; i < n; ++i) k += " Down";
-    return k + " Return";
-  }
+  // The menu bar's titles and the entries used, from the left and from the top.
+  enum Title { FILE_MENU = 1, INTEGRATE_MENU, UTILITIES_MENU, PARAMETERS_MENU };
+  enum Entry { OPEN_OUTPUT_FILE = 3, WRITE_STD_DATAFILE = 7, EXIT = 8, AUTO_PROFILE_FIT = 2, PREPROCESS = 1,
+               CALC_UB = 3, PKVALS = 1, DIFFRACTOMETER = 2, OUTPUT_FORMAT = 4 };
 
   std::unique_ptr<kalvoro::test::XServer> server_;
   Display* x_ = nullptr;
@@ -167,20 +187,19 @@ class KeyboardSession : public kalvoro::test::DesktopSession {
 TEST_F(KeyboardSession, EnterSpaceEscapeAndTheWindowManagersCloseDoWhatTheySay) {
   start();
   read_the_example();
-  // "Parameters" is the fourth menu title: Pkvals, Diffractometer, Backgrounds, Output format.
-  const std::string parameters = "alt+f Right Right Right";
-  ASSERT_TRUE(from_menu(parameters + " Down Down Return")) << windows();
+  ASSERT_TRUE(menu(PARAMETERS_MENU, DIFFRACTOMETER)) << windows();
   ASSERT_TRUE(shown("Diffractometer constants")) << windows();
   EXPECT_TRUE(closes("Return")) << "Enter on \"OK\" does not close it\n" << windows();
-  ASSERT_TRUE(from_menu(parameters + " Down Down Down Down Return")) << windows();
+  ASSERT_TRUE(menu(PARAMETERS_MENU, OUTPUT_FORMAT)) << windows();
   ASSERT_TRUE(shown("Output Format")) << windows();
   // The focus moves off "Save + Exit" to a button, never onto a format.
   EXPECT_TRUE(closes("Up Left space")) << windows();
-  ASSERT_TRUE(from_menu(parameters + " Down Return")) << windows();
+  ASSERT_TRUE(menu(PARAMETERS_MENU, PKVALS)) << windows();
   ASSERT_TRUE(shown("Peak parameter default values")) << windows();
   EXPECT_TRUE(closes("Escape")) << "Escape is not \"Quit\"\n" << windows();
 
-  ASSERT_TRUE(from_menu("alt+F4")) << windows();  // openbox's close of the master window
+  ASSERT_TRUE(shown("KALVORO V3.5")) << windows();
+  keys("alt+F4");  // openbox's close of the master window
   ASSERT_TRUE(shown("KALVORO")) << "no exit question\n" << windows();
   keys("Return");
   EXPECT_EQ(status(), "0\n") << windows();
@@ -252,8 +271,7 @@ answer yes
 TEST_F(KeyboardSession, TheExampleRunsFromTheKeyboardAloneToTheEndOfAuto) {
   start();
   read_the_example();
-  // "Integrate" is the second menu title, "Auto profile fit" its second entry.
-  ASSERT_TRUE(from_menu("alt+f Right Down Down Return")) << windows();
+  ASSERT_TRUE(menu(INTEGRATE_MENU, AUTO_PROFILE_FIT)) << windows();
   ASSERT_TRUE(shown("KALVORO")) << "no question for an output file\n" << windows();  // "No output datafile is open..."
   ASSERT_TRUE(closes("Return")) << windows();
   ASSERT_TRUE(shown("Open Output Data File")) << windows();
@@ -305,21 +323,21 @@ TEST_F(KeyboardSession, AReflexiveReturnKeepsTheFileTheQuestionWouldEmpty) {
 
   start();
   read_the_example();
-  ASSERT_TRUE(from_menu(file_entry(3))) << windows();
+  ASSERT_TRUE(menu(FILE_MENU, OPEN_OUTPUT_FILE)) << windows();
   ASSERT_TRUE(shown("Open Output Data File")) << windows();
   type("alanine.int");
   ASSERT_TRUE(closes("Return")) << windows();
   ASSERT_TRUE(shown("Open output file")) << "no overwrite question\n" << windows();
   ASSERT_TRUE(closes("Return")) << windows();
   EXPECT_EQ(read_file(dir_ + "/alanine.int"), kept) << "Return in the overwrite question emptied the file";
-  ASSERT_TRUE(from_menu(file_entry(7))) << windows();
+  ASSERT_TRUE(menu(FILE_MENU, WRITE_STD_DATAFILE)) << windows();
   ASSERT_TRUE(shown("Create Standard Data File")) << windows();
   type("kept.rfl");
   ASSERT_TRUE(closes("Return")) << windows();
   ASSERT_TRUE(shown("Create Standard Data File")) << "no question whether to replace the file\n" << windows();
   ASSERT_TRUE(closes("Return")) << windows();
   EXPECT_EQ(read_file(dir_ + "/kept.rfl"), standard) << "Return replaced the standard data file";
-  ASSERT_TRUE(from_menu(file_entry(8))) << windows();
+  ASSERT_TRUE(menu(FILE_MENU, EXIT)) << windows();
   ASSERT_TRUE(shown("KALVORO")) << windows();
   ASSERT_TRUE(closes("Tab Return")) << windows();
   EXPECT_FALSE(ended()) << "\"No\" ended the program";
@@ -336,15 +354,14 @@ TEST_F(KeyboardSession, AReflexiveReturnKeepsTheFileTheQuestionWouldEmpty) {
 TEST_F(KeyboardSession, AfterTheCrystalSystemBoxTheKeysGoOnInUnitCellRefinement) {
   start();
   read_the_example();
-  // "Utilities": "Preprocess" first, "Calc UB" third.
-  ASSERT_TRUE(from_menu("alt+f Right Right Down Return")) << windows();
+  ASSERT_TRUE(menu(UTILITIES_MENU, PREPROCESS)) << windows();
   ASSERT_TRUE(shown("Preprocessing Control")) << windows();
   ASSERT_TRUE(closes("Return")) << windows();       // "Go"
   ASSERT_TRUE(shown("KALVORO")) << windows();       // the end of the data
   ASSERT_TRUE(closes("Return")) << windows();
   ASSERT_TRUE(shown("KALVORO")) << windows();       // "  143 Reflections stored for fitting"
   ASSERT_TRUE(closes("Return")) << windows();
-  ASSERT_TRUE(from_menu("alt+f Right Right Down Down Down Return")) << windows();
+  ASSERT_TRUE(menu(UTILITIES_MENU, CALC_UB)) << windows();
   ASSERT_TRUE(shown("Unit Cell Refinement")) << windows();
   keys("Tab space Return");  // "Symmetry constrained" on, then "Refine"
   ASSERT_TRUE(shown("Kalvoro")) << "no box asks for a crystal system\n" << windows();

@@ -92,6 +92,22 @@ inline std::vector<Window> windows_named(Display* d, const std::string& title) {
   return out;
 }
 
+// The viewable windows the window manager leaves alone (override-redirect):
+// the open menus.
+inline std::vector<Window> popups(Display* d) {
+  std::vector<Window> out;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return out;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+      out.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return out;
+}
+
 // The windows on the screen, the one with the keyboard marked, for a
 // failure message.
 inline std::string describe_windows(Display* d) {

@@ -40,8 +40,10 @@ class XServer {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       const std::string screen = size + "x24";
+      // -noreset: a server whose last client leaves starts anew, refusing
+      // connections meanwhile and forgetting the keyboard's settings.
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -56,6 +58,14 @@ class XServer {
       return;
     }
     display_ = ":" + number;
+    // No key repeats itself: xdotool held up between a key's press and its
+    // release on a loaded machine would otherwise type it again and again
+    // (one "Down" too many in a menu picks another command).
+    if (Display* d = XOpenDisplay(display_.c_str())) {
+      XAutoRepeatOff(d);
+      XSync(d, False);
+      XCloseDisplay(d);
+    }
     if (with_wm && installed("openbox")) start_wm();
   }
   ~XServer() {
