@@ -26,7 +26,6 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,22 +110,6 @@ std::vector<Window> stacking() {
   std::vector<Window> out(children, children + n);
   if (children) XFree(children);
   return out;
-}
-
-// The window the window manager names the active one (_NET_ACTIVE_WINDOW), 0 for none.
-Window active_window() {
-  const Atom active = XInternAtom(fl_display, "_NET_ACTIVE_WINDOW", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long n = 0, after = 0;
-  unsigned char* data = nullptr;
-  Window w = 0;
-  if (XGetWindowProperty(fl_display, DefaultRootWindow(fl_display), active, 0, 1, False, XA_WINDOW, &type, &format, &n,
-                         &after, &data) == Success &&
-      n == 1 && data)
-    w = *reinterpret_cast<Window*>(data);
-  if (data) XFree(data);
-  return w;
 }
 
 std::string run_out(const std::string& command) {
@@ -455,7 +438,7 @@ std::vector<std::string> check_screen(int width, int height, bool wm) {
     }
     // The window manager has taken the click once it names the master window
     // the active one, which it does after it has raised it.
-    if (wm && !test::until([&] { return active_window() == fl_xid(master); }, 60, pump))
+    if (wm && !test::until([&] { return test::root_window_property(fl_display, "_NET_ACTIVE_WINDOW") == fl_xid(master); }, 60, pump))
       c.fail("a click on the master window does not make it the active window");
     XSync(fl_display, False);
     const std::vector<Window> order = stacking();

@@ -5,6 +5,7 @@
 // has the keyboard go astray. The waits have a bound against a hang only.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
@@ -36,6 +37,23 @@ inline bool until(const std::function<bool()>& state, double most_seconds = 60,
 // no error that ends the test program, as Xlib's own handler would have it.
 inline void tolerate_vanished_windows() {
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
+
+// The window a property of the root window names (_NET_ACTIVE_WINDOW,
+// _NET_SUPPORTING_WM_CHECK), 0 for none.
+inline Window root_window_property(Display* d, const char* name) {
+  const Atom property = XInternAtom(d, name, False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window w = 0;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), property, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
+                         &data) == Success &&
+      n == 1 && data)
+    w = *reinterpret_cast<Window*>(data);
+  if (data) XFree(data);
+  return w;
 }
 
 inline std::string window_name(Display* d, Window w) {

@@ -99,18 +99,7 @@ class XServer {
     // would stand unframed where the program put it.
     Display* d = XOpenDisplay(display_.c_str());
     if (!d) return;
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    auto announced = [&] {
-      Atom type;
-      int format;
-      unsigned long n, after;
-      unsigned char* data = nullptr;
-      const bool yes = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n,
-                                          &after, &data) == Success &&
-                       n == 1;
-      if (data) XFree(data);
-      return yes;
-    };
+    auto announced = [&] { return root_window_property(d, "_NET_SUPPORTING_WM_CHECK") != 0; };
     if (until(announced)) {
       // Mapped again now and then: one mapped before the window manager
       // took over the screen is not framed until it is mapped anew.
