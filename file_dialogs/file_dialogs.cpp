@@ -199,11 +199,12 @@ void OPEN_STD_FILE(std::int32_t& status, int channel) {
       return;
     }
     // The dialogue is an open dialogue, whose overwrite prompt does nothing:
-    // the question is asked here, before an existing file is emptied.
+    // the question is asked here, before an existing file is emptied, with
+    // the keyboard on "No".
     struct stat st {};
     if (::stat(buffer.c_str(), &st) == 0 &&
-        gmDisplayMessageBox("Create Standard Data File", MSG_STD_FILE_EXISTS, GICON_QUESTION, GBUTTONS_YES_NO) !=
-            GANSWER_YES) {
+        gmDisplayMessageBox("Create Standard Data File", MSG_STD_FILE_EXISTS, GICON_QUESTION, GBUTTONS_YES_NO,
+                            GANSWER_NO) != GANSWER_YES) {
       status = STD_FILE_DECLINED;
       return;
     }

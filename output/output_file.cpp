@@ -153,8 +153,9 @@ Opened open_output(const std::string& path, const OpenFileName& ofn, int32 wante
   if (::stat(path.c_str(), &st) != 0) return claim_output(path, textio::OpenMode::NEW_OR_REPLACE);
   if (!can_keep(path)) return Opened::REFUSED;
   warn_of_other_names(st);
+  // Return appends: "Yes" empties the file.
   const int32 answer = gmDisplayMessageBox("Open output file", "Output file already exists: Overwrite (YES) or Append (No)",
-                                           GICON_QUESTION, GBUTTONS_YES_NO_CANCEL);
+                                           GICON_QUESTION, GBUTTONS_YES_NO_CANCEL, GANSWER_NO);
   if (answer == GANSWER_CANCEL) return Opened::CANCELLED;
   if (answer == GANSWER_YES) return claim_output(path, textio::OpenMode::NEW_OR_REPLACE);
   const ExistingRecords existing = READ_EXISTING_RECORDS(path);

@@ -22,6 +22,10 @@ struct BoxRequest {
   std::string text;
   int32 icon = 0;
   int32 buttons = 0;  // 0 OK, 3 Yes/No, 4 Yes/No/Cancel
+  // The answer the keyboard starts on, one the box offers: the one that
+  // keeps the user's files where another answer would empty or replace one.
+  // -1: the first button.
+  int32 keeping = -1;
 };
 
 struct BrowseRequest {

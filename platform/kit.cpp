@@ -69,7 +69,8 @@ int32 offered(int32 buttons, int32 answer) {
   return GANSWER_OK;
 }
 
-int32 show_box(bool error, std::string_view title, std::string_view text, int32 icon, int32 buttons) {
+int32 show_box(bool error, std::string_view title, std::string_view text, int32 icon, int32 buttons,
+               int32 keeping = GNOT_GIVEN) {
   if (error) buttons = GBUTTONS_OK;
   platform::BoxRecord rec;
   rec.source = error ? platform::BoxRecord::ERROR : platform::BoxRecord::MESSAGE;
@@ -89,6 +90,7 @@ int32 show_box(bool error, std::string_view title, std::string_view text, int32 
   std::size_t index = list.size() - 1;
   if (platform::Backend* be = platform::backend()) {
     platform::BoxRequest req{error, rec.title, rec.text, icon, buttons};
+    if (keeping != GNOT_GIVEN && offered(buttons, keeping) == keeping) req.keeping = keeping;
     try {
       answer = offered(buttons, be->message_box(req));
     } catch (...) {
@@ -389,8 +391,8 @@ void gmDefineTimerCallback(int32 interval, int32 code) {
 }
 
 // --- Boxes -------------------------------------------------------------------
-int32 gmDisplayMessageBox(std::string_view title, std::string_view text, int32 icon, int32 buttons) {
-  return show_box(false, title, text, icon, buttons);
+int32 gmDisplayMessageBox(std::string_view title, std::string_view text, int32 icon, int32 buttons, int32 keeping) {
+  return show_box(false, title, text, icon, buttons, keeping);
 }
 
 void gmDisplayErrorBox(std::string_view title, std::string_view text) { show_box(true, title, text, 0, 0); }

@@ -162,8 +162,12 @@ void gmDefineTimerCallback(int32 interval, int32 code);
 // --- Boxes -------------------------------------------------------------------
 // Returns GANSWER_YES, GANSWER_NO or GANSWER_CANCEL for questions (a dismissed
 // Yes/No question answers No, a dismissed Yes/No/Cancel question Cancel) and
-// GANSWER_OK for button set 0.
-int32 gmDisplayMessageBox(std::string_view title, std::string_view text, int32 icon, int32 buttons);
+// GANSWER_OK for button set 0. A question one of whose answers empties or
+// replaces a file of the user's names the answer that keeps it (keeping):
+// the keyboard starts there, so that a reflexive Return keeps the file;
+// otherwise it starts on the first button.
+int32 gmDisplayMessageBox(std::string_view title, std::string_view text, int32 icon, int32 buttons,
+                          int32 keeping = GNOT_GIVEN);
 void gmDisplayErrorBox(std::string_view title, std::string_view text);
 void GUIERR(std::string_view title, std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "platform/dialogue_keys.h"
 #include "platform/layout.h"
 #include "platform/model.h"
 #include "platform/script.h"
@@ -51,11 +52,17 @@ const char* buttons_name(int32 buttons) {
 }  // namespace
 
 bool UserHands::press(int32 widget) { return platform::press(widget); }
+// Enter after the typing, as in the windows: the field's code, or the
+// dialogue's default button.
 bool UserHands::type_text(int32 widget, std::string_view text, bool confirm) {
-  return platform::type_text(widget, text, confirm);
+  if (!platform::type_text(widget, text, confirm)) return false;
+  if (confirm) enter_in_field(widget);
+  return true;
 }
 bool UserHands::type_value(int32 widget, float value, bool confirm) {
-  return platform::type_value(widget, value, confirm);
+  if (!platform::type_value(widget, value, confirm)) return false;
+  if (confirm) enter_in_field(widget);
+  return true;
 }
 bool UserHands::switch_toggle(int32 toggle, int32 state) { return platform::switch_toggle(toggle, state); }
 bool UserHands::choose_entry(int32 list, int32 entry) { return platform::choose_entry(list, entry); }

@@ -237,17 +237,25 @@ void DesktopBackend::sync_timer() {
   }
 }
 
-void DesktopBackend::pump() {
+void DesktopBackend::show_changes() {
   realiser_->sync();
   for (int32 id : realiser_->take_newly_shown())
     if (const Widget* w = find(id)) picture_once(realiser_->window(id), w->label);
   sync_timer();
+}
+
+void DesktopBackend::pump() {
+  show_changes();
   Fl::check();
 }
 
 void DesktopBackend::wait_for_event() {
-  pump();
+  // The keyboard where the user goes on before anything typed meanwhile is
+  // handled: a key typed into a dialogue shown again reaches the widget the
+  // user left there.
+  show_changes();
   keyboard_->route();
+  Fl::check();
   in_wait_ = true;
   while (!event_waiting()) {
     if (!Fl::first_window()) {
@@ -343,10 +351,18 @@ int32 DesktopBackend::message_box(const BoxRequest& req) {
   message->copy_label(text.c_str());
   message->labelsize(14);
   message->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+  // The keyboard starts on the first button, or on the answer that keeps
+  // the user's files where the question names one ("No" of "This file
+  // already exists: replace it?"); that button bears Return's mark.
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    if (choices[i].answer == req.keeping) first = i;
+  Fl_Button* keyboard = nullptr;
   std::vector<ButtonAnswer> answers(choices.size());
   int x = W - M - static_cast<int>(choices.size()) * (BW + 8) + 8;
   for (std::size_t i = 0; i < choices.size(); ++i, x += BW + 8) {
-    Fl_Button* b = i == 0 ? new Fl_Return_Button(x, H - M - BH, BW, BH) : new Fl_Button(x, H - M - BH, BW, BH);
+    Fl_Button* b = i == first ? new Fl_Return_Button(x, H - M - BH, BW, BH) : new Fl_Button(x, H - M - BH, BW, BH);
+    if (i == first) keyboard = b;
     b->label(choices[i].label);
     answers[i] = {&state, choices[i].answer};
     b->callback(
@@ -367,6 +383,8 @@ int32 DesktopBackend::message_box(const BoxRequest& req) {
       },
       &state);
   box.set_modal();
+  // Before the box is shown, so that no key the user types comes first.
+  keyboard->take_focus();
   box.show();
   realiser_->keep_in_front(&box);
   wait_exposed(&box);

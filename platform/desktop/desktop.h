@@ -57,6 +57,8 @@ class DesktopBackend : public Backend {
   double answer_seconds_ = 0;
   // Pumps the window system once without waiting.
   void pump();
+  // The model's changes on the screen; nothing the user did is handled.
+  void show_changes();
 
  private:
   friend struct TimerAccess;

@@ -1,10 +1,13 @@
 // The keys as the windows answer them. Enter presses the button that has the
 // keyboard, in every window, box and file chooser; where no button has it, a
-// dialogue's default button ("OK", "Ok", "Refine", "Save + Exit", "Go");
-// Escape "Quit" or "Cancel". Space on a focused button is the button's own;
-// a field keeps Enter for its value. A choice (radio toggle, list) is reached
-// with Tab, never with the arrows, so no arrow moves a choice the user did
-// not make. And the keyboard follows the user from window to window.
+// dialogue's default button ("OK", "Ok", "Refine", "Save + Exit", "Go"), in a
+// field too unless the field serves a command of its own; Escape "Quit" or
+// "Cancel". Space on a focused button is the button's own. A choice (radio
+// toggle, list) is reached with Tab, never with the arrows, and no arrow
+// takes the keyboard off it, so no arrow moves a choice the user did not
+// make nor leaves one for a button where Enter would discard it. A list
+// with the keyboard shows it. And the keyboard follows the user from window
+// to window.
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
@@ -15,29 +18,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <cstddef>
-
 #include "platform/desktop/keyboard.h"
 #include "platform/desktop/realiser.h"
+#include "platform/dialogue_keys.h"
 #include "platform/layout.h"
 #include "platform/model.h"
 
 namespace kalvoro::platform::desktop {
 
 namespace {
-
-const char* const DEFAULT_BUTTONS[] = {"OK", "Ok", "Refine", "Save + Exit", "Go"};
-const char* const CANCEL_BUTTONS[] = {"Quit", "Cancel"};
-
-template <std::size_t N>
-int32 button_among(int32 window, const char* const (&labels)[N]) {
-  for (const Widget& w : widgets()) {
-    if (w.kind != Kind::PUSH_BUTTON || window_of(w.id) != window || !usable(w.id)) continue;
-    for (const char* label : labels)
-      if (w.label == label) return w.id;
-  }
-  return 0;
-}
 
 bool plain_key() { return !(Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META)); }
 
@@ -52,9 +41,9 @@ class DialogueWindow : public Fl_Double_Window {
     if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
       int32 button = 0;
       if (enter_key())
-        button = button_among(id_, DEFAULT_BUTTONS);
+        button = default_button(id_);
       else if (Fl::event_key() == FL_Escape)
-        button = button_among(id_, CANCEL_BUTTONS);
+        button = cancel_button(id_);
       if (button) {
         platform::press(button);
         return 1;
@@ -107,22 +96,49 @@ Window x_focus() {
   return focus;
 }
 
-// The keyboard moved by an arrow key.
-bool focus_by_arrow() {
-  if (Fl::event() != FL_KEYBOARD && Fl::event() != FL_SHORTCUT) return false;
+bool arrow_key() {
   const int key = Fl::event_key();
   return key == FL_Up || key == FL_Down || key == FL_Left || key == FL_Right;
 }
 
-// A choice the arrows do not reach; Space chooses a focused radio toggle, the
-// arrows move a focused list's choice.
+// The keyboard moved by an arrow key.
+bool focus_by_arrow() { return (Fl::event() == FL_KEYBOARD || Fl::event() == FL_SHORTCUT) && arrow_key(); }
+
+// A choice the arrows do not reach, nor leave: Space chooses a focused radio
+// toggle, the arrows move a focused list's choice, and an arrow the choice
+// does not take itself stays with it (FLTK would move the keyboard on to the
+// nearest widget that way: from "Rfine extended" Down went to "Quit").
 template <class Base>
 class Choice : public Base {
  public:
   using Base::Base;
   int handle(int event) override {
     if (event == FL_FOCUS && focus_by_arrow()) return 0;
-    return Base::handle(event);
+    const int taken = Base::handle(event);
+    if (!taken && event == FL_KEYBOARD && arrow_key() && Fl::focus() == this) return 1;
+    return taken;
+  }
+};
+
+// A list box with the keyboard draws a dotted frame inside its own, as a
+// focused button does: FLTK marks the focus of a list that holds many
+// choices only, so the crystal-system list took Tab unseen.
+class ListBox : public Choice<Fl_Hold_Browser> {
+ public:
+  ListBox() : Choice<Fl_Hold_Browser>(0, 0, 10, 10) {}
+  int handle(int event) override {
+    const int taken = Choice<Fl_Hold_Browser>::handle(event);
+    if (event == FL_FOCUS || event == FL_UNFOCUS) redraw();
+    return taken;
+  }
+
+ protected:
+  void draw() override {
+    Choice<Fl_Hold_Browser>::draw();
+    if (Fl::focus() != this || !Fl::visible_focus()) return;
+    int X = 0, Y = 0, W = 0, H = 0;
+    bbox(X, Y, W, H);
+    draw_focus(FL_NO_BOX, X, Y, W, H);
   }
 };
 
@@ -134,12 +150,7 @@ bool enter_presses(const Fl_Widget* widget) {
 }
 
 Fl_Button* new_radio_toggle() { return new Choice<Fl_Round_Button>(0, 0, 10, 10); }
-Fl_Hold_Browser* new_list_box() { return new Choice<Fl_Hold_Browser>(0, 0, 10, 10); }
-
-int32 default_button(int32 window) {
-  const Widget* w = find(window);
-  return w && w->kind == Kind::DIALOGUE ? button_among(window, DEFAULT_BUTTONS) : 0;
-}
+Fl_Hold_Browser* new_list_box() { return new ListBox(); }
 
 Fl_Double_Window* new_dialogue_window(int32 id, const char* title) { return new DialogueWindow(id, title); }
 

@@ -23,13 +23,17 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/dialogue_keys.h"
 #include "platform/frame_map.h"
 #include "platform/layout.h"
 
@@ -67,11 +71,33 @@ int32 effective_status(int32 id) {
   return status;
 }
 
+namespace {
+Bool is_exposure(Display*, XEvent* e, XPointer) {
+  return e->type == Expose || e->type == GraphicsExpose || e->type == NoExpose;
+}
+}  // namespace
+
+// Only the window system's exposures are handled here: what the user typed
+// or clicked meanwhile waits in its queue for the program to wait for the
+// user. Handled now, a key typed into a dialogue coming up reached it before
+// the program had finished setting it up (Tab from "Refine" went nowhere
+// while the toggles before it were still greyed).
 void wait_exposed(Fl_Window* win) {
-  for (int i = 0; i < 100; ++i) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
     const Fl_X* x = Fl_X::i(win);
-    if (x && !x->wait_for_expose) return;
-    Fl::wait(0.02);
+    if (!x || !x->wait_for_expose) return;
+    XEventsQueued(fl_display, QueuedAfterReading);
+    XEvent e;
+    bool handled = false;
+    while (XCheckIfEvent(fl_display, &e, is_exposure, nullptr)) {
+      fl_handle(e);
+      handled = true;
+    }
+    if (handled) continue;
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) return;
+    pollfd fd{ConnectionNumber(fl_display), POLLIN, 0};
+    poll(&fd, 1, 20);
   }
 }
 
@@ -144,63 +170,14 @@ void window_closed(Fl_Widget*, void* data) {
   platform::close_window(id_of(data));
 }
 
-// The text as a whole number, as the script back end reads it: blanks
-// around it allowed, nothing else ("0.45x", "1,5" and "nan" are no numbers).
-bool whole_number(std::string text, float& v) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return false;
-  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  return read_number(text, v) && std::isfinite(v);
-}
-
-// The value a field held before the edit under way, by field.
-std::map<int32, float>& edit_started() {
-  static std::map<int32, float> before;
-  return before;
-}
-
-void typed(Fl_Widget* w, void* data) {
-  const int32 id = id_of(data);
-  const Widget* model = find(id);
-  if (!model) return;
-  const bool confirm = Fl::event() == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
-  auto* in = static_cast<Fl_Input*>(w);
-  const std::string text = in->value();
-  if (model->kind == Kind::TEXT_ENTRY) {
-    platform::type_text(id, text, confirm);
-    return;
-  }
-  // A value field takes a number as it is typed; while the text is no whole
-  // number ("-", "1e") the field's value is what it was before the edit. Left
-  // or confirmed with no number in it, the text is refused with a message
-  // and the field shows its value again.
-  const bool done = confirm || Fl::focus() != w;
-  auto& before = edit_started();
-  if (!before.count(id)) {
-    if (text == shown_value(*model)) return;  // left unchanged
-    before[id] = model->value;
-  }
-  float v = 0;
-  if (whole_number(text, v)) {
-    platform::type_value(id, v, confirm);
-    if (done) before.erase(id);
-    return;
-  }
-  const float last = before[id];
-  platform::type_value(id, last, false);
-  if (!done) return;
-  before.erase(id);
-  const std::string shown = shown_value(*find(id));
-  in->value(shown.c_str());
-  if (g_realiser && g_realiser->refuse) g_realiser->refuse("\"" + text + "\" is not a number. The field keeps " + shown + ".");
-}
-
 }  // namespace
 
 Realiser::Realiser() {
   g_realiser = this;
-  edit_started().clear();  // edits of the fields of a model since reset
+  forget_edits();  // edits of the fields of a model since reset
 }
+
+Realiser* Realiser::in_use() { return g_realiser; }
 Realiser::~Realiser() {
   if (g_realiser == this) g_realiser = nullptr;
   for (auto& [id, w] : windows_) delete w;  // a window deletes its children
@@ -272,7 +249,7 @@ void Realiser::create(const Widget& w) {
       if (w.editable) {
         auto* in = new Fl_Input(0, 0, 10, 10);
         in->when(FL_WHEN_CHANGED | FL_WHEN_ENTER_KEY_ALWAYS | FL_WHEN_RELEASE_ALWAYS);
-        in->callback(typed, as_data(w.id));
+        in->callback(field_typed, as_data(w.id));
         made = in;
       } else {
         auto* box = new Fl_Box(0, 0, 10, 10);
@@ -389,11 +366,12 @@ void Realiser::sync() {
     const bool show = w && w->shown && kit_open();
     if (show && (layout_dirty_ || !win->shown())) place_window(id);
     if (show && !win->shown()) {
+      // The keyboard starts on the default button: Enter and Space press it,
+      // also when they come before the window is painted.
+      if (Fl_Widget* b = widget(default_button(id))) b->take_focus();
       win->show();
       keep_in_front(win);
       wait_exposed(win);
-      // The keyboard starts on the default button: Enter and Space press it.
-      if (Fl_Widget* b = widget(default_button(id))) b->take_focus();
       newly_shown_.push_back(id);
       shown_serial_[id] = ++shows_;
     } else if (!show && win->shown()) {

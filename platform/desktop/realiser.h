@@ -31,10 +31,11 @@ int32 effective_status(int32 id);
 // A display-only text or value entry.
 bool is_display(const Widget& w);
 
-// The button Enter presses in the dialogue where no button has the keyboard
-// (0 for none, and for the master window, whose two "Go" buttons serve their
-// own fields).
-int32 default_button(int32 window);
+// What is typed into an editable field: the callback of its FLTK input,
+// data the model id (fields.cpp). forget_edits: the edits under way are
+// forgotten (a new model).
+void field_typed(Fl_Widget* input, void* data);
+void forget_edits();
 // The FLTK window of a dialogue, which answers Enter and Escape (keys.cpp).
 Fl_Double_Window* new_dialogue_window(int32 id, const char* title);
 // A radio toggle and a list box, which take the keyboard from Tab and the
@@ -45,13 +46,16 @@ Fl_Hold_Browser* new_list_box();
 
 // Waits until the window just shown is exposed, for at most two seconds: a
 // window manager that is slow to map it (or never does) does not hang the
-// program; it is painted when it comes.
+// program; it is painted when it comes. The user's input meanwhile is left
+// for the program's next wait for the user.
 void wait_exposed(Fl_Window* window);
 
 class Realiser {
  public:
   Realiser();
   ~Realiser();
+  // The one the back end in use made, nullptr for none.
+  static Realiser* in_use();
   // Creates the FLTK widgets of model widgets made since, sizes the windows
   // and shows or hides them as the model has them.
   void sync();

@@ -55,9 +55,10 @@ class TypingDesktop : public platform::desktop::DesktopBackend {
 
  protected:
   void chooser_on_screen(OpenFileName*, const platform::BrowseRequest*) override {
+    // Each line is taken at its Enter (a folder entered, a name chosen).
     for (const std::string& line : lines) {
       type_line(line);
-      Fl::wait(0.02);
+      Fl::check();
     }
   }
   void box_on_screen(const platform::BoxRequest& box) override {

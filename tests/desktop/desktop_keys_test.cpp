@@ -4,7 +4,9 @@
 // presses the focused button, else the default button; Space the focused
 // button, Escape "Quit" or "Cancel"; Tab reaches every control, radio
 // toggles and lists among them; no arrow reaches a radio toggle and no key
-// but Space on a focused one switches it. And the keys of the message boxes.
+// but Space on a focused one switches it. And the keys of the message boxes,
+// whose keyboard starts on the answer that keeps the user's file where
+// another would empty or replace it.
 //
 // The checks run in a child process of their own, which opens the display of
 // its server; what fails there is reported back here.
@@ -12,22 +14,24 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "desktop/typed_keys.h"
 #include "desktop/xvfb.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/realiser.h"
+#include "platform/dialogue_keys.h"
 #include "platform/kit.h"
 #include "platform/model.h"
 #include "support/gui_fixture.h"
@@ -36,65 +40,17 @@ namespace {
 
 using namespace kalvoro;
 using platform::Kind;
+using test::code_after;
+using test::code_of;
+using test::focused_widget;
+using test::is_choice;
+using test::radio_states;
+using test::settle;
 
-// xdotool has returned: its keys are in the server; these take them in.
-void settle(int rounds = 3) {
-  for (int i = 0; i < rounds; ++i) {
-    XSync(fl_display, False);
-    Fl::wait(0.01);
-  }
-}
-
-// The code the key press sends to the program, 0 when none arrives.
-int32 code_after(const std::string& keys) {
-  std::system(("xdotool key --delay 10 " + keys).c_str());
-  settle();
-  const auto start = std::chrono::steady_clock::now();
-  while (!platform::event_waiting() &&
-         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 1.0) {
-    XSync(fl_display, False);
-    Fl::wait(0.02);
-  }
-  if (!platform::event_waiting()) return 0;
-  const int32 code = gmAction();
-  // A second code would be a key that pressed two buttons.
-  return platform::event_waiting() ? -gmAction() : code;
-}
+int32 button(int32 window, const char* label) { return test::button_labelled(window, label); }
 
 // Moves the focus with the keys; nothing reaches the program.
-void move_focus(const std::string& keys) {
-  std::system(("xdotool key --delay 10 " + keys).c_str());
-  settle();
-}
-
-int32 button(int32 window, const char* label) {
-  for (const platform::Widget& w : platform::widgets())
-    if (w.kind == Kind::PUSH_BUTTON && platform::window_of(w.id) == window && w.label == label) return w.id;
-  return 0;
-}
-
-int32 code_of(int32 id) { return id ? platform::find(id)->code : 0; }
-
-std::string radio_states(int32 window) {
-  std::string s;
-  for (const platform::Widget& w : platform::widgets()) {
-    const platform::Widget* box = platform::find(w.parent);
-    if (w.kind == Kind::TOGGLE && platform::window_of(w.id) == window && box && box->kind == Kind::RADIO_BOX)
-      s += w.state ? '1' : '0';
-  }
-  return s;
-}
-
-const platform::Widget* focused_widget(platform::desktop::DesktopBackend& desktop) {
-  for (const platform::Widget& t : platform::widgets())
-    if (t.kind != Kind::DIALOGUE && desktop.realiser().widget(t.id) == Fl::focus()) return &t;
-  return nullptr;
-}
-
-bool is_choice(const platform::Widget& w) {
-  const platform::Widget* box = platform::find(w.parent);
-  return w.kind == Kind::LIST_BOX || (w.kind == Kind::TOGGLE && box && box->kind == Kind::RADIO_BOX);
-}
+void move_focus(const std::string& keys) { test::type_keys(keys); }
 
 bool is_control(const platform::Widget& w) {
   return w.kind == Kind::PUSH_BUTTON || w.kind == Kind::TOGGLE || w.kind == Kind::LIST_BOX ||
@@ -116,28 +72,23 @@ std::vector<std::string> check_keys() {
   for (const platform::Widget& w : platform::widgets()) {
     if (w.kind != Kind::DIALOGUE) continue;
     const int32 id = w.id;
-    gmDrawWindow(id);
-    settle(10);
-    const int32 dflt = platform::desktop::default_button(id);
+    // The window manager has given the new dialogue the keyboard.
+    if (!test::shown_with_keyboard(desktop, id)) {
+      failures.push_back(w.label + ": not shown with the keyboard");
+      continue;
+    }
+    const int32 dflt = platform::default_button(id);
     int32 cancel = button(id, "Quit");
     if (!cancel) cancel = button(id, "Cancel");
     // Two buttons, one of them neither: the focused one answers Enter.
     int32 other = 0;
     for (const platform::Widget& b : platform::widgets())
       if (b.kind == Kind::PUSH_BUTTON && platform::window_of(b.id) == id && b.id != dflt && b.id != cancel) other = b.id;
-    Fl_Window* win = desktop.realiser().window(id);
     if (!dflt && !cancel) {
       gmRemoveWindow(id);
       continue;
     }
-    if (!win || !win->shown()) {
-      failures.push_back(w.label + ": not shown");
-      continue;
-    }
     ++checked;
-    // The window manager has given the new dialogue the keyboard.
-    XSetInputFocus(fl_display, fl_xid(win), RevertToParent, CurrentTime);
-    settle();
     const std::string radios = radio_states(id);
     if (dflt) {
       expect_code(w.label, "Enter on the dialogue as shown", code_after("Return"), code_of(dflt));
@@ -220,23 +171,30 @@ TEST(DesktopKeys, EnterSpaceEscapeAndTabReachTheirControlsAndNoArrowSwitchesACho
   test::XServer server("1024x768", true);
   if (server.display().empty()) GTEST_SKIP() << server.why();
   bool normal = false;
-  const std::string report = test::checks_in_child(server.display(), 60, check_keys, normal);
+  const std::string report = test::checks_in_child(server.display(), 300, check_keys, normal);
   ASSERT_TRUE(normal) << "the checks ended abnormally\n" << report;
   std::istringstream lines(report);
   for (std::string line; std::getline(lines, line);) ADD_FAILURE() << line;
 }
 
-// A box answered by keys typed into it once it is on the screen.
+// A box answered by keys typed into it once it is on the screen; the button
+// that has the keyboard then, and the one that bears Return's mark, noted.
 class KeyedBoxes : public platform::desktop::DesktopBackend {
  public:
   std::string keys;
+  std::string focused, marked;
 
  protected:
   void box_on_screen(const platform::BoxRequest&) override {
     Fl_Window* box = Fl::modal() ? Fl::modal() : Fl::first_window();
     if (!box) return;
+    // The window manager's focus, and what it made of the keyboard.
     XSetInputFocus(fl_display, fl_xid(box), RevertToParent, CurrentTime);
     settle();
+    focused = Fl::focus() && Fl::focus()->label() ? Fl::focus()->label() : "";
+    marked.clear();
+    for (int i = 0; i < box->children(); ++i)
+      if (dynamic_cast<Fl_Return_Button*>(box->child(i))) marked = box->child(i)->label();
     std::system(("xdotool key --delay 10 " + keys).c_str());
   }
 };
@@ -247,26 +205,54 @@ std::vector<std::string> check_box_keys() {
   platform::set_backend(&desktop);
   gmManage();
   settle();
+  const char* const overwrite = "Output file already exists: Overwrite (YES) or Append (No)";
+  const char* const replace = "This file already exists: replace it?";
+  const char* const exit = "Are you sure you want to exit the program?";
   struct Case {
+    const char* text;
     const char* keys;
     int32 buttons;
+    int32 keeping;  // the answer that keeps the user's file, as the program names it
+    const char* starts_on;
     int32 answer;
   };
-  // The keyboard starts on the first button; Tab moves it on.
+  const int32 first = GNOT_GIVEN;
   const Case cases[] = {
-      {"Return", GBUTTONS_YES_NO_CANCEL, GANSWER_YES},    {"Tab Return", GBUTTONS_YES_NO_CANCEL, GANSWER_NO},
-      {"Tab Tab Return", GBUTTONS_YES_NO_CANCEL, GANSWER_CANCEL}, {"Tab KP_Enter", GBUTTONS_YES_NO, GANSWER_NO},
-      {"Tab shift+Tab Return", GBUTTONS_YES_NO, GANSWER_YES}, {"Tab space", GBUTTONS_YES_NO, GANSWER_NO},
-      {"Escape", GBUTTONS_YES_NO, GANSWER_NO},             {"Return", GBUTTONS_OK, GANSWER_OK},
+      // The keyboard starts on the first button; Tab moves it on.
+      {exit, "Return", GBUTTONS_YES_NO_CANCEL, first, "Yes", GANSWER_YES},
+      {exit, "Tab Return", GBUTTONS_YES_NO_CANCEL, first, "Yes", GANSWER_NO},
+      {exit, "Tab Tab Return", GBUTTONS_YES_NO_CANCEL, first, "Yes", GANSWER_CANCEL},
+      {exit, "Tab KP_Enter", GBUTTONS_YES_NO, first, "Yes", GANSWER_NO},
+      {exit, "Tab shift+Tab Return", GBUTTONS_YES_NO, first, "Yes", GANSWER_YES},
+      {exit, "Tab space", GBUTTONS_YES_NO, first, "Yes", GANSWER_NO},
+      {exit, "Escape", GBUTTONS_YES_NO, first, "Yes", GANSWER_NO},
+      {"Cif created successfully", "Return", GBUTTONS_OK, first, "OK", GANSWER_OK},
+      // A question that would empty the file starts on the answer that
+      // keeps it: Return, Space and the keypad's Enter append; "Yes" is a
+      // deliberate Shift+Tab away.
+      {overwrite, "Return", GBUTTONS_YES_NO_CANCEL, GANSWER_NO, "No", GANSWER_NO},
+      {overwrite, "space", GBUTTONS_YES_NO_CANCEL, GANSWER_NO, "No", GANSWER_NO},
+      {overwrite, "KP_Enter", GBUTTONS_YES_NO_CANCEL, GANSWER_NO, "No", GANSWER_NO},
+      {overwrite, "shift+Tab Return", GBUTTONS_YES_NO_CANCEL, GANSWER_NO, "No", GANSWER_YES},
+      {overwrite, "Tab Return", GBUTTONS_YES_NO_CANCEL, GANSWER_NO, "No", GANSWER_CANCEL},
+      {overwrite, "Escape", GBUTTONS_YES_NO_CANCEL, GANSWER_NO, "No", GANSWER_CANCEL},
+      {replace, "Return", GBUTTONS_YES_NO, GANSWER_NO, "No", GANSWER_NO},
+      {replace, "shift+Tab Return", GBUTTONS_YES_NO, GANSWER_NO, "No", GANSWER_YES},
+      {replace, "Escape", GBUTTONS_YES_NO, GANSWER_NO, "No", GANSWER_NO},
+      // An answer the box does not offer leaves the keyboard on the first.
+      {replace, "Return", GBUTTONS_YES_NO, GANSWER_CANCEL, "Yes", GANSWER_YES},
   };
   std::vector<std::string> failures;
   for (const Case& c : cases) {
     desktop.keys = c.keys;
-    const int32 answer = gmDisplayMessageBox("Open output file", "Output file already exists: Overwrite (YES) or Append (No)",
-                                             GICON_QUESTION, c.buttons);
+    const int32 answer = gmDisplayMessageBox("Kalvoro", c.text, GICON_QUESTION, c.buttons, c.keeping);
+    const std::string which = std::string("\"") + c.text + "\": ";
     if (answer != c.answer)
-      failures.push_back(std::string("\"") + c.keys + "\" answers " + std::to_string(answer) + ", not " +
+      failures.push_back(which + "\"" + c.keys + "\" answers " + std::to_string(answer) + ", not " +
                          std::to_string(c.answer));
+    if (desktop.focused != c.starts_on || desktop.marked != c.starts_on)
+      failures.push_back(which + "the keyboard starts on \"" + desktop.focused + "\", Return's mark is on \"" +
+                         desktop.marked + "\", not both on \"" + c.starts_on + "\"");
   }
   gmCloseMenu();
   platform::set_backend(nullptr);
@@ -278,7 +264,7 @@ TEST(DesktopKeys, EnterInABoxAnswersWithTheButtonThatHasTheKeyboard) {
   test::XServer server("1024x768", true);
   if (server.display().empty()) GTEST_SKIP() << server.why();
   bool normal = false;
-  const std::string report = test::checks_in_child(server.display(), 60, check_box_keys, normal);
+  const std::string report = test::checks_in_child(server.display(), 300, check_box_keys, normal);
   ASSERT_TRUE(normal) << "the checks ended abnormally\n" << report;
   std::istringstream lines(report);
   for (std::string line; std::getline(lines, line);) ADD_FAILURE() << line;

@@ -1,11 +1,13 @@
 // The program owns the loop: gmAction waits in FLTK until a code is queued,
-// timer ticks arrive on time (not one tick late), and close boxes follow the
+// timer ticks arrive on time (each as it fires, not with the next one, which
+// would find it still waiting and be lost), and close boxes follow the
 // model's rules (the master window's sends -1, a dialogue's sends nothing and
 // the dialogue stays).
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -19,6 +21,18 @@ namespace {
 
 using namespace kalvoro;
 
+// Notes when the timer last fired (each firing queues a tick unless one waits).
+class TimedTicks : public platform::desktop::DesktopBackend {
+ public:
+  mutable std::chrono::steady_clock::time_point fired;
+
+ protected:
+  bool tick_wanted() const override {
+    fired = std::chrono::steady_clock::now();
+    return true;
+  }
+};
+
 TEST(DesktopLoop, TicksArriveOnTimeAndCloseBoxesFollowTheModel) {
   if (test::Xvfb::display().empty()) GTEST_SKIP() << test::Xvfb::why();
   const std::string home = test::Xvfb::use_in_process();
@@ -26,7 +40,7 @@ TEST(DesktopLoop, TicksArriveOnTimeAndCloseBoxesFollowTheModel) {
   platform::set_backend(nullptr);
   platform::reset();
   {
-    platform::desktop::DesktopBackend desktop;
+    TimedTicks desktop;
     platform::set_backend(&desktop);
     gmInitializeMenu();
     gmDefineGuiGrid(32, 24);
@@ -36,14 +50,21 @@ TEST(DesktopLoop, TicksArriveOnTimeAndCloseBoxesFollowTheModel) {
     gmManage();
     gmDrawWindow(dialogue);
 
-    // Ten ticks of 20 ms: each reaches gmAction when it fires.
-    gmDefineTimerCallback(20, 990);
+    // Five ticks of 100 ms, each handed to the program as it fires: not
+    // with the next firing, an interval later. The least delay of the five
+    // is taken, which only the program's own work between the two makes (a
+    // loaded machine may hold up one, not all).
+    gmDefineTimerCallback(100, 990);
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(gmAction(), 990);
+    double least = 1e9;
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_EQ(gmAction(), 990);
+      least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - desktop.fired).count());
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GT(seconds, 0.15);
-    EXPECT_LT(seconds, 0.6) << "ticks arrive late";
-    gmDefineTimerCallback(20, 0);
+    EXPECT_GT(seconds, 0.45) << "ticks come faster than the interval";
+    EXPECT_LT(least, 0.05) << "a tick reaches the program " << least << " s after the timer fired";
+    gmDefineTimerCallback(100, 0);
 
     // The dialogue's close box: nothing reaches the program, the dialogue stays.
     Fl_Window* fl_dialogue = desktop.realiser().window(dialogue);

@@ -30,13 +30,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "desktop/xvfb.h"
@@ -90,12 +88,18 @@ Rect on_screen(Fl_Widget* w) {
   return {x + w->x(), y + w->y(), w->w(), w->h()};
 }
 
-// Lets the window manager frame and place what was shown.
-void settle(bool wm) {
-  for (int i = 0; i < (wm ? 8 : 2); ++i) {
-    XSync(fl_display, False);
-    Fl::wait(0.05);
-  }
+void pump() { Fl::wait(0.01); }
+
+// Waits until the window is on the screen and, with a window manager,
+// framed by it: the window manager places a window before it maps its frame.
+bool placed(Fl_Window* win, bool wm) {
+  return test::until(
+      [&] {
+        if (!win->shown() || !test::viewable(fl_display, fl_xid(win))) return false;
+        const Window frame = top_of(fl_xid(win));
+        return !wm || (frame != fl_xid(win) && test::viewable(fl_display, frame));
+      },
+      60, pump);
 }
 
 // Windows from bottom to top.
@@ -206,10 +210,12 @@ class Checks {
 
   Fl_Window* shown(int32 window) {
     gmDrawWindow(window);
-    settle(wm_);
     Fl_Window* win = desktop_.realiser().window(window);
-    if (!win || !win->shown()) fail(platform::find(window)->label + ": not on the screen");
-    return win && win->shown() ? win : nullptr;
+    if (!win || !placed(win, wm_)) {
+      fail(platform::find(window)->label + ": not on the screen");
+      return nullptr;
+    }
+    return win;
   }
 
   void inside_screen(Fl_Window* win, const std::string& name) {
@@ -333,9 +339,9 @@ class CheckedDesktop : public platform::desktop::DesktopBackend {
 
  private:
   void check_and_close(const std::string& name, const char* button) {
-    settle(wm);
     Fl_Window* win = Fl::modal() ? Fl::modal() : Fl::first_window();
     if (!win || !checks) return;
+    if (!placed(win, wm)) checks->fail(name + ": not on the screen");
     checks->inside_screen(win, name);
     checks->transient(win, realiser().window(platform::master_window()), name);
     if (auto* b = find_button(win, button)) b->do_callback();
@@ -357,13 +363,12 @@ std::vector<std::string> check_screen(int width, int height, bool wm) {
   CheckedDesktop desktop;
   platform::set_backend(&desktop);
   gmManage();
-  settle(wm);
   Checks c(desktop, width, height, wm);
   desktop.checks = &c;
   desktop.wm = wm;
   const int32 master_id = platform::master_window();
   Fl_Window* master = desktop.realiser().window(master_id);
-  if (!master || !master->shown()) return {"the master window is not on the screen"};
+  if (!master || !placed(master, wm)) return {"the master window is not on the screen"};
   c.inside_screen(master, "the master window");
 
   // The fitting dialogue beside the master window, clear of its plot.
@@ -431,8 +436,11 @@ std::vector<std::string> check_screen(int width, int height, bool wm) {
       XSendEvent(fl_display, DefaultRootWindow(fl_display), False,
                  SubstructureRedirectMask | SubstructureNotifyMask, &e);
     }
-    settle(wm);
-    settle(wm);
+    // The window manager has taken the click once it names the master window
+    // the active one, which it does after it has raised it.
+    if (wm && !test::until([&] { return test::root_window_property(fl_display, "_NET_ACTIVE_WINDOW") == fl_xid(master); }, 60, pump))
+      c.fail("a click on the master window does not make it the active window");
+    XSync(fl_display, False);
     const std::vector<Window> order = stacking();
     std::size_t at_master = 0, at_dialogue = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -494,10 +502,13 @@ TEST_P(DesktopScreen, WindowsStandInsideTheScreenBesideAndInFrontOfTheMasterWind
   const ScreenCase& screen = GetParam();
   test::XServer server(screen.size, true);
   if (server.display().empty()) GTEST_SKIP() << server.why();
-  if (!server.window_manager()) std::printf("openbox is not installed: checked without a window manager\n");
+  if (test::installed("openbox"))
+    ASSERT_TRUE(server.window_manager()) << "openbox did not take over the screen";
+  else
+    std::printf("openbox is not installed: checked without a window manager\n");
   bool normal = false;
   const std::string report = test::checks_in_child(
-      server.display(), 60,
+      server.display(), 300,
       [&] { return check_screen(screen.width, screen.height, server.window_manager()); }, normal);
   ASSERT_TRUE(normal) << "the checks ended abnormally\n" << report;
   std::istringstream lines(report);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/session_fixture.h"
 #include "desktop/xvfb.h"
 #include "platform/frame_map.h"
 
@@ -25,20 +26,12 @@ namespace {
 using kalvoro::platform::colour_rgb;
 using kalvoro::platform::Rgb;
 
-const std::string BUILD = KALVORO_BINARY_DIR;
-const std::string SOURCE = KALVORO_SOURCE_DIR;
+using kalvoro::test::BUILD;
+using kalvoro::test::copy_file;
+using kalvoro::test::read_file;
+using kalvoro::test::run;
+
 const std::string SHOTS = BUILD + "/desktop-screenshots";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void copy_file(const std::string& from, const std::string& to) {
-  std::ofstream(to, std::ios::binary) << std::ifstream(from, std::ios::binary).rdbuf();
-}
 
 struct Image {
   int w = 0, h = 0;
@@ -81,35 +74,17 @@ long dark(const Image& img, int y0, int y1) {
   return n;
 }
 
-int run(const std::string& command) {
-  int st = std::system(command.c_str());
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-class DesktopSession : public ::testing::Test {
+// Pictures in the test's own folder: the tests of this suite run side by
+// side, and one must not clear another's.
+class DesktopSession : public kalvoro::test::DesktopSession {
  protected:
   void SetUp() override {
-    if (kalvoro::test::Xvfb::display().empty()) GTEST_SKIP() << kalvoro::test::Xvfb::why();
-    char tmpl[] = "/tmp/kalvoro-desktop-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    for (const char* f : {"alanine.rfl", "alanine.par"}) copy_file(SOURCE + "/examples/" + f, dir_ + "/" + f);
-    // Pictures in the test's own folder: the tests of this suite run side by
-    // side, and one must not clear another's.
+    kalvoro::test::DesktopSession::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     shots_ = dir_ + "/shots";
     run("mkdir -p '" + shots_ + "' '" + SHOTS + "'");
   }
-  void TearDown() override {
-    if (!dir_.empty()) run("rm -rf '" + dir_ + "'");
-  }
-  // kalvoro with the display of the private X server and HOME in the
-  // temporary folder (FLTK's chooser keeps its preferences there, the
-  // program its defaults file).
-  int kalvoro(const std::string& args, const std::string& display = kalvoro::test::Xvfb::display()) {
-    return run("cd '" + dir_ + "' && env -u XDG_CONFIG_HOME HOME='" + dir_ + "' DISPLAY=" + display +
-               " ASAN_OPTIONS=detect_leaks=0 '" + BUILD + "/kalvoro' " + args + " > out.txt 2>&1");
-  }
-  std::string dir_, shots_;
+  std::string shots_;
 };
 
 TEST_F(DesktopSession, TheExampleIsFittedThroughTheRealWindowsAndTheMasterWindowShowsThePlot) {
@@ -245,297 +220,6 @@ answer yes
     counted += std::stoi(line.substr(line.size() - 5));
   }
   EXPECT_EQ(counted, 7);
-}
-
-// The program as a user at the keyboard drives it (keys typed with xdotool
-// into the window the window manager has focused, on a 1024x768 screen with
-// openbox): Enter on the "OK" of "Input Data file Format" takes the preset
-// layout, Enter on the "OK" of "Diffractometer constants" closes it, the
-// arrows and Space in "Output Format" leave its choice alone, Escape is
-// "Quit", and the window manager's close (Alt+F4) asks the exit question.
-class KeyboardSession : public DesktopSession {
- protected:
-  void SetUp() override {
-    DesktopSession::SetUp();
-    if (IsSkipped()) return;
-    if (!kalvoro::test::installed("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    server_ = std::make_unique<kalvoro::test::XServer>("1024x768", true);
-    if (server_->display().empty()) GTEST_SKIP() << server_->why();
-    if (!server_->window_manager()) GTEST_SKIP() << "openbox is not installed";
-  }
-  std::string on_display(const std::string& command) { return "DISPLAY=" + server_->display() + " " + command; }
-  // The windows shown and the one with the keyboard, for a failure message.
-  std::string windows() {
-    const std::string list = dir_ + "/windows.txt";
-    run(on_display("(xdotool search --onlyvisible --name '.' getwindowname %@; echo focus:; xdotool getwindowfocus "
-                   "getwindowname) > '" + list + "' 2>&1"));
-    return read_file(list);
-  }
-  // Waits until a window of that title is shown and has the keyboard, for at
-  // most ten seconds.
-  bool shown(const std::string& title, int seconds = 10) {
-    if (run(on_display("timeout " + std::to_string(seconds) + " xdotool search --sync --onlyvisible --name '^" + title +
-                       "$' > /dev/null 2>&1")) != 0)
-      return false;
-    for (int i = 0; i < 50; ++i) {
-      if (run(on_display("xdotool getwindowfocus getwindowname 2>/dev/null | grep -qx '" + title + "'")) == 0) return true;
-      usleep(100000);
-    }
-    return false;
-  }
-  // Waits until no window of that title is shown, for at most five seconds.
-  bool gone(const std::string& title) {
-    for (int i = 0; i < 50; ++i) {
-      if (run(on_display("xdotool search --onlyvisible --name '^" + title + "$' > /dev/null 2>&1")) != 0) return true;
-      usleep(100000);
-    }
-    return false;
-  }
-  void keys(const std::string& keys) { run(on_display("xdotool key --delay 40 " + keys)); }
-  // A menu entry picked from the keyboard once the master window has the
-  // keyboard again: a loaded machine can be slow to hand it back after a
-  // dialogue closes, and keys typed before would reach no window.
-  bool from_menu(const std::string& keys_to_entry) {
-    if (!shown("KALVORO V3.5")) return false;
-    keys(keys_to_entry);
-    return true;
-  }
-  void type(const std::string& text) { run(on_display("xdotool type --delay 20 '" + text + "'")); }
-  // The program started plainly, as from a desktop; its exit status in status.txt.
-  void start() {
-    run("cd '" + dir_ + "' && (env -u XDG_CONFIG_HOME HOME='" + dir_ + "' DISPLAY=" + server_->display() +
-        " ASAN_OPTIONS=detect_leaks=0 '" + BUILD + "/kalvoro' > out.txt 2>&1; echo $? > status.txt) &");
-  }
-  // The exit status once the program has ended, "" when it has not in ten seconds.
-  std::string status() {
-    for (int i = 0; i < 100 && access((dir_ + "/status.txt").c_str(), F_OK) != 0; ++i) usleep(100000);
-    return read_file(dir_ + "/status.txt");
-  }
-  // From the start-up chooser to the master window with the example read,
-  // by the keys alone.
-  void read_the_example() {
-    ASSERT_TRUE(shown("Open Input Data File"));
-    type("alanine.rfl");
-    keys("Return");
-    ASSERT_TRUE(shown("Input Data file Format"));
-    keys("Return");
-    ASSERT_TRUE(shown("Open Instrument Parameter File"));
-    type("alanine.par");
-    keys("Return");
-    ASSERT_TRUE(shown("KALVORO"));  // "Data File read in successfully"
-    keys("Return");
-    ASSERT_TRUE(shown("KALVORO V3.5")) << "the keyboard is not in the master window after the box\n" << windows();
-  }
-  // The "File" menu's entries, from the top: "Open output file" is the
-  // third, "Exit" the eighth.
-  static std::string file_entry(int n) {
-    std::string k = "alt+f";
-    for (int i = 0; i < n; ++i) k += " Down";
-    return k + " Return";
-  }
-  std::unique_ptr<kalvoro::test::XServer> server_;
-};
-
-TEST_F(KeyboardSession, EnterSpaceEscapeAndTheWindowManagersCloseDoWhatTheySay) {
-  run("cd '" + dir_ + "' && (env -u XDG_CONFIG_HOME HOME='" + dir_ + "' DISPLAY=" + server_->display() +
-      " ASAN_OPTIONS=detect_leaks=0 '" + BUILD + "/kalvoro' > out.txt 2>&1; echo $? > status.txt) &");
-  ASSERT_TRUE(shown("Open Input Data File"));
-  type("alanine.rfl");
-  keys("Return");
-  ASSERT_TRUE(shown("Input Data file Format"));
-  keys("Return");
-  ASSERT_TRUE(shown("Open Instrument Parameter File")) << "Enter on \"OK\" does not take the layout";
-  type("alanine.par");
-  keys("Return");
-  ASSERT_TRUE(shown("KALVORO"));  // "Data File read in successfully"
-  keys("Return");
-  ASSERT_TRUE(gone("KALVORO"));
-
-  // "Parameters" is the fourth menu title: Pkvals, Diffractometer, Backgrounds, Output format.
-  const std::string parameters = "alt+f Right Right Right";
-  ASSERT_TRUE(from_menu(parameters + " Down Down Return"));
-  ASSERT_TRUE(shown("Diffractometer constants"));
-  keys("Return");
-  EXPECT_TRUE(gone("Diffractometer constants")) << "Enter on \"OK\" does not close it";
-  ASSERT_TRUE(from_menu(parameters + " Down Down Down Down Return"));
-  ASSERT_TRUE(shown("Output Format")) << windows();
-  keys("Up Left space");  // the focus moves off "Save + Exit" to a button, never onto a format
-  EXPECT_TRUE(gone("Output Format"));
-  ASSERT_TRUE(from_menu(parameters + " Down Return"));
-  ASSERT_TRUE(shown("Peak parameter default values"));
-  keys("Escape");
-  EXPECT_TRUE(gone("Peak parameter default values")) << "Escape is not \"Quit\"";
-
-  ASSERT_TRUE(from_menu("alt+F4"));  // openbox's close of the master window
-  ASSERT_TRUE(shown("KALVORO")) << "no exit question";
-  keys("Return");
-  for (int i = 0; i < 100 && access((dir_ + "/status.txt").c_str(), F_OK) != 0; ++i) usleep(100000);
-  EXPECT_EQ(read_file(dir_ + "/status.txt"), "0\n") << read_file(dir_ + "/out.txt");
-  // The layout chosen (Standard, 1) and the output format left as it was (Rfine, 1).
-  const std::string defaults = read_file(dir_ + "/.config/kalvoro/Kalvoro_defaults.dat");
-  EXPECT_NE(defaults.find("FORMATS:     1    1\r\n"), std::string::npos) << defaults;
-}
-
-// The integrated data file's records as a reader of the Rfine layout sees
-// them: h, k, l in the first twelve columns (3I4), then the intensity.
-struct RfineRecord {
-  int h = 0, k = 0, l = 0;
-  double intensity = 0;
-};
-std::vector<RfineRecord> rfine_records(const std::string& path, std::string& fault) {
-  std::vector<RfineRecord> out;
-  std::ifstream in(path);
-  int n = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++n;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty()) continue;
-    RfineRecord r;
-    std::istringstream hkl(line.substr(0, 12));
-    std::istringstream rest(line.size() > 12 ? line.substr(12) : std::string());
-    if (line.size() < 20 || !(hkl >> r.h >> r.k >> r.l) || !(rest >> r.intensity)) {
-      fault = "line " + std::to_string(n) + " is no record: " + line;
-      return out;
-    }
-    out.push_back(r);
-  }
-  return out;
-}
-
-// "Auto profile fit" on the example played headless in the folder, writing
-// alanine.int; run stands between "Start" and the program's end.
-bool headless_run(const std::string& folder, const std::string& run_items) {
-  run("mkdir -p '" + folder + "' && cp '" + SOURCE + "/examples/alanine.rfl' '" + SOURCE + "/examples/alanine.par' '" +
-      folder + "/'");
-  std::ofstream(folder + "/session.script") << R"(open "Open Input Data File" "alanine.rfl"
-press "Input Data file Format" "OK"
-browse "alanine.par" title "Open Instrument Parameter File"
-expect box "KALVORO" "Data File read in successfully"
-menu "Integrate/Auto profile fit"
-answer yes
-open "Open Output Data File" "alanine.int"
-press "Peak parameter default values" "Save + Exit"
-press "KALVORO V3.5" "Start"
-)" << run_items << R"(menu "File/Exit"
-answer yes
-)";
-  const bool ok = run("cd '" + folder + "' && env -u XDG_CONFIG_HOME HOME='" + folder + "' '" + BUILD +
-                      "/kalvoro' --script session.script > out.txt 2>&1") == 0;
-  if (!ok) ADD_FAILURE() << read_file(folder + "/out.txt");
-  return ok;
-}
-
-// The example from the start-up chooser to the end of "Auto profile fit",
-// by the keys alone (no key of the window manager): after "Save + Exit" the
-// keyboard is back in the master window, on "Exit"; Shift+Tab takes it to
-// "Start" and Enter there starts the run. The integrated data file holds
-// what the same session writes headless.
-TEST_F(KeyboardSession, TheExampleRunsFromTheKeyboardAloneToTheEndOfAuto) {
-  start();
-  read_the_example();
-  // "Integrate" is the second menu title, "Auto profile fit" its second entry.
-  keys("alt+f Right Down Down Return");
-  ASSERT_TRUE(shown("KALVORO")) << "no question for an output file\n" << windows();  // "No output datafile is open..."
-  keys("Return");
-  ASSERT_TRUE(shown("Open Output Data File"));
-  type("alanine.int");
-  keys("Return");
-  ASSERT_TRUE(shown("Peak parameter default values"));
-  keys("Return");
-  ASSERT_TRUE(shown("KALVORO V3.5")) << "the keyboard is not back in the master window after \"Save + Exit\"\n"
-                                     << windows();
-  keys("shift+Tab Return");  // "Start"
-  // One reflection a tick to the end of the data.
-  ASSERT_TRUE(shown("KALVORO", 120)) << "no \"End of File\"\n" << windows();
-  keys("Return");
-  ASSERT_TRUE(from_menu(file_entry(8)));
-  ASSERT_TRUE(shown("KALVORO"));  // the exit question
-  keys("Return");
-  EXPECT_EQ(status(), "0\n") << read_file(dir_ + "/out.txt");
-
-  std::string fault;
-  const std::vector<RfineRecord> records = rfine_records(dir_ + "/alanine.int", fault);
-  ASSERT_TRUE(fault.empty()) << fault;
-  EXPECT_GT(records.size(), 300u) << "the run did not go through the example's reflections";
-  // The same session headless.
-  const std::string headless = dir_ + "/headless";
-  ASSERT_TRUE(headless_run(headless, "ticks until-stopped\nexpect box \"KALVORO\" \"End of File\"\n"));
-  EXPECT_EQ(read_file(dir_ + "/alanine.int"), read_file(headless + "/alanine.int"));
-}
-
-// An existing integrated data file, "File/Open output file", Tab to "No"
-// and Enter in "Output file already exists: Overwrite (YES) or Append (No)":
-// the file is appended to, its records kept. Tab to "No" and Enter in the
-// exit question: the program goes on.
-TEST_F(KeyboardSession, TabToNoAndEnterAnswerNoInTheQuestions) {
-  // Three records of the example's first reflections.
-  ASSERT_TRUE(headless_run(dir_ + "/before", "ticks 2\npress \"KALVORO V3.5\" \"Stop\"\npress \"KALVORO V3.5\" \"Exit\"\n"));
-  const std::string kept = read_file(dir_ + "/before/alanine.int");
-  std::string fault;
-  const std::vector<RfineRecord> before = rfine_records(dir_ + "/before/alanine.int", fault);
-  ASSERT_TRUE(fault.empty()) << fault;
-  ASSERT_EQ(before.size(), 3u) << kept;
-  copy_file(dir_ + "/before/alanine.int", dir_ + "/alanine.int");
-  start();
-  read_the_example();
-  keys(file_entry(3));
-  ASSERT_TRUE(shown("Open Output Data File")) << windows();
-  type("alanine.int");
-  keys("Return");
-  ASSERT_TRUE(shown("Open output file")) << "no overwrite question\n" << windows();
-  keys("Tab Return");
-  ASSERT_TRUE(gone("Open output file"));
-  ASSERT_TRUE(from_menu(file_entry(8)));
-  ASSERT_TRUE(shown("KALVORO"));
-  keys("Tab Return");
-  ASSERT_TRUE(gone("KALVORO"));
-  EXPECT_EQ(access((dir_ + "/status.txt").c_str(), F_OK), -1) << "\"No\" ended the program";
-  ASSERT_TRUE(from_menu(file_entry(8))) << "the keyboard is not back in the master window\n" << windows();
-  ASSERT_TRUE(shown("KALVORO"));
-  keys("Return");
-  EXPECT_EQ(status(), "0\n") << read_file(dir_ + "/out.txt");
-  const std::vector<RfineRecord> records = rfine_records(dir_ + "/alanine.int", fault);
-  ASSERT_TRUE(fault.empty()) << fault;
-  ASSERT_EQ(records.size(), before.size()) << "the file lost its records: \"Yes\" emptied it\n"
-                                           << read_file(dir_ + "/alanine.int");
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    EXPECT_EQ(records[i].h, before[i].h);
-    EXPECT_EQ(records[i].k, before[i].k);
-    EXPECT_EQ(records[i].l, before[i].l);
-    EXPECT_EQ(records[i].intensity, before[i].intensity);
-  }
-  EXPECT_EQ(read_file(dir_ + "/alanine.int"), kept);
-}
-
-// "Calc UB" with "Symmetry constrained" on and no crystal system chosen:
-// after the box "Choose a crystal system ..." the keyboard is back in "Unit
-// Cell Refinement", on the toggle the user left; Tab reaches the list of
-// crystal systems, the arrows choose one there, and Enter refines.
-TEST_F(KeyboardSession, AfterTheCrystalSystemBoxTheKeysGoOnInUnitCellRefinement) {
-  start();
-  read_the_example();
-  // "Utilities": "Preprocess" first, "Calc UB" third.
-  keys("alt+f Right Right Down Return");
-  ASSERT_TRUE(shown("Preprocessing Control")) << windows();
-  keys("Return");  // "Go"
-  ASSERT_TRUE(shown("KALVORO", 120)) << windows();  // the end of the data
-  keys("Return");
-  ASSERT_TRUE(shown("KALVORO")) << windows();  // "  143 Reflections stored for fitting"
-  keys("Return");
-  ASSERT_TRUE(from_menu("alt+f Right Right Down Down Down Return"));
-  ASSERT_TRUE(shown("Unit Cell Refinement")) << windows();
-  keys("Tab space Return");  // "Symmetry constrained" on, then "Refine"
-  ASSERT_TRUE(shown("Kalvoro")) << "no box asks for a crystal system\n" << windows();
-  keys("Return");
-  ASSERT_TRUE(shown("Unit Cell Refinement")) << "the keyboard is not back in \"Unit Cell Refinement\"\n" << windows();
-  // "Refine crystal offsets", "Refine omega zero", the list.
-  keys("Tab Tab Tab Down Return");
-  ASSERT_TRUE(shown("Cell Refinement Results")) << "no crystal system was chosen from the keys\n" << windows();
-  keys("Return");
-  ASSERT_TRUE(from_menu(file_entry(8)));
-  ASSERT_TRUE(shown("KALVORO"));
-  keys("Return");
-  EXPECT_EQ(status(), "0\n") << read_file(dir_ + "/out.txt");
 }
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "desktop/x_windows.h"
 
 namespace kalvoro::test {
 
@@ -40,8 +40,10 @@ class XServer {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       const std::string screen = size + "x24";
+      // -noreset: a server whose last client leaves starts anew, refusing
+      // connections meanwhile and forgetting the keyboard's settings.
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -56,6 +58,14 @@ class XServer {
       return;
     }
     display_ = ":" + number;
+    // No key repeats itself: xdotool held up between a key's press and its
+    // release on a loaded machine would otherwise type it again and again
+    // (one "Down" too many in a menu picks another command).
+    if (Display* d = XOpenDisplay(display_.c_str())) {
+      XAutoRepeatOff(d);
+      XSync(d, False);
+      XCloseDisplay(d);
+    }
     if (with_wm && installed("openbox")) start_wm();
   }
   ~XServer() {
@@ -84,25 +94,38 @@ class XServer {
       execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Running once it announces itself on the root window.
+    // Running once it announces itself on the root window, and has taken
+    // over the screen once it frames a window mapped: a window shown before
+    // would stand unframed where the program put it.
     Display* d = XOpenDisplay(display_.c_str());
     if (!d) return;
-    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    for (int i = 0; i < 100 && !wm_running_; ++i) {
-      Atom type;
-      int format;
-      unsigned long n, after;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &n, &after,
-                             &data) == Success &&
-          n == 1)
-        wm_running_ = true;
-      if (data) XFree(data);
-      if (!wm_running_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto announced = [&] { return root_window_property(d, "_NET_SUPPORTING_WM_CHECK") != 0; };
+    if (until(announced)) {
+      // Mapped again now and then: one mapped before the window manager
+      // took over the screen is not framed until it is mapped anew.
+      const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+      int polls = 0;
+      wm_running_ = until(
+          [&] {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(d, probe, &root, &parent, &children, &n)) return false;
+            if (children) XFree(children);
+            return parent != root && viewable(d, probe);
+          },
+          60,
+          [&] {
+            if (polls++ % 25 == 0) {
+              XUnmapWindow(d, probe);
+              XMapWindow(d, probe);
+            }
+            XSync(d, False);
+            usleep(20000);
+          });
+      XDestroyWindow(d, probe);
+      XSync(d, False);
     }
     XCloseDisplay(d);
-    // It announces itself before it has taken over the screen.
-    if (wm_running_) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 
   pid_t pid_ = -1, wm_ = -1;
