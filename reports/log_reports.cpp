@@ -106,13 +106,19 @@ std::string FIT_SETTING_TEXT(int k) {
       }
       if (pb.RFLAG(4) == 0) return setting("FIXED AT PEAK MAXIMUM");
       break;
+    // Eta and the Iratio held fixed start from the default only with their
+    // "D" switch on; with it off they keep the value in the fitting
+    // dialogue, which a new default ("Peak parameter default values") does
+    // not change: the line gives the value the fits held.
     case PARAMETER_INDEX::ETA:
-      if (pb.RFLAG(5) == 0) return setting(textio::fmt("FIXED AT ", RF{pb.PKPAR(5, 1), 4, 2}));
+      if (pb.RFLAG(5) == 0)
+        return setting(textio::fmt("FIXED AT ", RF{pb.DFLAG(5) == 1 ? pb.PKPAR(5, 1) : pb.P(5), 4, 2}));
       break;
     case PARAMETER_INDEX::IRATIO:
       // With one line the fits hold it at 0, whatever the switch and the record say.
       if (!ALPHA2_LINE(INSTRUMENT)) return setting(textio::fmt("FIXED AT ", RF{0.0f, 4, 2}));
-      if (pb.RFLAG(6) == 0) return setting(textio::fmt("FIXED AT ", RF{INSTRUMENT.IRATIO, 4, 2}));
+      if (pb.RFLAG(6) == 0)
+        return setting(textio::fmt("FIXED AT ", RF{pb.DFLAG(6) == 1 ? INSTRUMENT.IRATIO : pb.P(6), 4, 2}));
       break;
     default:
       break;

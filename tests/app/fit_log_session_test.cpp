@@ -1,7 +1,8 @@
 // The log's fit summaries say what the run did, on the real executable: an
-// integrated data file is named only after a run that wrote to it, and the
+// integrated data file is named only after a run that wrote to it, the
 // background line describes the background the fits used, also for a
-// parameter file's option that no dialogue toggle stands for.
+// parameter file's option that no dialogue toggle stands for, and the Iratio
+// line gives the ratio the fits held.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -147,6 +148,41 @@ TEST(FitLogSession, TheBackgroundLineDescribesTheBackgroundUsed) {
   EXPECT_NE(five_steps.background_line.find("BACKGROUND FIXED TO AVERAGE OF   5 END STEPS"), std::string::npos)
       << five_steps.background_line;
   EXPECT_FALSE(five_steps.records == none.records);
+}
+
+// The example holds the Iratio fixed (R off) with its D switch off, as a
+// parameter file leaves it: the fits take the ratio in the fitting dialogue
+// (0.5, from the parameter file), not a new default typed into "Peak
+// parameter default values". The log's line once gave the default typed
+// (0.30) over records fitted with 0.5. With the D switch on, the default is
+// the ratio the fits hold.
+TEST(FitLogSession, TheIratioLineGivesTheRatioTheFitsHeld) {
+  struct Run {
+    std::string iratio_line, records;
+  };
+  const auto run = [](const std::string& typed, bool d_switch) {
+    SessionFolder f;
+    const SessionResult r = f.run(OPEN + RFINE_OUTPUT +
+                                  "menu \"Integrate/Auto profile fit\"\n"
+                                  "set \"Peak parameter default values\" \"Iratio\" " + typed + "\n"
+                                  "press \"Peak parameter default values\" \"Save + Exit\"\n"
+                                  "expect toggle widget 4 36 off\n" +
+                                  (d_switch ? "toggle widget 4 66 on\n" : "") + START + TO_THE_END + LEAVE);
+    EXPECT_EQ(r.status, 0) << r.output << r.transcript;
+    Run out;
+    for (const std::string& l : lines_of(section(f.read("run.log"), AUTOFIT_BANNER)))
+      if (l.find("IRATIO") != std::string::npos) out.iratio_line = l;
+    out.records = f.read("run.int");
+    return out;
+  };
+  const Run as_read = run("0.5", false);
+  const Run typed = run("0.3", false);
+  const Run typed_with_d = run("0.3", true);
+  EXPECT_NE(as_read.iratio_line.find("FIXED AT 0.50"), std::string::npos) << as_read.iratio_line;
+  EXPECT_NE(typed.iratio_line.find("FIXED AT 0.50"), std::string::npos) << typed.iratio_line;
+  EXPECT_TRUE(typed.records == as_read.records);
+  EXPECT_NE(typed_with_d.iratio_line.find("FIXED AT 0.30"), std::string::npos) << typed_with_d.iratio_line;
+  EXPECT_FALSE(typed_with_d.records == as_read.records);
 }
 
 }  // namespace

@@ -142,10 +142,14 @@ TEST_F(LogReports, SettingTexts) {
       {"position fixed, D on", 4, 0, 1, 3, "FIXED TO POSITION CALCULATED FROM UB"},
       {"position fixed, D off", 4, 0, 0, 3, "FIXED AT PEAK MAXIMUM"},
       {"position refined, D off", 4, 1, 0, 3, "REFINED"},
-      {"eta", 5, 0, 0, 3, "FIXED AT 0.35"},
+      // Eta and the Iratio held fixed with their D switch off keep the value
+      // of the fitting dialogue (P), whatever the defaults say.
+      {"eta, D on", 5, 0, 1, 3, "FIXED AT 0.35"},
+      {"eta, D off", 5, 0, 0, 3, "FIXED AT 0.42"},
       {"iratio", 6, 0, 1, 3, "FIXED AT 0.00"},
       {"iratio refined, two lines", 6, 1, 0, 3, "REFINED", 2, 0.71359f, 0.5f},
-      {"iratio fixed, two lines", 6, 0, 0, 3, "FIXED AT 0.50", 2, 0.71359f, 0.5f},
+      {"iratio fixed, two lines, D on", 6, 0, 1, 3, "FIXED AT 0.50", 2, 0.71359f, 0.5f},
+      {"iratio fixed, two lines, D off", 6, 0, 0, 3, "FIXED AT 0.47", 2, 0.71359f, 0.5f},
       {"one wavelength, alpha2 left on the line, R on", 6, 1, 0, 3, "FIXED AT 0.00", 1, 0.71359f, 0.0f},
       {"one wavelength, a ratio from the peak defaults", 6, 0, 0, 3, "FIXED AT 0.00", 1, 0.71359f, 0.5f},
       {"two declared, no second wavelength", 6, 1, 0, 3, "FIXED AT 0.00", 2, 0.0f, 0.5f},
@@ -161,6 +165,8 @@ TEST_F(LogReports, SettingTexts) {
     PROFILE_BLOCK.PKPAR(2, 1) = 0.1f;
     PROFILE_BLOCK.PKPAR(2, 2) = 0.05f;
     PROFILE_BLOCK.PKPAR(5, 1) = 0.35f;
+    PROFILE_BLOCK.P(5) = 0.42f;
+    PROFILE_BLOCK.P(6) = 0.47f;
     INSTRUMENT.NWAVE = c.nwave;
     INSTRUMENT.WAVEL = Vec<float, 2>{{0.70930f, c.wavel2}};
     INSTRUMENT.IRATIO = c.iratio;

@@ -85,7 +85,7 @@ inline void set_fixed_fit_summary_state() {
   set_two_lines();
   ProfileBlock& pb = PROFILE_BLOCK;
   set(pb.RFLAG, {0, 0, 0, 0, 0, 0});
-  set(pb.DFLAG, {1, 1, 0, 1, 0, 0});
+  set(pb.DFLAG, {1, 1, 0, 1, 1, 1});
   BACKGROUND_SETTINGS.BG_OPTION = BG_OPTION::EXPONENTIAL;
   pb.PKPAR(1, 1) = 1.5f;
   pb.PKPAR(1, 2) = 0.02f;
