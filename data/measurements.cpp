@@ -5,73 +5,47 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "data/work_file.h"
 #include "records/records.h"
 #include "textio/channels.h"
+#include "textio/hash.h"
 
 namespace kalvoro {
 namespace {
 
-// Two 64-bit lanes, each a chain of the splitmix64 finaliser over the
-// values fed in, two 32-bit values a word (different seeds and combinations,
-// so that they do not collide together): 128 bits tell apart the few ten
-// thousand measurements of a data set and of the data sets of one output file.
-class Hash128 {
+// The values in a fixed order, four bytes each (little-endian), hashed
+// whole. -0.0 and 0.0 are one value ("-0.0000" and "0.0000" in a field),
+// and every NaN one bit pattern.
+class ValueBytes {
  public:
   void add(std::uint32_t v) {
-    if (!half_) {
-      pending_ = v;
-      half_ = true;
-      return;
-    }
-    word((static_cast<std::uint64_t>(pending_) << 32) | v);
-    half_ = false;
+    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
   }
+  void add(int32 v) { add(static_cast<std::uint32_t>(v)); }
   void add(float v) {
-    // -0.0 and 0.0 are one value ("-0.0000" and "0.0000" in a field), and
-    // every NaN one bit pattern.
     v += 0.0f;
     std::uint32_t bits = 0x7FC00000u;
     if (v == v) std::memcpy(&bits, &v, sizeof bits);
     add(bits);
   }
-  void add(int32 v) { add(static_cast<std::uint32_t>(v)); }
-  std::pair<std::uint64_t, std::uint64_t> value() {
-    if (half_) word(pending_);
-    half_ = false;
-    return {a_, b_};
-  }
+  const std::string& bytes() const { return bytes_; }
 
  private:
-  static std::uint64_t mix(std::uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xBF58476D1CE4E5B9ULL;
-    x ^= x >> 27;
-    x *= 0x94D049BB133111EBULL;
-    x ^= x >> 31;
-    return x;
-  }
-  void word(std::uint64_t w) {
-    a_ = mix(a_ ^ w);
-    b_ = mix(b_ + w * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL);
-  }
-  std::uint64_t a_ = 0x243F6A8885A308D3ULL;
-  std::uint64_t b_ = 0x13198A2E03707344ULL;
-  std::uint32_t pending_ = 0;
-  bool half_ = false;
+  std::string bytes_;
 };
 
-std::pair<std::uint64_t, std::uint64_t> values_hash(const StoredReflection& r) {
-  Hash128 h;
-  for (int i = 1; i <= 3; ++i) h.add(r.HKL(i));
-  for (int i = 1; i <= 4; ++i) h.add(r.ANGLES(i));
-  h.add(r.STD_INDEX);
-  h.add(r.NSTEPS);
-  for (int32 i = 1; i <= r.NSTEPS; ++i) h.add(r.COUNTS(i));
-  return h.value();
+textio::Fingerprint values_hash(const StoredReflection& r) {
+  ValueBytes v;
+  for (int i = 1; i <= 3; ++i) v.add(r.HKL(i));
+  for (int i = 1; i <= 4; ++i) v.add(r.ANGLES(i));
+  v.add(r.STD_INDEX);
+  v.add(r.NSTEPS);
+  for (int32 i = 1; i <= r.NSTEPS; ++i) v.add(r.COUNTS(i));
+  return textio::hash_bytes(v.bytes());
 }
 
 struct Entry {
@@ -121,8 +95,8 @@ void read_up_to(Index& x, int unit, std::int64_t place) {
   if (x.broken || (!x.entries.empty() && x.entries.back().place >= place)) return;
   const std::size_t before = x.entries.size();
   const std::int64_t at = SCAN_WORK_FILE(unit, x.resume, [&](const StoredReflection& r) {
-    const auto hash = values_hash(r);
-    x.entries.push_back({r.PLACE, {hash.first, hash.second, 0}});
+    const textio::Fingerprint hash = values_hash(r);
+    x.entries.push_back({r.PLACE, {hash.h1, hash.h2, 0}});
     return true;
   });
   if (at < 0) x.broken = true;

@@ -344,13 +344,6 @@ bool insert_before_tail(int unit, std::int64_t at, std::string_view bytes, std::
   return write_before(unit, at, bytes, tail);
 }
 
-bool fingerprint(int unit, Fingerprint& print) {
-  const Channel* c = find(unit);
-  if (!c || !c->fp) return false;
-  if (c->last == LastOp::WRITE && std::fflush(c->fp) != 0) return false;
-  return hash_descriptor(fileno(c->fp), print);
-}
-
 std::int64_t count_records(int unit) {
   const Channel* c = find(unit);
   if (!c || (c->last == LastOp::WRITE && std::fflush(c->fp) != 0)) return -1;

@@ -60,19 +60,6 @@ struct FileIdentity {
 // The identity of the file path names now; false when it names none.
 bool file_identity(const std::string& path, FileIdentity& id);
 
-// What tells the contents of one file from every other: a 128-bit hash of
-// its bytes (MurmurHash3, x64 128-bit variant). Two files with the same bytes
-// have the same fingerprint, whatever their names and identities.
-struct Fingerprint {
-  std::uint64_t h1 = 0;
-  std::uint64_t h2 = 0;
-  bool operator==(const Fingerprint& o) const { return h1 == o.h1 && h2 == o.h2; }
-  bool operator<(const Fingerprint& o) const { return h1 != o.h1 ? h1 < o.h1 : h2 < o.h2; }
-};
-// The fingerprint of the whole file open on unit, read without moving its
-// position; false when the unit is not open or a read failed.
-bool fingerprint(int unit, Fingerprint& print);
-
 // True when unit is open on the very file that path names now (the same
 // device and inode), however either was named: a bare name opened before the
 // current folder changed, a path through "..", another link to it.

@@ -1,6 +1,5 @@
-// What the channels need of files beyond records: the contents' fingerprint
-// and line count through a descriptor, and the steps of a copy taking a
-// file's place.
+// What the channels need of files beyond records: a file's line count
+// through a descriptor, and the steps of a copy taking a file's place.
 #include "textio/file_checks.h"
 
 #include <dirent.h>
@@ -25,60 +24,6 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
   if (slash == std::string::npos) return {std::string(), path};
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
-
-bool hash_descriptor(int fd, Fingerprint& print) {
-  // MurmurHash3_x64_128 (Austin Appleby, public domain), seed 0, fed in
-  // blocks of 16 bytes; the length is mixed in at the end.
-  constexpr std::uint64_t C1 = 0x87c37b91114253d5ULL, C2 = 0x4cf5ab172b4a5f81ULL;
-  const auto rotl = [](std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
-  const auto fmix = [](std::uint64_t k) {
-    k ^= k >> 33;
-    k *= 0xff51afd7ed558ccdULL;
-    k ^= k >> 33;
-    k *= 0xc4ceb9fe1a85ec53ULL;
-    k ^= k >> 33;
-    return k;
-  };
-  const auto load = [](const unsigned char* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-  };
-  std::uint64_t h1 = 0, h2 = 0, length = 0;
-  std::vector<unsigned char> buf(1 << 20);
-  std::size_t have = 0;  // bytes of buf not yet hashed
-  for (bool end = false; !end;) {
-    const ssize_t got = pread(fd, buf.data() + have, buf.size() - have, static_cast<off_t>(length));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    end = got == 0;
-    length += static_cast<std::uint64_t>(got);
-    have += static_cast<std::size_t>(got);
-    const std::size_t blocks = have / 16;
-    for (std::size_t b = 0; b < blocks; ++b) {
-      std::uint64_t k1 = load(&buf[16 * b]), k2 = load(&buf[16 * b + 8]);
-      k1 *= C1; k1 = rotl(k1, 31); k1 *= C2; h1 ^= k1;
-      h1 = rotl(h1, 27); h1 += h2; h1 = h1 * 5 + 0x52dce729;
-      k2 *= C2; k2 = rotl(k2, 33); k2 *= C1; h2 ^= k2;
-      h2 = rotl(h2, 31); h2 += h1; h2 = h2 * 5 + 0x38495ab5;
-    }
-    std::copy(buf.begin() + static_cast<std::ptrdiff_t>(16 * blocks), buf.begin() + static_cast<std::ptrdiff_t>(have),
-              buf.begin());
-    have -= 16 * blocks;
-  }
-  std::uint64_t k1 = 0, k2 = 0;
-  for (std::size_t i = have; i-- > 8;) k2 = (k2 << 8) | buf[i];
-  for (std::size_t i = std::min<std::size_t>(have, 8); i-- > 0;) k1 = (k1 << 8) | buf[i];
-  if (have > 8) { k2 *= C2; k2 = rotl(k2, 33); k2 *= C1; h2 ^= k2; }
-  if (have > 0) { k1 *= C1; k1 = rotl(k1, 31); k1 *= C2; h1 ^= k1; }
-  h1 ^= length; h2 ^= length;
-  h1 += h2; h2 += h1;
-  h1 = fmix(h1); h2 = fmix(h2);
-  h1 += h2; h2 += h1;
-  print = {h1, h2};
-  return true;
-}
-
 
 std::int64_t count_lines(int fd) {
   char buf[1 << 16];

@@ -1,6 +1,6 @@
 // What the channels need of files beyond reading and writing records: how
 // a copy takes a file's place, the writes that go on after a short write,
-// and a file's fingerprint and line count through a descriptor (read with
+// and a file's line count through a descriptor (read with
 // pread, the position untouched).
 #pragma once
 
@@ -19,10 +19,6 @@ namespace kalvoro::textio {
 
 // The folder (with its last "/", empty for a bare name) and the name of a path.
 std::pair<std::string, std::string> split_path(const std::string& path);
-
-// The fingerprint of all the bytes of the file open on fd; false when a
-// read failed.
-bool hash_descriptor(int fd, Fingerprint& print);
 
 // The lines of the file open on fd (a last line without its line end
 // counts); -1 when a read failed.

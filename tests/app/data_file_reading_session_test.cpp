@@ -29,12 +29,6 @@ const std::string READ_OK = "expect box \"KALVORO\" \"Data File read in successf
 // (in the transcript after a blank), so it is looked for in the transcript.
 const std::string ONE_LOST = "box \"Kalvoro\" \"Error Reading at least 1 reflection in data file  Not read: ";
 const std::string NO_REFLECTION = "No reflection could be read from the data file in this format";
-const std::string EXPORT_AND_EXIT =
-    "menu \"File/Write Std datafile\"\n"
-    "open \"Create Standard Data File\" \"out\"\n"
-    "expect box \"KALVORO\" \"Standard data file written successfully\"\n"
-    "menu \"File/Exit\"\n"
-    "answer yes\n";
 
 
 // --- Sessions --------------------------------------------------------------------

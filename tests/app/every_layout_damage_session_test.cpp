@@ -163,12 +163,6 @@ const std::string START = choose(BASE, "Standard", false) +
                           "expect box \"KALVORO\" \"Data File read in successfully\"\n"
                           "menu \"File/Open log file\"\nbrowse \"run.log\"\n"
                           "menu \"File/Open data file\"\n";
-const std::string EXPORT_AND_EXIT =
-    "menu \"File/Write Std datafile\"\n"
-    "open \"Create Standard Data File\" \"out\"\n"
-    "expect box \"KALVORO\" \"Standard data file written successfully\"\n"
-    "menu \"File/Exit\"\n"
-    "answer yes\n";
 
 struct Outcome {
   SessionResult run;

@@ -12,6 +12,16 @@
 
 namespace kalvoro::testing {
 
+// The end of a session that exports the data set in use to out.rfl ("Write
+// Std datafile") and leaves.
+inline const std::string EXPORT_AND_EXIT =
+    "menu \"File/Write Std datafile\"\n"
+    "open \"Create Standard Data File\" \"out\"\n"
+    "expect box \"KALVORO\" \"Standard data file written successfully\"\n"
+    "menu \"File/Exit\"\n"
+    "answer yes\n";
+
+
 struct StdReflection {
   long iseq = 0;
   long hkl[3] = {};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/line_ledger.h"
+#include "line_account.h"
 #include "records/records.h"
 #include "textio/channels.h"
 
@@ -60,24 +61,20 @@ struct LineAccount {
 // account, which must have every line marked by the reader itself.
 inline LineAccount read_with_ledger(void (*reader)(int32&)) {
   LineAccount a;
-  LEDGER_BEGIN(UNIT::INPUT);
-  a.header_lines = LEDGER_FIRST_LINE() - 1;
-  int32 status = 0;
-  for (int call = 0; call < 1000; ++call) {
-    reader(status);
-    a.statuses.push_back(status);
-    if (status == READ_STATUS::READ) {
-      const CurrentReflection& c = CURRENT_REFLECTION;
-      ReturnedReflection r;
-      for (int i = 0; i < 3; ++i) r.hkl[i] = c.HKL(i + 1);
-      for (int i = 0; i < 4; ++i) r.angles[i] = c.ANGLES(i + 1);
-      r.iseq = c.ISEQ;
-      for (int32 i = 1; i <= c.NSTEPS; ++i) r.counts.push_back(c.COUNTS(i));
-      a.reflections.push_back(r);
-    }
-    if (status == READ_STATUS::READ_ERROR || status == READ_STATUS::END_OF_DATA) break;
-  }
-  a.report = LEDGER_END(UNIT::INPUT);
+  a.header_lines = textio::record_number(UNIT::INPUT);
+  AccountedRead read = read_accounted(
+      reader,
+      [&a](const CurrentReflection& c) {
+        ReturnedReflection r;
+        for (int i = 0; i < 3; ++i) r.hkl[i] = c.HKL(i + 1);
+        for (int i = 0; i < 4; ++i) r.angles[i] = c.ANGLES(i + 1);
+        r.iseq = c.ISEQ;
+        for (int32 i = 1; i <= c.NSTEPS; ++i) r.counts.push_back(c.COUNTS(i));
+        a.reflections.push_back(r);
+      },
+      1000);
+  a.statuses = std::move(read.statuses);
+  a.report = std::move(read.report);
   EXPECT_EQ(a.report.unmarked, 0) << "lines no reader marked: " << a.runs_text();
   return a;
 }
