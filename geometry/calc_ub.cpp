@@ -114,7 +114,7 @@ void log_closing(float average, float maximum, const Undetermined& u) {
   const Mat<float, 3, 3>& UB = ORIENTATION.UB;
   write(UNIT::LOG, SLASH, SLASH, "  Unconstrained Orientation Matrix ", SLASH, X{5},
         "(For Busing Levy axes and circle parities)", SLASH);
-  for (int r = 1; r <= 3; ++r) write(UNIT::LOG, F{UB(r, 1), 12, 5}, F{UB(r, 2), 12, 5}, F{UB(r, 3), 12, 5});
+  for (int r = 1; r <= 3; ++r) write(UNIT::LOG, RF{UB(r, 1), 12, 5}, RF{UB(r, 2), 12, 5}, RF{UB(r, 3), 12, 5});
   // A blank between every two values, whatever their size (a volume from
   // 10,000 A^3 filled its F10.4 and ran into gamma: "90.03217952.8555").
   auto cell_line = [](std::string_view label, const Vec<float, 7>& C) {
@@ -129,10 +129,12 @@ void log_closing(float average, float maximum, const Undetermined& u) {
           : fmt(" ESDs", X{12}, "NONE: AN EXACT FIT (NO MORE OBSERVATIONS THAN PARAMETERS)");
   const char* NOT_DETERMINED = "  NOT DETERMINED";
   const Vec<float, 3>& XOFF = CRYSTAL_OFFSETS.XOFF;
-  write(UNIT::LOG, esds, SLASH, SLASH, X{5}, I{REFLECTION_LIST.NREF, 5}, " REFLECTIONS USED", SLASH,
-        " AVERAGE DELTA-OMEGA = ", F{average, 7, 4}, SLASH, "     MAX OMEGA ERROR = ", F{maximum, 7, 4},
-        SLASH, "          OMEGA-ZERO = ", F{CRYSTAL_OFFSETS.OMEGA0, 7, 4}, u.omega_zero ? NOT_DETERMINED : "",
-        SLASH, SLASH, "     CRYSTAL OFFSETS = ", F{XOFF(1), 10, 4}, F{XOFF(2), 10, 4}, F{XOFF(3), 10, 4},
+  // A refinement gone wild (an omega zero of -12.5, offsets of metres) is
+  // written whole, not as asterisks.
+  write(UNIT::LOG, esds, SLASH, SLASH, X{5}, RI{REFLECTION_LIST.NREF, 5}, " REFLECTIONS USED", SLASH,
+        " AVERAGE DELTA-OMEGA = ", RF{average, 7, 4}, SLASH, "     MAX OMEGA ERROR = ", RF{maximum, 7, 4},
+        SLASH, "          OMEGA-ZERO = ", RF{CRYSTAL_OFFSETS.OMEGA0, 7, 4}, u.omega_zero ? NOT_DETERMINED : "",
+        SLASH, SLASH, "     CRYSTAL OFFSETS = ", RF{XOFF(1), 10, 4}, RF{XOFF(2), 10, 4}, RF{XOFF(3), 10, 4},
         u.offsets ? NOT_DETERMINED : "", SLASH);
 }
 

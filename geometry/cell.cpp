@@ -64,7 +64,7 @@ void CALCB(const float* CELL, Mat<float, 3, 3>& BM) {
     GUIERR("Kalvoro", " Error in CALCB");
     if (PROGRAM_STATE.LOG_OPEN == 1) {
       using namespace textio;
-      write(UNIT::LOG, " Error in Cell: Determinant of G = ", F{D, 12, 3});
+      write(UNIT::LOG, " Error in Cell: Determinant of G = ", RF{D, 12, 3});
     }
     return;
   }

@@ -11,8 +11,7 @@
 namespace kalvoro {
 
 using textio::A;
-using textio::F;
-using textio::I;
+using textio::RF;
 using textio::SLASH;
 
 namespace {
@@ -95,9 +94,9 @@ int32 DELTA_D_TABLE(Vec<float, MAX_REFLECTIONS>& X, Vec<float, MAX_REFLECTIONS>&
       textio::write(UNIT::LOG, SLASH, "   NO REFLECTIONS TO COMPARE", SLASH, SLASH);
     } else {
       const float average = sum / static_cast<float>(counted);
-      textio::write(UNIT::LOG, SLASH, "   MINIMUM VALUE OF DELTA-D/D = ", F{ymin, 10, 6}, SLASH,
-                    "   MAXIMUM VALUE OF DELTA-D/D = ", F{ymax, 10, 6}, SLASH,
-                    "   AVERAGE VALUE OF DELTA-D/D = ", F{average, 10, 6}, SLASH, SLASH);
+      textio::write(UNIT::LOG, SLASH, "   MINIMUM VALUE OF DELTA-D/D = ", RF{ymin, 10, 6}, SLASH,
+                    "   MAXIMUM VALUE OF DELTA-D/D = ", RF{ymax, 10, 6}, SLASH,
+                    "   AVERAGE VALUE OF DELTA-D/D = ", RF{average, 10, 6}, SLASH, SLASH);
     }
   }
   return n;
